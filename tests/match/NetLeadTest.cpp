@@ -132,7 +132,10 @@ std::string describe(const Report& r)
     char streams[48];
     std::snprintf(streams, sizeof streams, "commands %016llx ", static_cast<unsigned long long>(r.pushedStreams));
     std::string s = streams + std::string("games ") + std::to_string(r.games) + " turns " + std::to_string(r.turns) + " drops " +
-                    std::to_string(r.exchangeDrops) + " hashes";
+                    std::to_string(r.exchangeDrops) + " hand-shake " + std::to_string(r.handshakeDone) + " aborted " +
+                    std::to_string(r.aborted) + " (silence " + std::to_string(r.silenceAbort) + ", watchdog " +
+                    std::to_string(r.watchdogAbort) + ") longest stall " + std::to_string(r.longestStallUs / 1000) +
+                    " ms hashes";
     for (int g = 0; g < r.games && g < Report::kGames; ++g) {
         char text[24];
         std::snprintf(text, sizeof text, " %016llx", static_cast<unsigned long long>(r.hashes[g]));
@@ -307,6 +310,7 @@ TEST(NetLead, BlazeMatchesPlayTheSameFramesOnBothCabinetsAtEveryLead)
         sysSocketClose(m.fds[0]);
         sysSocketClose(m.fds[1]);
         ASSERT_TRUE(gotA && gotB) << "a cabinet did not report";
+        SCOPED_TRACE("host: " + describe(host->report) + "\npeer: " + describe(peer->report));
         for (const FrameStates* s : {host.get(), peer.get()}) {
             ASSERT_EQ(s->report.ran, 1);
             EXPECT_TRUE(s->report.handshakeDone);

@@ -50,7 +50,14 @@ constexpr int kMaxStops = 64;
 // Frames after a screen's start at which its picture is taken (its fade-in is over).
 constexpr int64_t kSettledFrames = 40;
 constexpr int kMaxGames = 8;
-constexpr unsigned kAlarmSeconds = 210;
+// The walk's bound in the game's own frames: 200 seconds at its pace, about twice what the
+// longest road (my data walked after the match) takes. A loaded machine runs the frames late
+// and never catches them up, so with the five roads side by side in one process a bound in
+// seconds ran out on roads still making their way; frames count the game's progress.
+constexpr int64_t kWalkFrames = 200 * 60;
+// A frame that has not ended this long after the one before it (or the cabinet's start, before
+// the first frame) is a hang: the cabinet's alarm ends it, and its report never comes.
+constexpr unsigned kFrameAlarmSeconds = 120;
 
 struct StopRecord {
     int32_t scene;
@@ -63,6 +70,7 @@ struct Report {
     int32_t walked;   // the match was played and the lobby reached after it
     int32_t rule;     // the match's rule family (0 Blaze, 1 classic)
     int32_t games;
+    int64_t frames;   // the walk's frames
     uint64_t hashes[kMaxGames];
     int32_t winners[kMaxGames];
     int32_t stopCount;
@@ -130,7 +138,9 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     options.rule = road.rule;
     options.leagueRules = road.leagueRules;
     options.makeRoom = road.maker == number;
-    options.seconds = int(kAlarmSeconds) - 10;
+    options.seconds = 0;
+    options.frames = kWalkFrames;
+    options.frameAlarmSeconds = kFrameAlarmSeconds;
     options.log = false;
     // Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
@@ -183,6 +193,7 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     // Through or not, the other cabinet waits no longer.
     std::ofstream(walked).put('1');
     report.games = int32_t(walker.gameHashes().size());
+    report.frames = walker.frames();
     for (int g = 0; g < report.games && g < kMaxGames; ++g) {
         report.hashes[g] = walker.gameHashes()[g];
         report.winners[g] = walker.gameWinners()[g];
@@ -370,7 +381,7 @@ void startWalk(const Road& road, RoadWalk& walk)
         // Each cabinet's marker that it is through.
         const std::string walked = root + "/walked" + std::to_string(i + 1);
         const std::string otherWalked = root + "/walked" + std::to_string(2 - i);
-        walk.children[i] = support::forkChild(-1, kAlarmSeconds, [&road, i, tag, folder, walked, otherWalked](int fd) {
+        walk.children[i] = support::forkChild(-1, kFrameAlarmSeconds, [&road, i, tag, folder, walked, otherWalked](int fd) {
             return walkCabinet(fd, folder, tag, road, i + 1, walked, otherWalked);
         });
         if (walk.children[i].pid <= 0) {
@@ -414,14 +425,17 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
     RoadWalk& walk = roadWalks()[road.tag];
     Report reports[2]{};
     bool collected[2] = {};
-    for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(walk.children[i], reports[i], kAlarmSeconds + 10);
+    // The cabinets bound themselves (frames, and the alarm of a frame that hangs).
+    for (int i = 0; i < 2; ++i)
+        collected[i] = support::collectReport(walk.children[i], reports[i], support::kUntilChildEnds);
     if (walk.lab) walk.lab->stop();
     ASSERT_TRUE(walk.failure.empty()) << walk.failure;
     const std::string* folders = walk.folders;
 
     int standbyAt[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
+        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + " (" + std::to_string(reports[i].frames) +
+                     " frames):" + listed(reports[i]) + " " + reports[i].failure);
         ASSERT_TRUE(collected[i]);
         ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
         EXPECT_TRUE(reports[i].walked);
@@ -455,7 +469,8 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
         }
         // The replay saved from the result menu is in the cabinet's library.
         EXPECT_EQ(savedReplays(folders[i]), 1);
-        std::fprintf(stderr, "%s cabinet %d:%s\n", road.tag, i + 1, listed(reports[i]).c_str());
+        std::fprintf(stderr, "%s cabinet %d (%lld frames):%s\n", road.tag, i + 1,
+                     static_cast<long long>(reports[i].frames), listed(reports[i]).c_str());
         if (road.mydata && i + 1 == kMydataCabinet) checkMydataLeg(reports[i], at, savedReplays(folders[i]), i == 0, road.area == OnlineRoadWalker::Area::League);
         // Nothing on the way was a network error.
         EXPECT_EQ(find(reports[i], SceneId::NetworkError, -1), -1);

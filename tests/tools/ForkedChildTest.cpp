@@ -56,6 +56,31 @@ TEST(ForkedChild, ReportsThroughItsPipe)
     EXPECT_EQ(child.pid, -1);
 }
 
+// A wait with no time of its own lasts as long as the child does: a report that comes late
+// is taken, and a child that ends without one (its alarm) ends the wait.
+TEST(ForkedChild, AWaitUntilTheChildEndsTakesALateReportAndEndsWithASilentChild)
+{
+    support::ForkedChild late = support::forkChild(-1, 30, [](int fd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const uint32_t report = 0x1A7E;
+        return support::writeReport(fd, &report, sizeof report);
+    });
+    ASSERT_GT(late.pid, 0);
+    uint32_t report = 0;
+    EXPECT_TRUE(support::collectReport(late, report, support::kUntilChildEnds));
+    EXPECT_EQ(report, 0x1A7Eu);
+
+    support::ForkedChild silent = support::forkChild(-1, 1, [](int) {
+        pause();
+        return true;
+    });
+    ASSERT_GT(silent.pid, 0);
+    const pid_t pid = silent.pid;
+    EXPECT_FALSE(support::collectReport(silent, report, support::kUntilChildEnds));
+    EXPECT_EQ(silent.pid, -1);
+    EXPECT_TRUE(processEnded(pid));
+}
+
 TEST(ForkedChild, EndsWithTheProcessThatForkedIt)
 {
     // A go-between forks the child (which would sleep for a minute), tells its pid and

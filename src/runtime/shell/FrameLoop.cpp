@@ -270,7 +270,9 @@ void framePace(int, int)
     // The first microsecond at or after the deadline.
     const uint64_t deadline = (deadlineScaled + 4095u) / 4096u;
     if (pace.marginUs > kPaceMarginMinUs) --pace.marginUs;
-    if (now + pace.marginUs < deadline) {
+    // An unwatched frame sleeps straight to its deadline below: waking a margin early only to
+    // sleep again would cost it a second wake-up, which a busy machine charges dearly.
+    if (!pace.unwatched && now + pace.marginUs < deadline) {
         const uint64_t wakeAt = deadline - pace.marginUs;
         paceSleepUntil(wakeAt);
         now = sysMonotonicUs();

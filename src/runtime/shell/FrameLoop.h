@@ -47,7 +47,7 @@ uint64_t framePaceLastEnd();
 // Tests: replace the pace step's waits with one that moves the clock to a monotonic
 // microsecond (at least); null restores the real sleep.
 void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us));
-// Frames nobody watches (a cabinet driven headless): the last part of each frame is slept
-// through instead of waited out on the processor, which keeps the frame on its schedule
-// within a wake-up's lateness and leaves the processor to other work.
+// Frames nobody watches (a cabinet driven headless): each frame sleeps to its deadline in one
+// sleep instead of waiting out its last part on the processor, which keeps the frame on its
+// schedule within a wake-up's lateness and leaves the processor to other work.
 void framePaceSetUnwatched(bool unwatched);

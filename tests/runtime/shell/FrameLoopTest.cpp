@@ -287,13 +287,16 @@ protected:
 };
 
 // Unwatched frames (a cabinet driven headless) sleep through the end of each frame: never
-// before its deadline and on the period, with the processor left alone. A waited-out frame
-// spends at least the pace margin (200 us) of each frame on the processor; ten slept ones
-// spend far less than ten margins. A busy machine charges a thread for time it did not use
-// (wake-ups, a host's steal) in bursts: the quietest of six batches of ten is the figure.
+// before their deadline and on the period, with the processor left alone. A watched frame
+// wakes a margin (200 us at first, 100 us more than its wake-ups run late) before its
+// deadline and waits out the rest on the processor. The two kinds alternate, ten frames at
+// a time, on one schedule: what a busy machine charges a thread beyond the time it used (a
+// wake-up's cost, a host's steal) falls on both alike, and the typical frame of each (the
+// median, which bursts of such charges leave alone) is compared. An unwatched frame that
+// waited its end out as a watched one does would spend as much.
 TEST(UnwatchedPacing, FramesSleepToTheirDeadlineOnThePeriodWithoutHoldingTheProcessor)
 {
-    framePaceSetUnwatched(true);
+    framePaceSetUnwatched(false);
     framePaceReset();
     framePace(0, 0);
     const uint64_t origin = framePaceLastEnd();
@@ -302,22 +305,33 @@ TEST(UnwatchedPacing, FramesSleepToTheirDeadlineOnThePeriodWithoutHoldingTheProc
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
     };
-    constexpr int kBatches = 6;
+    constexpr int kBatches = 12;
     constexpr int kFrames = 10;
-    int64_t quietestUs = INT64_MAX;
+    std::vector<int64_t> frameCpuUs[2];  // watched, unwatched
     for (int b = 0; b < kBatches; ++b) {
-        const int64_t cpuStart = threadCpuUs();
+        const bool unwatched = b % 2 == 1;
+        framePaceSetUnwatched(unwatched);
         for (int k = 0; k < kFrames; ++k) {
+            const int64_t cpuStart = threadCpuUs();
             framePace(0, 0);
-            EXPECT_GE(sysMonotonicUs(), framePaceLastEnd()) << "frame " << k << " ended before its deadline";
+            frameCpuUs[unwatched].push_back(threadCpuUs() - cpuStart);
+            EXPECT_GE(sysMonotonicUs(), framePaceLastEnd()) << "batch " << b << " frame " << k << " ended before its deadline";
         }
-        quietestUs = std::min(quietestUs, threadCpuUs() - cpuStart);
     }
     framePaceSetUnwatched(false);
     framePaceReset();
     // On the period, less the schedule's own small moves earlier (100 us at most once a second).
     EXPECT_GE(sysMonotonicUs() - origin, uint64_t(kBatches * kFrames) * 16666 - 2000);
-    EXPECT_LT(quietestUs, kFrames * 200);
+    const auto median = [](std::vector<int64_t> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const int64_t watchedUs = median(frameCpuUs[0]);
+    const int64_t unwatchedUs = median(frameCpuUs[1]);
+    std::printf("processor time of the median frame: watched %lld us, unwatched %lld us\n",
+                static_cast<long long>(watchedUs), static_cast<long long>(unwatchedUs));
+    // Half of the least a watched frame waits out on the processor.
+    EXPECT_LT(unwatchedUs + 50, watchedUs) << "processor time of the median frame, unwatched against watched";
 }
 
 enum class Trigger { None, ExitNeeded, TitleExit };

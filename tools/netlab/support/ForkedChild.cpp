@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 
@@ -59,11 +60,17 @@ bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
         pollfd p{c.pipeRead, POLLIN, 0};
         size_t got = 0;
         auto* bytes = static_cast<uint8_t*>(out);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const bool timed = seconds != kUntilChildEnds;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timed ? seconds : 0);
         while (got < size) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            if (timed && left.count() <= 0) break;
+            // An ended child closes its end of the pipe: the poll then returns and the read
+            // below comes back empty.
+            const int ready = poll(&p, 1, timed ? static_cast<int>(left.count()) : -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
             const ssize_t n = read(c.pipeRead, bytes + got, size - got);
             if (n <= 0) break;
             got += static_cast<size_t>(n);

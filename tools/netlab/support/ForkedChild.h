@@ -26,6 +26,10 @@ bool writeReport(int fd, const void* report, size_t size);
 
 // Read a child's report of `size` bytes into `out`, waiting at most `seconds`, and reap the
 // child; one that does not answer in time is killed. False unless the whole report came.
+// kUntilChildEnds sets no time of its own: the wait lasts until the report has come or the
+// child has ended, for a child whose own bounds (its alarm, kept re-armed while it makes
+// progress) end it when it hangs.
+constexpr int kUntilChildEnds = -1;
 bool collectReport(ForkedChild& child, void* out, size_t size, int seconds);
 
 template <typename Report>

@@ -39,6 +39,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace support {
 namespace {
@@ -91,7 +94,7 @@ bool OnlineRoadWalker::start()
     if (options_.drawFrame) framePaceSetUnwatched(true);
     gameMainStart();
     started_ = true;
-    deadlineUs_ = int64_t(sysMonotonicUs()) + int64_t(options_.seconds) * 1000000;
+    deadlineUs_ = options_.seconds > 0 ? int64_t(sysMonotonicUs()) + int64_t(options_.seconds) * 1000000 : 0;
     return true;
 }
 
@@ -293,10 +296,15 @@ void OnlineRoadWalker::playMatchMenus()
 bool OnlineRoadWalker::step()
 {
     if (!started_) return false;
-    if (int64_t(sysMonotonicUs()) > deadlineUs_) {
+    if (deadlineUs_ && int64_t(sysMonotonicUs()) > deadlineUs_) {
         failure_ = "the walk's time is up";
         return false;
     }
+    if (options_.frames > 0 && frame_ >= options_.frames) {
+        failure_ = "the walk's " + std::to_string(options_.frames) + " frames are up";
+        return false;
+    }
+    if (options_.frameAlarmSeconds) alarm(options_.frameAlarmSeconds);
     const Stop at = where();
     if (stops_.empty() || stops_.back().scene != at.scene || stops_.back().screen != at.screen) {
         if (!stops_.empty() && stops_.back().scene == SceneId::Match2P && !playingReplay_) ++matchesPlayed_;

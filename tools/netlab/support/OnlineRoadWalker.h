@@ -48,7 +48,16 @@ public:
         // The result menu's way out: the first item (the lobby searches again), or back to
         // the online top (the leader's choice holds for both cabinets).
         bool leaveToOnlineTop = false;
-        int seconds = 600;          // wall-clock bound of the whole walk
+        int seconds = 600;          // wall-clock bound of the whole walk (0: none)
+        // Bound of the whole walk in the game's frames (0: none). A loaded machine runs the
+        // game's frames late and does not catch them up, so a road that fits a wall-clock
+        // bound at the game's pace can overrun it there while making steady progress; a
+        // bound in frames holds it to what the game itself has done.
+        int64_t frames = 0;
+        // Nonzero: before every frame the process's alarm is set this many seconds ahead, so
+        // that a frame which never ends (a hang no bound in frames can see) ends the process.
+        // For a walker in a process of its own (a forked cabinet): the alarm is the process's.
+        unsigned frameAlarmSeconds = 0;
         bool log = true;            // a line on standard error at each screen change
         // Told after every frame with where the game is and the frames it has been there.
         std::function<void(int32_t scene, int32_t screen, int64_t framesThere)> afterFrame;
@@ -72,7 +81,7 @@ public:
     // machine cannot.
     bool start();
     // Turn frames, pressing as the screens ask, until `until` holds, the game ends or the
-    // time is up; true when `until` held.
+    // walk's time or frames are up; true when `until` held.
     template <class Until>
     bool walkUntil(Until until)
     {
@@ -82,8 +91,10 @@ public:
         return true;
     }
     // One frame: this frame's input from the screen on show, then the frame; false once the
-    // game has ended or the walk's time is up.
+    // game has ended or the walk's time or frames are up.
     bool step();
+    // Frames turned since the walk started.
+    int64_t frames() const { return frame_; }
 
     Stop where() const;
     const std::vector<Stop>& stops() const { return stops_; }
