@@ -9,6 +9,7 @@
 
 #include <cstddef>  // before the task header, which uses size_t
 
+#include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "match/InGameScene.h"
 #include "runtime/FileArchive.h"
@@ -45,6 +46,17 @@ inline void benchDeliverReads()
         filePumpRequests();
         if (fileAnyRequestPending()) std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
+}
+
+// One frame of the game's work without its draw: the draw lists emptied, the reads delivered
+// as far as they have come, the scene switch, the tasks and the dead tasks' deletion.
+inline void benchGameFrame()
+{
+    drawListClearHeads();
+    filePumpRequests();
+    sceneSwitchStep();
+    taskManagerUpdate();
+    taskDeleteDead();
 }
 
 inline bool benchSceneInPlay()

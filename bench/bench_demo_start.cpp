@@ -30,15 +30,6 @@
 
 namespace {
 
-void frame()
-{
-    drawListClearHeads();
-    filePumpRequests();
-    sceneSwitchStep();
-    taskManagerUpdate();
-    taskDeleteDead();
-}
-
 // The demo of `rule` (1 classic, 0 Blaze) from the scene's making to its first game in
 // play, each frame's work given to `onFrame` in milliseconds; false when it never got there.
 template <typename OnFrame>
@@ -50,7 +41,7 @@ bool enterDemo(int rule, OnFrame onFrame)
     bool inPlay = false;
     for (int f = 0; started && f < 1200 && !inPlay; ++f) {
         const auto start = std::chrono::steady_clock::now();
-        frame();
+        benchGameFrame();
         const auto end = std::chrono::steady_clock::now();
         onFrame(std::chrono::duration<double, std::milli>(end - start).count());
         inPlay = benchSceneInPlay();

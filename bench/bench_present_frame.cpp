@@ -30,15 +30,6 @@ namespace {
 
 long allocatedBlocks() { return static_cast<long>(memHeapBlocks(0, nullptr, 0)) - static_cast<long>(memFreeList(0, nullptr, 0)); }
 
-void frame()
-{
-    drawListClearHeads();
-    filePumpRequests();
-    sceneSwitchStep();
-    taskManagerUpdate();
-    taskDeleteDead();
-}
-
 // Scene 9 (or 20 with four computers) from its creation until its first game plays; false
 // when it never got there.
 bool startScene(int rule, int sceneId = SceneId::Match2P)
@@ -47,7 +38,7 @@ bool startScene(int rule, int sceneId = SceneId::Match2P)
     if (sceneId == SceneId::Match2P) matchSetupSolo(rule, 2);
     else matchSetupLocal(rule, 4, 4);
     // The start call of the first game plays before play begins.
-    return benchStartScene(sceneId, frame);
+    return benchStartScene(sceneId, benchGameFrame);
 }
 
 void stopScene()
@@ -135,7 +126,7 @@ void BM_TwoPlayerBlazeStateFields(benchmark::State& state)
             field->gaugeWord = 2;
         }
     }
-    frame();
+    benchGameFrame();
     drawQueued();
     drawFields(*scene);  // warm up
     const long before = allocatedBlocks();
@@ -168,13 +159,13 @@ void BM_EightPlayerWholeScreen(benchmark::State& state)
         return;
     }
     for (int f = 0; f < 60; ++f) {
-        frame();
+        benchGameFrame();
         drawQueued();
     }
     long calls = 0, frames = 0;
     for (auto _ : state) {
         renderer.reset();
-        frame();
+        benchGameFrame();
         drawQueued();
         calls += renderer.drawCalls;
         ++frames;
@@ -200,14 +191,14 @@ void BM_TwoPlayerWholeScreenAtRest(benchmark::State& state)
         return;
     }
     for (int f = 0; f < 60; ++f) {
-        frame();
+        benchGameFrame();
         drawQueued();
     }
     const long before = allocatedBlocks();
     long calls = 0, frames = 0;
     for (auto _ : state) {
         renderer.reset();
-        frame();
+        benchGameFrame();
         drawQueued();
         calls += renderer.drawCalls;
         ++frames;
