@@ -314,6 +314,17 @@ uint64_t framePaceLastEnd()
     return (pace.deadlineScaled + 4095u) / 4096u;
 }
 
+uint64_t framePaceNextDue()
+{
+    if (!pace.started) return 0;
+    return (pace.deadlineScaled + kFramePeriodUnits * 1000u + 4095u) / 4096u;
+}
+
+void framePaceSleepUntil(uint64_t us)
+{
+    paceSleepUntil(us);
+}
+
 void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us))
 {
     pace.sleepUntil = sleepUntil;

@@ -44,6 +44,12 @@ void framePaceReset();
 // The monotonic microsecond at which the schedule placed the end of the previous pace
 // step (rounded up to a whole microsecond).
 uint64_t framePaceLastEnd();
+// When the frame after the previous pace step is due (monotonic microseconds, rounded up);
+// 0 before the schedule has started.
+uint64_t framePaceNextDue();
+// Sleeps until the monotonic microsecond `us` as a pace step does (the test hook, a frozen
+// clock), without moving the schedule.
+void framePaceSleepUntil(uint64_t us);
 // Tests: replace the pace step's waits with one that moves the clock to a monotonic
 // microsecond (at least); null restores the real sleep.
 void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us));

@@ -8,6 +8,7 @@
 #include "graphic/SaveIcon.h"
 #include "platform/MainWindow.h"
 #include "platform/SysThread.h"
+#include "platform/SysTime.h"
 #include "runtime/Input.h"
 #include "runtime/SubThread.h"
 #include "runtime/shell/FrameLoop.h"
@@ -135,6 +136,17 @@ void ExecuteSubThreadMainLoop::run()
                 sysSleepMs(kPollSleepMs);
                 continue;
             }
+            // A loading frame is drawn once it is due, and the thread waits for that outside the
+            // locks: a blocking call that ends first (most file calls do) costs the main thread
+            // nothing. Drawn at once, every call waited for a whole loading frame and its pace
+            // step, and a set-up of some dozens of small reads took most of a second. The
+            // schedule is read under the frame lock while the main thread is blocked, as only
+            // then does it leave the schedule alone.
+            uint64_t due = 0;
+            frameLock_.enter();
+            if (mainThreadCalls_.load() > 0) due = framePaceNextDue();
+            frameLock_.leave();
+            if (due > sysMonotonicUs()) framePaceSleepUntil(due);
             bool idle = false;
             if (graphic) graphic->lock();
             frameLock_.enter();

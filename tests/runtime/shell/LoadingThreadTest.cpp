@@ -14,6 +14,9 @@
 #include "runtime/shell/SubThreadMainLoop.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace loading_thread_test {
@@ -281,6 +284,84 @@ TEST_F(LoadingThreadTest, ABlockedMainThreadGetsLoadingFramesAndTheScreenSteps)
     EXPECT_TRUE(screen->loopStarted);
     sysSleepMs(40);
     EXPECT_EQ(loop->loadingFrames(), frames) << "no frame after the main thread went on";
+}
+
+// The pace's sleep on a stopped clock, which a test can hold for as long as it likes: a held
+// sleep returns only once released, then moves the clock to its deadline.
+struct HeldPaceSleep {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool hold = false;
+    static inline bool holding = false;  // a sleep is being held now
+    static void sleepUntil(uint64_t us)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (hold) {
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [] { return !hold; });
+            holding = false;
+        }
+        const uint64_t now = sysMonotonicUs();
+        if (us > now) sysTimeTestAdvanceMonotonic(us - now);
+    }
+    static void setHold(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = on;
+        changed.notify_all();
+    }
+};
+
+// A loading frame is drawn only once it is due, and the loading-time thread waits for that
+// outside its locks: a call the main thread ends before then draws nothing, and its end does
+// not wait for the loading-time thread. Here that wait is held as long as the test likes. A
+// loading frame drawn at once paced itself under the frame lock, and the call's end waited
+// for that pace step (most of a second over a set-up's few dozen small file calls).
+TEST_F(LoadingThreadTest, ACallEndedBeforeALoadingFrameIsDueNeitherDrawsNorWaits)
+{
+    sysTimeTestFreezeMonotonic(1000000000);
+    framePaceSetSleepForTest(&HeldPaceSleep::sleepUntil);
+    struct Restore {
+        ~Restore()
+        {
+            HeldPaceSleep::setHold(false);
+            framePaceSetSleepForTest(nullptr);
+            framePaceReset();
+            sysTimeTestReleaseMonotonic();
+        }
+    } restore;
+    // A frame of the main thread's starts the schedule: the next one is due a period later.
+    framePace(0, 0);
+    screen->begin();
+    inUpdateSection = true;
+    HeldPaceSleep::setHold(true);
+    const uint32_t token = subThreadEnterBlocking();
+    {
+        std::unique_lock<std::mutex> lock(HeldPaceSleep::mutex);
+        ASSERT_TRUE(HeldPaceSleep::changed.wait_for(lock, std::chrono::seconds(60), [] { return HeldPaceSleep::holding; }))
+            << "the loading-time thread never waited for its frame";
+    }
+    // Bounded only against a hang: a call's end that waits for the loading-time thread would
+    // wait here for ever.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 10000 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!ended.load()) {
+            released.store(true);
+            HeldPaceSleep::setHold(false);
+        }
+    });
+    subThreadLeaveBlocking(token);
+    ended.store(true);
+    watchdog.join();
+    EXPECT_FALSE(released.load()) << "the call's end waited for the loading-time thread";
+    HeldPaceSleep::setHold(false);
+    // The frame is due now, but the main thread is no longer blocked.
+    for (int i = 0; i < 2000 && loop->pendingCalls() > 0; ++i) sysSleepMs(1);
+    sysSleepMs(20);
+    EXPECT_EQ(loop->loadingFrames(), 0u) << "a loading frame for a call that had ended";
 }
 
 TEST_F(LoadingThreadTest, AQuitRequestEndsTheLoopEvenWithCallsPending)
