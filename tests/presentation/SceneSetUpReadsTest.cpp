@@ -2,6 +2,7 @@
 
 #include "online/MatchSettings.h"
 #include "runtime/PlayerTable.h"
+#include "presentation/MadeAhead.h"
 #include "presentation/PlayerIconCode.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/Scene.h"
@@ -130,6 +131,10 @@ TEST_P(DemoSetUpReads, EveryArchiveTheSetUpAndFirstGameOpenIsReadAhead)
         // left player on the left and the right player on the right).
         {"nubi/nubi2P/nubi2P.narc", 49},
         {"nubi/nubi2P/nubi2P.narc", 38},
+        // The chain seed patterns the rule's mode reads when it is made (whole files).
+        {"chain_seed/drop3.dat", -1},
+        {"chain_seed/drop4.dat", -1},
+        {"chain_seed/drop5.dat", -1},
     };
     for (const char* cutIn : {"cutin/cutin_2p/cutin_chara_tex_2p_k16.narc", "cutin/cutin_2p/cutin_chara_tex_2p_k20_2p.narc"})
         for (int m = 1; m <= 4; ++m) wanted.push_back({cutIn, m});
@@ -171,6 +176,37 @@ TEST_P(PlayerArchiveReads, TheArchivesReadAheadAreTheOnesTheSetUpOpens)
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalSlots, PlayerArchiveReads, ::testing::Values(0, 1));
+
+// The set-up frame made the effects' textures and layouts, the cut-ins' layouts and pictures,
+// the ranking panel's layout, the icons and the players' large pictures, and the first game's
+// start the player panels: on a busy machine each of those frames took 100 ms and more. They
+// are made ahead, a part a frame, while the scene still stands still behind the loading
+// screen; the set-up and the first game take every one and make none of them themselves.
+// The parameter is the rule: 1 classic, 0 Blaze (which adds each player's Blaze cut-in).
+class DemoMadeAhead : public SceneSetUpReads, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneOfItThemselves)
+{
+    const bool blaze = GetParam() == 0;
+    matchSetupAttractDemo(AttractDescriptor{GetParam(), 2});
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([this] { return matchScene() && matchScene()->getManager(); }, 600));
+    Nubi::P2P::cNubi2P* scene = matchScene();
+    EXPECT_EQ(scene->getFrameCounter(), 1u) << "everything is made ahead before the scene's first frame";
+    EXPECT_EQ(scene->madeAhead().missed(), 0);
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+    const Nubi::P2P::MadeAhead& ahead = scene->madeAhead();
+    // The digits, 8 effect textures and 4 effect layouts, 3 cut-in layouts, the ranking
+    // panel's layout, 3 large icons a player; per player 4 chain cut-ins (and the Blaze one),
+    // the offset picture, the large picture, the field background, the panel's frame and
+    // next-piece window.
+    const int perPlayer = 4 + (blaze ? 1 : 0) + 1 + 4;
+    EXPECT_EQ(ahead.taken(), 1 + 8 + 4 + 3 + 1 + 2 * 3 + 2 * perPlayer);
+    EXPECT_EQ(ahead.missed(), 0) << "an item the set-up or the first game made on the spot";
+    EXPECT_EQ(ahead.wasted(), 0) << "an item made ahead that nothing took";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DemoMadeAhead, ::testing::Values(1, 0));
 
 } // namespace
 
