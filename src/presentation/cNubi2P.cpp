@@ -331,6 +331,7 @@ void cNubi2P::queueMadeAhead()
     if (eightPlayer || playerCount < 1) return;
     const int players = playerCount > 4 ? 4 : playerCount;
     // In the order the set-up and the first game's start make them.
+    for (int entry : kSkinEntries) madeAhead_.queueTexture(kMainArchive, entry);
     madeAhead_.queueTexture(kMainArchive, kDigitEntry);
     Effect2P::makeAhead(madeAhead_, kMainArchive);
     CutIn2P::makeProjectsAhead(madeAhead_, kMainArchive, players);
@@ -418,9 +419,12 @@ bool cNubi2P::setUpReadsArrived()
     // The piece skin's textures, the largest the set-up makes, are made on this frame and
     // the rest of the set-up on the next, so that neither frame makes them all.
     if (playerCount >= 1) {
-        loadSkin();
-        // The 2-player scene makes its digits with the rest made ahead.
-        if (eightPlayer) loadDigitTexture();
+        // The 2-player scene makes the skin's sheets and its digits with the rest made ahead.
+        selectSkin();
+        if (eightPlayer) {
+            loadSkinSheets();
+            loadDigitTexture();
+        }
         skinMadeAhead = 1;
     }
     queueMadeAhead();
@@ -499,6 +503,12 @@ void cNubi2P::releaseSlot(int slot)
 
 void cNubi2P::loadSkin()
 {
+    selectSkin();
+    loadSkinSheets();
+}
+
+void cNubi2P::selectSkin()
+{
     delete pieceTexture;
     pieceTexture = nullptr;
     currentSkin.select(skinId);
@@ -513,6 +523,10 @@ void cNubi2P::loadSkin()
     }
     pieceDrawState.skinId = skinId;
     std::memcpy(pieceDrawState.eyes, currentSkin.eyes, sizeof pieceDrawState.eyes);
+}
+
+void cNubi2P::loadSkinSheets()
+{
     for (int i = 0; i < 3; ++i) {
         releaseSlot(20 + i);
         textureSlots[20 + i] = loadTexture(kSkinEntries[i]);
@@ -540,6 +554,7 @@ void cNubi2P::setupMatch()
 {
     if (manager || playerCount < 1) return;
     if (!skinMadeAhead) loadSkin();
+    else if (!textureSlots[20]) loadSkinSheets();
     if (!digitTexture) loadDigitTexture();
     skinMadeAhead = 0;
     const int players = playerCount > 4 ? 4 : playerCount;

@@ -126,6 +126,10 @@ public:
     int getMatchKind() const { return matchKind; }
     int getRule() const { return rule; }
     void loadSkin();
+    // Its two halves: the skin chosen and its piece texture made; the skin's sheets (texture
+    // slots 20 to 22) made.
+    void selectSkin();
+    void loadSkinSheets();
     // The match's music: chosen, its streams prepared (or the music stopped when the rule's
     // decoration switches it off), then the players' voices loaded.
     MatchMusic::Streams chooseMusic();

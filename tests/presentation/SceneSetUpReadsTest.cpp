@@ -196,12 +196,12 @@ TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneO
     EXPECT_EQ(scene->madeAhead().missed(), 0);
     ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
     const Nubi::P2P::MadeAhead& ahead = scene->madeAhead();
-    // The digits, 8 effect textures and 4 effect layouts, 3 cut-in layouts, the ranking
-    // panel's layout, 3 large icons a player; per player 4 chain cut-ins (and the Blaze one),
-    // the offset picture, the large picture, the field background, the panel's frame and
-    // next-piece window.
+    // The skin's 3 sheets, the digits, 8 effect textures and 4 effect layouts, 3 cut-in
+    // layouts, the ranking panel's layout, 3 large icons a player; per player 4 chain cut-ins
+    // (and the Blaze one), the offset picture, the large picture, the field background, the
+    // panel's frame and next-piece window.
     const int perPlayer = 4 + (blaze ? 1 : 0) + 1 + 4;
-    EXPECT_EQ(ahead.taken(), 1 + 8 + 4 + 3 + 1 + 2 * 3 + 2 * perPlayer);
+    EXPECT_EQ(ahead.taken(), 3 + 1 + 8 + 4 + 3 + 1 + 2 * 3 + 2 * perPlayer);
     EXPECT_EQ(ahead.missed(), 0) << "an item the set-up or the first game made on the spot";
     EXPECT_EQ(ahead.wasted(), 0) << "an item made ahead that nothing took";
 }
