@@ -4,6 +4,7 @@
 #include "graphic/Fade.h"
 #include "match/MatchSetup.h"
 #include "runtime/Scene.h"
+#include "solo/ReplaySaveDialog.h"
 
 uint8_t demoPlayIndex = 0;
 
@@ -17,7 +18,13 @@ void setUpDemo()
 
 } // namespace
 
-DemoPlay::DemoPlay(TaskBase* parent) : TaskBase(1, parent) { setUpDemo(); }
+DemoPlay::DemoPlay(TaskBase* parent) : TaskBase(1, parent)
+{
+    setUpDemo();
+    // The match scene makes its replay dialog on its first frame: the dialog's archives are
+    // read meanwhile, and that frame no longer waits for them (some 60 ms on a busy machine).
+    ReplayDlg::ReplaySaveDialog::readAhead();
+}
 
 void DemoPlay::update()
 {

@@ -1,6 +1,8 @@
 #include "DrawnSceneFixture.h"
 
 #include "online/MatchSettings.h"
+#include "runtime/AssetPath.h"
+#include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "presentation/MadeAhead.h"
 #include "presentation/PlayerIconCode.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,33 @@ TEST_P(PlayerArchiveReads, TheArchivesReadAheadAreTheOnesTheSetUpOpens)
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalSlots, PlayerArchiveReads, ::testing::Values(0, 1));
+
+// The demo's match scene makes its replay dialog on its first frame, and that frame read the
+// dialog's window, font and busy-icon archives itself. The demo scene that hands over to it
+// starts their reads when it is made: by the match scene's making they are in the archive
+// cache (or on their way).
+// Whether an archive is in the archive cache, loaded or on its way.
+bool archiveCached(const char* path)
+{
+    for (const ArchiveSlot& slot : fileArchiveSlots)
+        if (slot.handle != 0 && std::strcmp(slot.path, path) == 0) return true;
+    return false;
+}
+
+TEST_F(SceneSetUpReads, TheDemoSceneStartsReadingTheReplayDialogsArchives)
+{
+    char font[512];
+    const char* fontName = ResolveName_TextFile("vost/text/Replay/replaypop_F0Japanese.narc", font, 0);
+    ASSERT_NE(fontName, nullptr);
+    const char* archives[] = {"nubi/popup/sys_window02.narc", "common/window_error_icon.narc", fontName};
+    for (const char* archive : archives) ASSERT_FALSE(archiveCached(archive)) << archive;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::DemoPlay));
+    // The memory group, then the demo scene's making; nothing delivered.
+    frameWithoutDeliveries();
+    frameWithoutDeliveries();
+    ASSERT_EQ(currentSceneId, SceneId::DemoPlay);
+    for (const char* archive : archives) EXPECT_TRUE(archiveCached(archive)) << archive;
+}
 
 // The set-up frame made the effects' textures and layouts, the cut-ins' layouts and pictures,
 // the ranking panel's layout, the icons and the players' large pictures, and the first game's
