@@ -103,8 +103,9 @@ constexpr int kIconStackOrder[3] = {1, 0, 2};
 // reads what is still missing itself.
 constexpr int kSetUpWaitFrames = 600;
 
-// Reads the set-up starts a frame: each opens its file on the frame (some 5 ms on a busy
-// machine), and starting them all took the scene's first frame some 100 ms.
+// Reads the set-up starts a frame: each opens its file on the frame, which under the
+// loading screen takes 5-20 ms on a busy machine, and starting them all took the scene's
+// first frame some 100 ms.
 constexpr int kReadStartsPerFrame = 3;
 
 // The set-up's textures and layouts made ahead a frame of the standing scene: a frame that
@@ -206,6 +207,13 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     if (playerCount <= 2) hintBanner = loadTexture(27);
     hintMark = loadTexture(26);
     prefetchSetUp();
+}
+
+void cNubi2P::readArchivesAhead()
+{
+    // Not held: each stays in the archive cache until the scene opens it.
+    fileLoadArchiveAsync(kMainArchive, 0, true, false);
+    fileLoadArchiveAsync(kBoostArchive, 0, true, false);
 }
 
 void cNubi2P::prefetchSetUp()

@@ -35,6 +35,9 @@ public:
 
     cNubi2P(TaskBase* parent, bool eightPlayer);
     ~cNubi2P() override;
+    // Start reading the archives the scene opens when it is made into the archive cache, so
+    // that a scene made a few frames later does not read them on its first frame.
+    static void readArchivesAhead();
 
     void update() override;
     void setupMatch() override;

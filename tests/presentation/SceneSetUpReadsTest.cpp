@@ -180,10 +180,10 @@ TEST_P(PlayerArchiveReads, TheArchivesReadAheadAreTheOnesTheSetUpOpens)
 
 INSTANTIATE_TEST_SUITE_P(LocalSlots, PlayerArchiveReads, ::testing::Values(0, 1));
 
-// The demo's match scene makes its replay dialog on its first frame, and that frame read the
-// dialog's window, font and busy-icon archives itself. The demo scene that hands over to it
-// starts their reads when it is made: by the match scene's making they are in the archive
-// cache (or on their way).
+// The demo's match scene opens its own archives and makes its replay dialog on its first
+// frame, and that frame read them and the dialog's window, font and busy-icon archives
+// itself. The demo scene that hands over to it starts their reads when it is made: by the
+// match scene's making they are in the archive cache (or on their way).
 // Whether an archive is in the archive cache, loaded or on its way.
 bool archiveCached(const char* path)
 {
@@ -197,7 +197,8 @@ TEST_F(SceneSetUpReads, TheDemoSceneStartsReadingTheReplayDialogsArchives)
     char font[512];
     const char* fontName = ResolveName_TextFile("vost/text/Replay/replaypop_F0Japanese.narc", font, 0);
     ASSERT_NE(fontName, nullptr);
-    const char* archives[] = {"nubi/popup/sys_window02.narc", "common/window_error_icon.narc", fontName};
+    const char* archives[] = {"nubi/nubi2P/nubi2P.narc", "nubi/info_boost/info_boost.narc", "nubi/popup/sys_window02.narc",
+                              "common/window_error_icon.narc", fontName};
     for (const char* archive : archives) ASSERT_FALSE(archiveCached(archive)) << archive;
     ASSERT_TRUE(sceneSwitchStart(SceneId::DemoPlay));
     // The memory group, then the demo scene's making; nothing delivered.
