@@ -17,6 +17,8 @@ constexpr float kScreenCentreY = 540.0f;
 
 } // namespace
 
+void NetworkIndicator::readAhead() { fileLoadArchiveAsync(kArchive, 0, true, false); }
+
 NetworkIndicator::NetworkIndicator(TaskBase* parent, uint8_t drawLayer) : TaskBase(kMenuGroup, parent)
 {
     const uint32_t archive = fileOpenArchive(kArchive, 0, true);

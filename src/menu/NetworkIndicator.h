@@ -15,6 +15,9 @@ public:
 
     NetworkIndicator(TaskBase* parent, uint8_t drawLayer);
     ~NetworkIndicator() override;
+    // Start reading the icon's archive into the archive cache, so that an indicator made a
+    // few frames later does not read it on its own frame.
+    static void readAhead();
 
     void update() override;
     // Appear at a screen position (pixels, y down).

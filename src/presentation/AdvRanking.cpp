@@ -6,6 +6,7 @@
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/TextCodes.h"
+#include "presentation/MadeAhead.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/ResDatPrefetch.h"
@@ -184,11 +185,13 @@ void AdvRanking::prefetchLayout(ResDatPrefetch& reads)
     reads.addMember(kArchive, 1);
 }
 
+void AdvRanking::makeLayoutAhead(MadeAhead& store) { store.queueProject(kArchive, 0, 1); }
+
 void AdvRanking::loadLayout()
 {
     const uint32_t archive = fileOpenArchive(kArchive, 0, true);
     if (archive == kNoArchive) return;
-    project_ = new ResFlitmarkProject(this, archive, 0, 1);
+    project_ = madeAheadProject(this, archive, 0, 1);
     fileCloseArchive(archive);
     if (!project_) return;
     player_ = new FlitmarkScenePlayer(this, project_, "Advertisedemo");

@@ -19,6 +19,8 @@ struct RankingCache;
 
 namespace Nubi::P2P {
 
+class MadeAhead;
+
 class AdvRanking : public TaskBase {
 public:
     static constexpr uint16_t kPageFrames = 300;
@@ -35,6 +37,8 @@ public:
     ~AdvRanking() override;
     // Queue the layout and its pictures, to be read ahead of the panel's making.
     static void prefetchLayout(ResDatPrefetch& reads);
+    // Queue the layout to be made ahead of the panel's making.
+    static void makeLayoutAhead(MadeAhead& store);
 
     void update() override;
 

@@ -1,4 +1,5 @@
 #include "presentation/CutIn2P.h"
+#include "presentation/MadeAhead.h"
 
 #include "runtime/ResDatPrefetch.h"
 
@@ -188,6 +189,17 @@ uint32_t CutIn2P::openOffsetCharacterArchive(int character, int displayPosition,
     return openArchive(path, async);
 }
 
+void CutIn2P::makePlayerAhead(MadeAhead& store, int character, int displayPosition, int playerCount, bool blazeRule)
+{
+    const int players = playerCount < 1 ? 1 : (playerCount > kSlots ? kSlots : playerCount);
+    char path[64];
+    if (characterArchivePath(path, false, character, displayPosition, players)) {
+        for (int entry : kChainEntries) store.queueTexture(path, entry);
+        if (blazeRule) store.queueTexture(path, 0);
+    }
+    if (characterArchivePath(path, true, character, displayPosition, players)) store.queueTexture(path, 0);
+}
+
 void CutIn2P::prefetchPlayer(ResDatPrefetch& reads, int character, int displayPosition, int playerCount, bool blazeRule)
 {
     const int players = playerCount < 1 ? 1 : (playerCount > kSlots ? kSlots : playerCount);
@@ -202,7 +214,7 @@ void CutIn2P::prefetchPlayer(ResDatPrefetch& reads, int character, int displayPo
 ResTex* CutIn2P::createChainCutInTexture(uint32_t archive, TaskBase* owner, int kind)
 {
     if (archive == kNoArchive || kind < 2 || kind > 5) return nullptr;
-    return ResTex::uploadedFromArchive(owner, archive, kChainEntries[kind - 2], 3);
+    return madeAheadTexture(owner, archive, kChainEntries[kind - 2]);
 }
 
 CutIn2P::CutIn2P(TaskBase* scene) : TaskBase(5, scene)
@@ -235,6 +247,14 @@ void CutIn2P::prefetchProjects(ResDatPrefetch& reads, const char* mainArchivePat
     reads.addMember(mainArchivePath, 24);
 }
 
+void CutIn2P::makeProjectsAhead(MadeAhead& store, const char* mainArchivePath, int playerCount)
+{
+    const int players = playerCount < 1 ? 1 : (playerCount > kSlots ? kSlots : playerCount);
+    store.queueProject(cutInArchivePath(players), 0, 1);
+    store.queueProject(offsetArchivePath(players), 0, 1);
+    store.queueProject(mainArchivePath, 23, 24);
+}
+
 void CutIn2P::loadProjects(uint32_t mainArchive, int playerCount, bool blazeRule)
 {
     players = playerCount < 1 ? 1 : (playerCount > kSlots ? kSlots : playerCount);
@@ -244,12 +264,12 @@ void CutIn2P::loadProjects(uint32_t mainArchive, int playerCount, bool blazeRule
     delete offsetProject_;
     cutInProject = finishProject = offsetProject_ = nullptr;
     uint32_t archive = fileOpenArchive(cutInArchivePath(players), 0, true);
-    if (archive != kNoArchive) cutInProject = new ResFlitmarkProject(this, archive, 0, 1);
+    if (archive != kNoArchive) cutInProject = madeAheadProject(this, archive, 0, 1);
     closeArchive(archive);
     archive = fileOpenArchive(offsetArchivePath(players), 0, true);
-    if (archive != kNoArchive) offsetProject_ = new ResFlitmarkProject(this, archive, 0, 1);
+    if (archive != kNoArchive) offsetProject_ = madeAheadProject(this, archive, 0, 1);
     closeArchive(archive);
-    if (mainArchive != kNoArchive) finishProject = new ResFlitmarkProject(this, mainArchive, 23, 24);
+    if (mainArchive != kNoArchive) finishProject = madeAheadProject(this, mainArchive, 23, 24);
     // A project whose layout did not load is as good as none.
     for (ResFlitmarkProject** p : {&cutInProject, &finishProject, &offsetProject_}) {
         if (*p && !(*p)->project()) {
@@ -278,12 +298,12 @@ void CutIn2P::loadPlayer(int slot, int character, int displayPosition)
     uint32_t archive = openCutInCharacterArchive(character, displayPosition, players, false);
     if (archive != kNoArchive) {
         for (int kind = 2; kind <= 5; ++kind) chainTextures[kind - 2][slot] = createChainCutInTexture(archive, this, kind);
-        if (blaze) blazeTextures[slot] = ResTex::uploadedFromArchive(this, archive, 0, 3);
+        if (blaze) blazeTextures[slot] = madeAheadTexture(this, archive, 0);
         closeArchive(archive);
     }
     archive = openOffsetCharacterArchive(character, displayPosition, players, false);
     if (archive != kNoArchive) {
-        offsetTextures[slot] = ResTex::uploadedFromArchive(this, archive, 0, 3);
+        offsetTextures[slot] = madeAheadTexture(this, archive, 0);
         closeArchive(archive);
     }
 }

@@ -26,6 +26,8 @@ class ResTex;
 
 namespace Nubi::P2P {
 
+class MadeAhead;
+
 // The code ("k01".."k24") that names a character's archives; null for an id outside 0..23.
 const char* characterArchiveCode(int character);
 
@@ -56,6 +58,10 @@ public:
     // Queue the members loadPlayer reads for a player, to be read ahead of it.
     static void prefetchPlayer(ResDatPrefetch& reads, int character, int displayPosition, int playerCount,
                                bool blazeRule);
+    // Queue to be made ahead what loadPlayer makes for a player, and what loadProjects makes.
+    static void makePlayerAhead(MadeAhead& store, int character, int displayPosition, int playerCount,
+                                bool blazeRule);
+    static void makeProjectsAhead(MadeAhead& store, const char* mainArchivePath, int playerCount);
     // The chain picture of a kind (2 to 5) from a cut-in character archive; null otherwise.
     static ResTex* createChainCutInTexture(uint32_t archive, TaskBase* owner, int kind);
 

@@ -1,4 +1,5 @@
 #include "presentation/Effect2P.h"
+#include "presentation/MadeAhead.h"
 
 #include "runtime/ResDatPrefetch.h"
 
@@ -105,17 +106,22 @@ void Effect2P::prefetchResources(ResDatPrefetch& reads, const char* mainArchiveP
     for (const auto& project : kProjectEntries) reads.addMember(mainArchivePath, static_cast<uint16_t>(project[1]));
 }
 
+void Effect2P::makeAhead(MadeAhead& store, const char* mainArchivePath)
+{
+    for (const TextureEntry& entry : kTextureEntries) store.queueTexture(mainArchivePath, entry.member, entry.keepsImage);
+    for (const auto& project : kProjectEntries) store.queueProject(mainArchivePath, project[0], project[1]);
+}
+
 void Effect2P::loadResources()
 {
     const uint32_t archive = scene_ ? scene_->mainArchive : kNoArchive;
     if (archive == kNoArchive) return;
     for (int i = 0; i < 8; ++i) {
         // A missing member leaves no texture: the effects that draw with it draw nothing.
-        textures_[i] = ResTex::uploadedFromArchive(scene_, archive, kTextureEntries[i].member, 3,
-                                                   kTextureEntries[i].keepsImage);
+        textures_[i] = madeAheadTexture(scene_, archive, kTextureEntries[i].member, kTextureEntries[i].keepsImage);
     }
     for (int i = 0; i < 4; ++i)
-        projects_[i] = new ResFlitmarkProject(scene_, archive, kProjectEntries[i][0], kProjectEntries[i][1]);
+        projects_[i] = madeAheadProject(scene_, archive, kProjectEntries[i][0], kProjectEntries[i][1]);
 }
 
 float Effect2P::speedFactor() { return managerInstance ? managerInstance->getSpeedFactor() : 1.0f; }

@@ -22,6 +22,7 @@ namespace Nubi::P2P {
 
 class cNubi2P;
 class FadeDraw;
+class MadeAhead;
 
 // The second base of the dispatcher: the match scene keeps the dispatcher through it.
 class Effect2PBase {
@@ -55,6 +56,8 @@ public:
     void loadResources();
     // Queue the main-archive members loadResources reads, to be read ahead of it.
     static void prefetchResources(ResDatPrefetch& reads, const char* mainArchivePath);
+    // Queue what loadResources makes (its textures and layouts), to be made ahead of it.
+    static void makeAhead(MadeAhead& store, const char* mainArchivePath);
 
     void reset() override;
     void clearStartEffects();

@@ -43,6 +43,7 @@
 #include "presentation/SetCounterDrawer.h"
 #include "presentation/TimeDigits.h"
 #include "presentation/WinBase2P.h"
+#include "rules/ChainSeed.h"
 #include "rules/GameMode.h"
 #include "rules/MatchServices.h"
 #include "rules/NubiFieldBase.h"
@@ -101,6 +102,15 @@ constexpr int kIconStackOrder[3] = {1, 0, 2};
 // Frames the scene stands still at most while its set-up reads arrive; past them the set-up
 // reads what is still missing itself.
 constexpr int kSetUpWaitFrames = 600;
+
+// Reads the set-up starts a frame: each opens its file on the frame, which under the
+// loading screen takes 5-20 ms on a busy machine, and starting them all took the scene's
+// first frame some 100 ms.
+constexpr int kReadStartsPerFrame = 3;
+
+// The set-up's textures and layouts made ahead a frame of the standing scene: a frame that
+// made them all took 100 ms and more on a busy machine, one of them takes some 1-10 ms.
+constexpr int kMadeAheadPerFrame = 3;
 
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
 constexpr int kHandicapSheets[2] = {44, 53};
@@ -199,6 +209,13 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     prefetchSetUp();
 }
 
+void cNubi2P::readArchivesAhead()
+{
+    // Not held: each stays in the archive cache until the scene opens it.
+    fileLoadArchiveAsync(kMainArchive, 0, true, false);
+    fileLoadArchiveAsync(kBoostArchive, 0, true, false);
+}
+
 void cNubi2P::prefetchSetUp()
 {
     // What the set-up unpacks, read and unpacked on the reader threads while the loading
@@ -209,6 +226,8 @@ void cNubi2P::prefetchSetUp()
     Effect2P::prefetchResources(setUpReads, kMainArchive);
     CutIn2P::prefetchProjects(setUpReads, kMainArchive, playerCount > 4 ? 4 : playerCount);
     if (sceneKind != SceneKind::AttractDemo && !pauseMenu) PauseMenu::prefetchProject(setUpReads);
+    // The rule's chain seed patterns, which its mode reads when the set-up makes it.
+    for (int colours = 0; colours < 3; ++colours) setUpReads.addFile(ChainSeed::setFile(0, colours));
     // The attract demo's ranking panel, made with the set-up, and its stage background (always
     // the same one), made with the first game: each read on the frame that made it.
     if (sceneKind == SceneKind::AttractDemo) {
@@ -314,30 +333,116 @@ void cNubi2P::prefetchPanels()
     }
 }
 
+void cNubi2P::queueMadeAhead()
+{
+    // The 8-player scene makes its own panels and cut-ins, on its set-up frame as before.
+    if (eightPlayer || playerCount < 1) return;
+    const int players = playerCount > 4 ? 4 : playerCount;
+    // In the order the set-up and the first game's start make them.
+    for (int entry : kSkinEntries) madeAhead_.queueTexture(kMainArchive, entry);
+    madeAhead_.queueTexture(kMainArchive, kDigitEntry);
+    Effect2P::makeAhead(madeAhead_, kMainArchive);
+    CutIn2P::makeProjectsAhead(madeAhead_, kMainArchive, players);
+    if (sceneKind == SceneKind::AttractDemo) AdvRanking::makeLayoutAhead(madeAhead_);
+    for (int player = 0; player < players; ++player) makePlayerAhead(player, false);
+    makeIconsAhead();
+    for (int player = 0; player < players; ++player) makePlayerAhead(player, true);
+}
+
+void cNubi2P::makePlayerAhead(int player, bool panel)
+{
+    const MatchEntry& entry = matchSettings.entries[player];
+    if (entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) return;
+    const bool odd = oddPosition(player);
+    const uint32_t position = displayPosition(player);
+    char path[64];
+    if (!panel) {
+        // The set-up's: the cut-ins and the large picture.
+        const int players = playerCount > 4 ? 4 : playerCount;
+        CutIn2P::makePlayerAhead(madeAhead_, entry.character, static_cast<int>(position), players, rule == 0);
+        if (!pictureIsCurrent(player) &&
+            characterArchiveName(path, sizeof path, "common/chara_tex_LL_", entry.character, odd && playerCount <= 2))
+            madeAhead_.queueTexture(path, 0);
+        return;
+    }
+    // The first game's panel: the field background, its frame and next-piece window.
+    if (characterArchiveName(path, sizeof path, "nubi/field_bg2p/field_bg2p_", entry.character, odd))
+        madeAhead_.queueTexture(path, 0);
+    const int side = panelSideEntry(player, position);
+    madeAhead_.queueTexture(kMainArchive, kPanelFrames[side]);
+    madeAhead_.queueTexture(kMainArchive, kPanelWindows[side]);
+}
+
+void cNubi2P::makeIconsAhead()
+{
+    // As loadPlayerIcons makes them: every player's large icons, and the small ones where
+    // the scene shows them.
+    const bool small = sceneKind != SceneKind::AttractDemo && sceneKind != SceneKind::Endless;
+    for (const char* archive : {kLargeIcons, kSmallIcons}) {
+        if (archive == kSmallIcons && !small) break;
+        for (int player = 0; player < playerCount && player < 4; ++player) {
+            MatchEntry entry = matchSettings.entries[player];
+            if (entryIsEmpty(entry) || entry.character < 0) continue;
+            PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+            int members[3];
+            PlayerIconCode::members(entry, members);
+            for (int part : kIconStackOrder) madeAhead_.queueTexture(archive, members[part]);
+        }
+    }
+}
+
+bool cNubi2P::loadVoiceAhead()
+{
+    // The players' voices, one bank a frame of the standing scene: each is read from its file
+    // while the frame waits (the first game's start read them all, some 50 ms on a busy
+    // machine). The match start finds them loaded.
+    if (voicesAhead >= playerCount || voicesAhead >= 4) return false;
+    loadPlayerVoice(voicesAhead++);
+    return true;
+}
+
 bool cNubi2P::setUpReadsArrived()
 {
     if (setUpWait < 0) {
         // What the first game reads later keeps arriving until it starts.
-        setUpReads.poll();
-        firstGameReads.poll();
+        setUpReads.poll(kReadStartsPerFrame);
+        firstGameReads.poll(kReadStartsPerFrame);
+        if (madeAheadDone || manager) return true;
+        // A few a frame, the scene standing still; then the set-up and the first game take them.
+        if (!madeAhead_.makeQueued(kMadeAheadPerFrame)) return false;
+        while (loadVoiceAhead()) {
+        }
+        madeAheadDone = 1;
+        setSceneMadeAhead(&madeAhead_);
         return true;
     }
-    const bool arrived = setUpReads.poll();
-    firstGameReads.poll();
-    if (!arrived && ++setUpWait <= kSetUpWaitFrames) return false;
+    const bool arrived = setUpReads.poll(kReadStartsPerFrame);
+    firstGameReads.poll(kReadStartsPerFrame);
+    if (!arrived && ++setUpWait <= kSetUpWaitFrames) {
+        // Not on the scene's first frame, which makes the scene and starts its reads.
+        if (setUpWait > 1) loadVoiceAhead();
+        return false;
+    }
     setUpWait = -1;
     // The piece skin's textures, the largest the set-up makes, are made on this frame and
     // the rest of the set-up on the next, so that neither frame makes them all.
     if (playerCount >= 1) {
-        loadSkin();
-        loadDigitTexture();
+        // The 2-player scene makes the skin's sheets and its digits with the rest made ahead.
+        selectSkin();
+        if (eightPlayer) {
+            loadSkinSheets();
+            loadDigitTexture();
+        }
         skinMadeAhead = 1;
     }
+    queueMadeAhead();
     return false;
 }
 
 cNubi2P::~cNubi2P()
 {
+    if (sceneMadeAhead() == &madeAhead_) setSceneMadeAhead(nullptr);
+    madeAhead_.release();
     releaseResult();
     if (pauseMenu && pauseMenu->scene() == this) pauseMenu->detachScene();
     if (handicapMenu && handicapMenu->scene() == this) handicapMenu->detachScene();
@@ -392,7 +497,7 @@ int cNubi2P::chooseMatchSkin()
 ResTex* cNubi2P::loadTexture(int entry)
 {
     if (mainArchive == kNoArchive) return nullptr;
-    return ResTex::uploadedFromArchive(this, mainArchive, entry, 3);
+    return madeAheadTexture(this, mainArchive, entry);
 }
 
 void cNubi2P::releaseSlot(int slot)
@@ -405,6 +510,12 @@ void cNubi2P::releaseSlot(int slot)
 // [SECTION] set-up and each match
 
 void cNubi2P::loadSkin()
+{
+    selectSkin();
+    loadSkinSheets();
+}
+
+void cNubi2P::selectSkin()
 {
     delete pieceTexture;
     pieceTexture = nullptr;
@@ -420,6 +531,10 @@ void cNubi2P::loadSkin()
     }
     pieceDrawState.skinId = skinId;
     std::memcpy(pieceDrawState.eyes, currentSkin.eyes, sizeof pieceDrawState.eyes);
+}
+
+void cNubi2P::loadSkinSheets()
+{
     for (int i = 0; i < 3; ++i) {
         releaseSlot(20 + i);
         textureSlots[20 + i] = loadTexture(kSkinEntries[i]);
@@ -446,10 +561,9 @@ void cNubi2P::loadDigitTexture()
 void cNubi2P::setupMatch()
 {
     if (manager || playerCount < 1) return;
-    if (!skinMadeAhead) {
-        loadSkin();
-        loadDigitTexture();
-    }
+    if (!skinMadeAhead) loadSkin();
+    else if (!textureSlots[20]) loadSkinSheets();
+    if (!digitTexture) loadDigitTexture();
     skinMadeAhead = 0;
     const int players = playerCount > 4 ? 4 : playerCount;
     manager = new ManagerDS(this, rule, players);
@@ -561,7 +675,7 @@ void cNubi2P::loadIconTriple(uint32_t archive, int player, ResTex* out[3])
     int members[3];
     PlayerIconCode::members(entry, members);
     for (int part = 0; part < 3; ++part)
-        out[part] = ResTex::uploadedFromArchive(this, archive, members[kIconStackOrder[part]], 3);
+        out[part] = madeAheadTexture(this, archive, members[kIconStackOrder[part]]);
 }
 
 void cNubi2P::updateWins()
@@ -675,7 +789,7 @@ void cNubi2P::openPlayerArchive(int player)
     std::snprintf(picturePaths[player], sizeof picturePaths[player], "%s", path);
     resultArchive[player] = fileOpenArchive(path, 0, true);
     if (resultArchive[player] != kNoArchive)
-        characterTextures[player] = ResTex::uploadedFromArchive(this, resultArchive[player], 0, 3);
+        characterTextures[player] = madeAheadTexture(this, resultArchive[player], 0);
 }
 
 bool cNubi2P::playerArchivePath(int player, bool picture, char* out, int capacity) const
@@ -725,7 +839,7 @@ void cNubi2P::createPlayerPanel(int player)
     const MatchEntry& entry = matchSettings.entries[player];
     if (entryIsEmpty(entry)) return;
     if (entry.character >= 0 && fieldBgArchive[player] != kNoArchive) {
-        textureSlots[player] = ResTex::uploadedFromArchive(this, fieldBgArchive[player], 0, 3);
+        textureSlots[player] = madeAheadTexture(this, fieldBgArchive[player], 0);
     }
     // The 8-player fields take their frames and windows from the 8-player sheet.
     if (eightPlayer) return;
@@ -815,12 +929,16 @@ void cNubi2P::prepareMusic()
 void cNubi2P::loadPlayerVoices()
 {
     if (!soundSystem || !manager) return;
-    for (int i = 0; i < manager->getPlayerCount() && i < 4; ++i) {
-        const MatchEntry& entry = matchSettings.entries[i];
-        if (entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) continue;
-        // Bank n + 24 is character n's other voice.
-        soundSystem->loadVoiceBank(i, entry.character + ((entry.options & 1) ? 24 : 0));
-    }
+    for (int i = 0; i < manager->getPlayerCount() && i < 4; ++i) loadPlayerVoice(i);
+}
+
+void cNubi2P::loadPlayerVoice(int player)
+{
+    const MatchEntry& entry = matchSettings.entries[player];
+    if (!soundSystem || entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) return;
+    // Bank n + 24 is character n's other voice. A bank already loaded into its slot is not
+    // read again.
+    soundSystem->loadVoiceBank(player, entry.character + ((entry.options & 1) ? 24 : 0));
 }
 
 void cNubi2P::onMatchStart()
@@ -831,6 +949,9 @@ void cNubi2P::onMatchStart()
     effectsBusy = 0;
     if (startMusic >= 0 && manager && manager->isMusicOn() && soundSystem) soundSystem->prepareStream(2, startMusic);
     for (int i = 0; i < playerCount && i < 4; ++i) createFieldView(i);
+    // The first game has taken what was made ahead for it; the rest goes.
+    if (sceneMadeAhead() == &madeAhead_) setSceneMadeAhead(nullptr);
+    madeAhead_.release();
 }
 
 void cNubi2P::createFieldView(int player)

@@ -2,6 +2,7 @@
 
 #include "graphic/ResTex.h"
 #include "match/InGameScene.h"
+#include "presentation/MadeAhead.h"
 #include "presentation/MatchAchievements.h"
 #include "presentation/MatchMusic.h"
 #include "presentation/PieceCells.h"
@@ -34,6 +35,9 @@ public:
 
     cNubi2P(TaskBase* parent, bool eightPlayer);
     ~cNubi2P() override;
+    // Start reading the archives the scene opens when it is made into the archive cache, so
+    // that a scene made a few frames later does not read them on its first frame.
+    static void readArchivesAhead();
 
     void update() override;
     void setupMatch() override;
@@ -103,6 +107,8 @@ public:
     const ResDatPrefetch& firstGameReadsAhead() const { return firstGameReads; }
     // What the set-up waits for (tests); let go when the first game starts.
     const ResDatPrefetch& setUpReadsAhead() const { return setUpReads; }
+    // What was made ahead of the set-up and the first game, and how much of it they took (tests).
+    const MadeAhead& madeAhead() const { return madeAhead_; }
     // 0: the banner texture (entry 27), 1: the cell-mark texture (entry 26).
     ResTex* getChainHintTexture(int which) const { return which == 0 ? hintBanner : hintMark; }
     void createPlayerPanel(int player);
@@ -123,12 +129,19 @@ public:
     int getMatchKind() const { return matchKind; }
     int getRule() const { return rule; }
     void loadSkin();
+    // Its two halves: the skin chosen and its piece texture made; the skin's sheets (texture
+    // slots 20 to 22) made.
+    void selectSkin();
+    void loadSkinSheets();
     // The match's music: chosen, its streams prepared (or the music stopped when the rule's
     // decoration switches it off), then the players' voices loaded.
     MatchMusic::Streams chooseMusic();
     void prepareMusic();
     // Each player's voice bank into the voice slot of its index.
     void loadPlayerVoices();
+    void loadPlayerVoice(int player);
+    // Load the next player's voice ahead of the first game's start; false when all are.
+    bool loadVoiceAhead();
     // The dark fade between the match and its result, and back; removed at the match end.
     void fadeOutForResult() override;
     void fadeInAfterResult() override;
@@ -253,6 +266,12 @@ private:
     int panelSideEntry(int player) const;
     int panelSideEntry(int player, uint32_t position) const;
     bool setUpReadsArrived();
+    // Queue what the set-up and the first game's start make, to be made ahead of them.
+    void queueMadeAhead();
+    // A player's cut-ins and large picture, or (`panel`) the first game's panel textures.
+    void makePlayerAhead(int player, bool panel);
+    // The players' icons, as loadPlayerIcons makes them.
+    void makeIconsAhead();
     int chooseMatchSkin();
     ResTex* loadTexture(int entry);
 
@@ -303,6 +322,12 @@ private:
     int setUpWait = 0;
     // The skin and digit textures were made on the frame the reads arrived.
     uint8_t skinMadeAhead = 0;
+    // The set-up's and first game's textures and layouts, made a few a frame after that
+    // frame and before the set-up; set once all are made.
+    MadeAhead madeAhead_;
+    uint8_t madeAheadDone = 0;
+    // The players whose voices were loaded ahead of the first game's start.
+    uint8_t voicesAhead = 0;
 };
 
 // The 2-player scene while it lives (null otherwise).

@@ -115,6 +115,11 @@ int patternCell(const uint8_t* record, int width, int height, int column, int ro
 
 Manager* defaultManager() { return g_default; }
 
+const char* setFile(int set, int colourIndex)
+{
+    return set >= 0 && set <= 5 && colourIndex >= 0 && colourIndex <= 2 ? kSets[set][colourIndex] : nullptr;
+}
+
 Manager::Manager(TaskBase* owner) : WorkClass(owner)
 {
     if (!g_default) g_default = this;

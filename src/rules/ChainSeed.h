@@ -97,6 +97,9 @@ private:
 // The default manager (the first one constructed and still alive), or null.
 Manager* defaultManager();
 
+// The pattern file of a set (0 to 5) for a colour index (colour count - 3); null outside them.
+const char* setFile(int set, int colourIndex);
+
 class NubiChainSeedBase : public TaskBase::WorkClass {
 public:
     // The seed dropper of a player; `ownManager` null uses the default manager.

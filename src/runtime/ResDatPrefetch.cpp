@@ -25,13 +25,25 @@ void ResDatPrefetch::addFile(const char* path)
     item.member = -1;
 }
 
+bool ResDatPrefetch::archiveStarted(const std::string& path) const
+{
+    for (int i = 0; i < count_; ++i)
+        if (items_[i].member >= 0 && items_[i].archive != kArchiveHandleNone && items_[i].path == path) return true;
+    return false;
+}
+
 bool ResDatPrefetch::requestFree() const { return fileFreeRequestCount() > kSpareRequests; }
 
-void ResDatPrefetch::step(Item& item)
+void ResDatPrefetch::step(Item& item, int& starts)
 {
     switch (item.state) {
-    case State::Queued:
+    case State::Queued: {
         if (!requestFree()) return;
+        // Opening a file to start its read is what costs the calling frame: members of an
+        // archive whose image is already on its way are not counted.
+        const bool opens = item.member < 0 || !archiveStarted(item.path);
+        if (opens && starts == 0) return;
+        if (opens && starts > 0) --starts;
         if (item.member < 0) {
             item.record.assign(resDatPrefetchFile(item.path.c_str()));
             item.state = item.record ? State::Reading : State::Done;
@@ -41,6 +53,7 @@ void ResDatPrefetch::step(Item& item)
         item.archive = fileLoadArchiveAsync(item.path.c_str(), 0, false, false);
         item.state = item.archive == kArchiveHandleNone ? State::Done : State::ArchiveLoading;
         return;
+    }
     case State::ArchiveLoading:
     {
         // Only the image's own load is waited for, not the member reads of the archive.
@@ -63,11 +76,11 @@ void ResDatPrefetch::step(Item& item)
     }
 }
 
-bool ResDatPrefetch::poll()
+bool ResDatPrefetch::poll(int starts)
 {
     bool done = true;
     for (int i = 0; i < count_; ++i) {
-        step(items_[i]);
+        step(items_[i], starts);
         if (items_[i].state != State::Done) done = false;
     }
     return done;

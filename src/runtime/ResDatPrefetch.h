@@ -26,8 +26,9 @@ public:
     void addMember(const char* archivePath, uint16_t index);
     void addFile(const char* path);
     // Start the queued reads as far as the request pool allows (an archive's image is read
-    // first, then its member); true once every queued item has arrived or cannot be read.
-    bool poll();
+    // first, then its member), and no more than `starts` of them when that is not negative;
+    // true once every queued item has arrived or cannot be read.
+    bool poll(int starts = -1);
     // Let the records and the archive references go.
     void release();
     // Items queued and not released.
@@ -45,7 +46,9 @@ private:
         State state = State::Queued;
     };
     bool requestFree() const;
-    void step(Item& item);
+    // Whether an item of this archive has started its image's load.
+    bool archiveStarted(const std::string& path) const;
+    void step(Item& item, int& starts);
 
     Item items_[kCapacity];
     int count_ = 0;

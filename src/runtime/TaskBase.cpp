@@ -164,6 +164,18 @@ void TaskBase::Work::runAfter(Work* previous)
     previous->nextLink = this;
 }
 
+void TaskBase::Work::moveTo(TaskBase* owner)
+{
+    Work::unlink();
+    if (!owner) return;
+    ownerHead = &owner->firstWork;
+    ownerGroup = owner->group;
+    ++taskWorkCounts[ownerGroup];
+    nextLink = owner->firstWork;
+    if (nextLink) nextLink->prevLink = this;
+    owner->firstWork = this;
+}
+
 void* TaskBase::Work::operator new(size_t size) noexcept
 {
     return memAlloc(size, kHeapThreadDefault, kTaskAlignment, 0);
@@ -176,13 +188,7 @@ void TaskBase::Work::operator delete(void* pointer)
 
 TaskBase::WorkClass::WorkClass(TaskBase* owner)
 {
-    if (!owner) return;
-    ownerHead = &owner->firstWork;
-    ownerGroup = owner->group;
-    ++taskWorkCounts[ownerGroup];
-    nextLink = owner->firstWork;
-    if (nextLink) nextLink->prevLink = this;
-    owner->firstWork = this;
+    moveTo(owner);
 }
 
 // ---------------------------------------------------------------------------------------

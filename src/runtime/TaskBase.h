@@ -43,6 +43,9 @@ public:
         // Move the item right behind `previous`, an item of the same task's list, so that
         // it runs just after it (nothing happens for an item of another list).
         void runAfter(Work* previous);
+        // Hand the item to `owner` (null: to no task), at the front of its list, as if it had
+        // been made for it just now: it then runs and dies with that task.
+        void moveTo(TaskBase* owner);
 
         // Items live on the allocator's thread-default heap, so a task can delete the
         // items still attached to it; null when nothing fits.

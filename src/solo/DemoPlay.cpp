@@ -3,7 +3,9 @@
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
 #include "match/MatchSetup.h"
+#include "presentation/cNubi2P.h"
 #include "runtime/Scene.h"
+#include "solo/ReplaySaveDialog.h"
 
 uint8_t demoPlayIndex = 0;
 
@@ -17,7 +19,15 @@ void setUpDemo()
 
 } // namespace
 
-DemoPlay::DemoPlay(TaskBase* parent) : TaskBase(1, parent) { setUpDemo(); }
+DemoPlay::DemoPlay(TaskBase* parent) : TaskBase(1, parent)
+{
+    setUpDemo();
+    // The match scene opens its own archives and makes its replay dialog on its first frame:
+    // their archives are read meanwhile, and that frame no longer waits for them (some 100 ms
+    // on a busy machine).
+    Nubi::P2P::cNubi2P::readArchivesAhead();
+    ReplayDlg::ReplaySaveDialog::readAhead();
+}
 
 void DemoPlay::update()
 {

@@ -12,6 +12,8 @@
 #include "menu/MenuText.h"
 #include "menu/NetworkIndicator.h"
 #include "menu/PopupLayer.h"
+#include "runtime/AssetPath.h"
+#include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
 
@@ -102,6 +104,16 @@ ReplaySaveDialog::ReplaySaveDialog(TaskBase* owner) : TaskBase(0, owner)
 }
 
 void ReplaySaveDialog::make(TaskBase* owner) { new ReplaySaveDialog(owner); }
+
+void ReplaySaveDialog::readAhead()
+{
+    // Not held: each stays in the cache until the dialog opens it. The font is named as its
+    // load names it, in the current language.
+    fileLoadArchiveAsync(kArchive, 0, true, false);
+    char resolved[512];
+    if (const char* font = ResolveName_TextFile(kFont, resolved, 0)) fileLoadArchiveAsync(font, 0, true, false);
+    NetworkIndicator::readAhead();
+}
 
 ReplaySaveDialog::~ReplaySaveDialog()
 {

@@ -56,6 +56,10 @@ public:
     explicit ReplaySaveDialog(TaskBase* owner);
     // The maker the shell installs for the match (setMatchDialogMaker).
     static void make(TaskBase* owner);
+    // Start reading the window's, the font's and the busy icon's archives into the archive
+    // cache, so that a dialog made a few frames later (with its match scene) opens them
+    // without reading them on its frame.
+    static void readAhead();
     ~ReplaySaveDialog() override;
 
     // Open a message with one of the owners' button sets: two buttons ask with the cursor on

@@ -25,6 +25,10 @@ namespace {
 
 using namespace Nubi::Main;
 
+// Frames a new match scene takes to its first game in play: it stands still while its reads
+// arrive and its textures and layouts are made ahead, a few a frame, behind the loading screen.
+constexpr int kSetUpFrames = 60;
+
 constexpr VynPlayKind kPlay{0, 101};
 
 // An arcade play on the cabinet's platform library, driven through its test interface: coins,
@@ -69,7 +73,7 @@ protected:
         rules.beginPlay(lives);
         arcadePlay = &rules;
         ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-        ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+        ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
         EXPECT_EQ(inGameScene->state, SceneState::Play);
         rules.playTimer = 40.0f;
         ASSERT_TRUE(runUntil([&] { return rules.dialogOpen || rules.playOver; }, 4000));
@@ -171,7 +175,7 @@ TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
     rules.beginPlay(2);
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     rules.playTimer = 20.0f;
     ASSERT_TRUE(runUntil([&] { return rules.lives == 1; }, 100));
     EXPECT_EQ(rules.playTimer, 3600.0f) << "a fresh life's time";
@@ -223,7 +227,7 @@ TEST_F(ArcadeOnPlatform, TheAttractDemoIgnoresStartNearClosingTime)
     VynTest::setClosingTime(21, 0);
     matchSetupAttractDemo(AttractDescriptor{1, 2});
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     pressOnce(0, 0x0001);
     runUntil([] { return false; }, 3);
     EXPECT_EQ(inGameScene->demoStartPressed, 0);
@@ -445,7 +449,7 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     rules.beginPlay(3, ArcadeRules::Mode::Single);
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
     EXPECT_EQ(arcadePlayState.rule, rules.rule);
@@ -484,7 +488,7 @@ TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
     rules.beginPlay(3, ArcadeRules::Mode::Single);
     arcadePlay = &rules;
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     rules.playTimer = 30.0f;
     // Time up: the play holds, the finish shows and the results lead to the question.
     ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 2000));
@@ -529,7 +533,7 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     EXPECT_EQ(inGameScene->messageExchange(), nullptr) << "no exchange before an opponent is connected";
-    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     // The search starts with the waiting game and again once its game has started.
     ASSERT_FALSE(link.searches.empty());
     EXPECT_EQ(link.searches[0], matchSettings.rule == 1 ? 1 : 2);
@@ -554,7 +558,7 @@ TEST_F(ArcadeOnPlatform, HoldingTheQuitKeyAsksAndYesEndsThePlay)
     menuInputPlayer = 2;
     matchReturnSceneId = SceneId::GameOver;
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::Play, 20));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     extraHeld[2] = 0x0008;
     ASSERT_TRUE(runUntil([&] { return rules.quitDialogOpen; }, 200));
     extraHeld[2] = 0;

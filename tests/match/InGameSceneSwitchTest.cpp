@@ -15,6 +15,10 @@ namespace {
 
 using namespace Nubi::Main;
 
+// Frames a new match scene takes to set its match up: it stands still while its reads arrive
+// and its textures and layouts are made ahead, a few a frame, behind the loading screen.
+constexpr int kSetUpFrames = 60;
+
 class SceneNine : public ::testing::Test, protected SwitchedSceneFixture {
 protected:
     void SetUp() override { startSystems(); }
@@ -144,7 +148,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
         runUntil([] { return previousSceneId == SceneId::Match2P && sceneSwitchState == kSceneSwitchRunning; }, 10));
     EXPECT_EQ(currentSceneId, SceneId::Match2P);
     ASSERT_NE(inGameScene, nullptr);
-    runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
+    ASSERT_TRUE(runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, kSetUpFrames));
     Nubi::Main::Base* second = inGameScene;
     EXPECT_EQ(second->getSetCounter()->target[won], 1);
     EXPECT_EQ(second->getSetCounter()->shown[won], 1);
@@ -158,7 +162,7 @@ TEST_F(SceneNine, RestartForTheSameSceneKeepsTheSetCounterOnce)
     ASSERT_TRUE(runUntilScene(SceneId::MainMenu, 10));
     sceneChangeRequest(SceneId::Match2P);
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
-    runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, 5);
+    ASSERT_TRUE(runUntil([] { return inGameScene->state >= SceneState::SeedExchange; }, kSetUpFrames));
     EXPECT_EQ(inGameScene->getSetCounter()->target[won], 0);
 }
 
@@ -171,7 +175,7 @@ TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
     matchSettings.entries[1].character = 15;
     for (MatchEntry& e : matchSettings.entries) e.comFlags = static_cast<uint16_t>(e.comFlags | kComOneGame);
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::RuleOptions, 10));
+    ASSERT_TRUE(runUntilState(SceneState::RuleOptions, kSetUpFrames));
     const MatchEntry& e0 = matchSettings.entries[0];
     const MatchEntry& e1 = matchSettings.entries[1];
     EXPECT_GE(e0.character, 0);
@@ -187,7 +191,7 @@ TEST_F(SceneNine, CharactersAreDrawnBeforeTheFirstGameOnly)
         randSeed(seed);
         matchSettings.entries[0].character = -1;
         ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-        ASSERT_TRUE(runUntilState(SceneState::RuleOptions, 10));
+        ASSERT_TRUE(runUntilState(SceneState::RuleOptions, kSetUpFrames));
         drawn.push_back(matchSettings.entries[0].character);
     }
     std::sort(drawn.begin(), drawn.end());

@@ -1,7 +1,10 @@
 #include "DrawnSceneFixture.h"
 
 #include "online/MatchSettings.h"
+#include "runtime/AssetPath.h"
+#include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
+#include "presentation/MadeAhead.h"
 #include "presentation/PlayerIconCode.h"
 #include "presentation/ResultResourceCache.h"
 #include "runtime/Scene.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,10 @@ TEST_P(DemoSetUpReads, EveryArchiveTheSetUpAndFirstGameOpenIsReadAhead)
         // left player on the left and the right player on the right).
         {"nubi/nubi2P/nubi2P.narc", 49},
         {"nubi/nubi2P/nubi2P.narc", 38},
+        // The chain seed patterns the rule's mode reads when it is made (whole files).
+        {"chain_seed/drop3.dat", -1},
+        {"chain_seed/drop4.dat", -1},
+        {"chain_seed/drop5.dat", -1},
     };
     for (const char* cutIn : {"cutin/cutin_2p/cutin_chara_tex_2p_k16.narc", "cutin/cutin_2p/cutin_chara_tex_2p_k20_2p.narc"})
         for (int m = 1; m <= 4; ++m) wanted.push_back({cutIn, m});
@@ -171,6 +179,65 @@ TEST_P(PlayerArchiveReads, TheArchivesReadAheadAreTheOnesTheSetUpOpens)
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalSlots, PlayerArchiveReads, ::testing::Values(0, 1));
+
+// The demo's match scene opens its own archives and makes its replay dialog on its first
+// frame, and that frame read them and the dialog's window, font and busy-icon archives
+// itself. The demo scene that hands over to it starts their reads when it is made: by the
+// match scene's making they are in the archive cache (or on their way).
+// Whether an archive is in the archive cache, loaded or on its way.
+bool archiveCached(const char* path)
+{
+    for (const ArchiveSlot& slot : fileArchiveSlots)
+        if (slot.handle != 0 && std::strcmp(slot.path, path) == 0) return true;
+    return false;
+}
+
+TEST_F(SceneSetUpReads, TheDemoSceneStartsReadingTheReplayDialogsArchives)
+{
+    char font[512];
+    const char* fontName = ResolveName_TextFile("vost/text/Replay/replaypop_F0Japanese.narc", font, 0);
+    ASSERT_NE(fontName, nullptr);
+    const char* archives[] = {"nubi/nubi2P/nubi2P.narc", "nubi/info_boost/info_boost.narc", "nubi/popup/sys_window02.narc",
+                              "common/window_error_icon.narc", fontName};
+    for (const char* archive : archives) ASSERT_FALSE(archiveCached(archive)) << archive;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::DemoPlay));
+    // The memory group, then the demo scene's making; nothing delivered.
+    frameWithoutDeliveries();
+    frameWithoutDeliveries();
+    ASSERT_EQ(currentSceneId, SceneId::DemoPlay);
+    for (const char* archive : archives) EXPECT_TRUE(archiveCached(archive)) << archive;
+}
+
+// The set-up frame made the effects' textures and layouts, the cut-ins' layouts and pictures,
+// the ranking panel's layout, the icons and the players' large pictures, and the first game's
+// start the player panels: on a busy machine each of those frames took 100 ms and more. They
+// are made ahead, a part a frame, while the scene still stands still behind the loading
+// screen; the set-up and the first game take every one and make none of them themselves.
+// The parameter is the rule: 1 classic, 0 Blaze (which adds each player's Blaze cut-in).
+class DemoMadeAhead : public SceneSetUpReads, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneOfItThemselves)
+{
+    const bool blaze = GetParam() == 0;
+    matchSetupAttractDemo(AttractDescriptor{GetParam(), 2});
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([this] { return matchScene() && matchScene()->getManager(); }, 600));
+    Nubi::P2P::cNubi2P* scene = matchScene();
+    EXPECT_EQ(scene->getFrameCounter(), 1u) << "everything is made ahead before the scene's first frame";
+    EXPECT_EQ(scene->madeAhead().missed(), 0);
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+    const Nubi::P2P::MadeAhead& ahead = scene->madeAhead();
+    // The skin's 3 sheets, the digits, 8 effect textures and 4 effect layouts, 3 cut-in
+    // layouts, the ranking panel's layout, 3 large icons a player; per player 4 chain cut-ins
+    // (and the Blaze one), the offset picture, the large picture, the field background, the
+    // panel's frame and next-piece window.
+    const int perPlayer = 4 + (blaze ? 1 : 0) + 1 + 4;
+    EXPECT_EQ(ahead.taken(), 3 + 1 + 8 + 4 + 3 + 1 + 2 * 3 + 2 * perPlayer);
+    EXPECT_EQ(ahead.missed(), 0) << "an item the set-up or the first game made on the spot";
+    EXPECT_EQ(ahead.wasted(), 0) << "an item made ahead that nothing took";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DemoMadeAhead, ::testing::Values(1, 0));
 
 } // namespace
 

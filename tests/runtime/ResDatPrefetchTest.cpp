@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,43 @@ TEST_F(ResDatPrefetchTest, ManyItemsLeaveRequestsToTheRestOfTheGame)
         EXPECT_EQ(dataOf(resDatGetEntry(h, static_cast<uint16_t>(i)), 20000 + i), patternBytes(20000 + i, 100 + i)) << i;
     EXPECT_EQ(resDatCount(), kMembers);
     fileCloseArchive(h);
+}
+
+// Starting a read opens its file on the calling frame: a scene that queued a dozen archives
+// paid for all the opens on one frame. A poll given a number of starts opens no more files
+// than that (members of an archive already on its way are not counted) and the rest on
+// later polls; what arrives is the same.
+TEST_F(ResDatPrefetchTest, APollStartsNoMoreReadsThanItIsGiven)
+{
+    constexpr int kArchives = 5;
+    ResDatPrefetch reads;
+    char name[32];
+    for (int a = 0; a < kArchives; ++a) {
+        Formats::NarcWriter w;
+        for (int m = 0; m < 3; ++m) w.add(patternBytes(1000 + m, a * 10 + m), m == 1);
+        std::snprintf(name, sizeof name, "part%d.narc", a);
+        root.write(name, w.build());
+        for (int m = 0; m < 3; ++m) reads.addMember(name, static_cast<uint16_t>(m));
+    }
+    root.write("whole.dat", patternBytes(5000, 77));
+    reads.addFile("whole.dat");
+    const int free = fileFreeRequestCount();
+    // Nothing delivered between the polls: every read started holds its request.
+    const int expectedStarted[] = {2, 4, 6, 6};
+    for (int poll = 0; poll < 4; ++poll) {
+        reads.poll(2);
+        EXPECT_EQ(free - fileFreeRequestCount(), expectedStarted[poll]) << "after poll " << poll;
+    }
+    ASSERT_TRUE(pollUntilArrived(reads));
+    for (int a = 0; a < kArchives; ++a) {
+        std::snprintf(name, sizeof name, "part%d.narc", a);
+        const uint32_t h = fileOpenArchive(name, 0, true);
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(dataOf(resDatGetEntry(h, static_cast<uint16_t>(m)), 1000 + m), patternBytes(1000 + m, a * 10 + m));
+        fileCloseArchive(h);
+    }
+    EXPECT_EQ(dataOf(resDatGetFile("whole.dat", 0), 5000), patternBytes(5000, 77));
+    EXPECT_EQ(resDatCount(), kArchives * 3 + 1);
 }
 
 } // namespace

@@ -410,6 +410,37 @@ TEST_F(TaskManagerTest, WorkItemMovedBehindAnotherRunsRightAfterIt)
     EXPECT_EQ(take(), (Journal{"d:c", "u:task", "u:other", "w:a", "w:b", "w:elsewhere"}));
 }
 
+// An item handed to another task runs at the front of that task's items and dies with it,
+// not with the task that made it; the groups' item counts follow. An item handed to no task
+// is never run, and its maker's deletion leaves it alone.
+TEST_F(TaskManagerTest, WorkItemMovedToAnotherTaskRunsAndDiesWithIt)
+{
+    auto* maker = new Probe("maker", 2, nullptr);
+    auto* taker = new Probe("taker", 5, nullptr);
+    auto* moved = new ProbeWork("moved", maker);
+    new ProbeWork("stays", maker);
+    new ProbeWork("own", taker);
+    auto* loose = new ProbeWork("loose", maker);
+    const uint32_t makerCount = taskWorkCounts[2], takerCount = taskWorkCounts[5];
+
+    moved->moveTo(taker);
+    loose->moveTo(nullptr);
+    EXPECT_EQ(taskWorkCounts[2], makerCount - 2);
+    EXPECT_EQ(taskWorkCounts[5], takerCount + 1);
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:maker", "u:taker", "w:stays", "w:moved", "w:own"}));
+
+    TaskBase::kill(maker);
+    frame();
+    EXPECT_EQ(take(), (Journal{"u:taker", "w:moved", "w:own", "d:maker", "d:stays"}));
+    TaskBase::kill(taker);
+    frame();
+    EXPECT_EQ(take(), (Journal{"d:taker", "d:moved", "d:own"}));
+    EXPECT_EQ(loose->ownerHead, nullptr);
+    delete loose;
+    EXPECT_EQ(take(), (Journal{"d:loose"}));
+}
+
 // The Work pass skips groups without items; a group must still run an item that reaches
 // it during the pass (from an earlier group's item) and one added after its last went.
 TEST_F(TaskManagerTest, WorkItemsReachingAnEmptyGroupRunAsIfEveryGroupWereWalked)

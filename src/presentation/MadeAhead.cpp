@@ -1,0 +1,152 @@
+#include "presentation/MadeAhead.h"
+
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/ResTex.h"
+#include "runtime/FileArchive.h"
+
+#include <cstdio>
+
+namespace Nubi::P2P {
+
+namespace {
+
+MadeAhead* g_store = nullptr;
+
+// Heap 3, as the scene's own textures and layouts are made.
+constexpr int kHeap = 3;
+
+} // namespace
+
+MadeAhead* sceneMadeAhead() { return g_store; }
+
+void setSceneMadeAhead(MadeAhead* store) { g_store = store; }
+
+MadeAhead::Item* MadeAhead::queue(Kind kind, const char* archivePath, int first, int second, bool keepImage)
+{
+    if (!archivePath || count_ >= kCapacity || first < 0) return nullptr;
+    Item& item = items_[count_];
+    item = Item{};
+    const int length = std::snprintf(item.path, sizeof item.path, "%s", archivePath);
+    if (length < 0 || length >= kPathMax) return nullptr;
+    item.kind = kind;
+    item.keepImage = keepImage;
+    item.first = first;
+    item.second = second;
+    ++count_;
+    return &item;
+}
+
+void MadeAhead::queueTexture(const char* archivePath, int member, bool keepImage)
+{
+    queue(Kind::Texture, archivePath, member, -1, keepImage);
+}
+
+void MadeAhead::queueProject(const char* archivePath, int layoutEntry, int packEntry)
+{
+    queue(Kind::Project, archivePath, layoutEntry, packEntry, false);
+}
+
+bool MadeAhead::makeQueued(int items)
+{
+    for (int i = 0; i < items && made_ < count_; ++i) make(items_[made_++]);
+    return made_ >= count_;
+}
+
+void MadeAhead::make(Item& item)
+{
+    const uint32_t archive = fileOpenArchive(item.path, 0, true);
+    if (archive == kArchiveHandleNone) return;
+    // Made for no task: run by none and deleted by none until it is taken.
+    if (item.kind == Kind::Texture)
+        item.texture = ResTex::uploadedFromArchive(nullptr, archive, item.first, kHeap, item.keepImage);
+    else
+        item.project = new ResFlitmarkProject(nullptr, archive, item.first, item.second);
+    if (!item.texture && !item.project) {
+        fileCloseArchive(archive);
+        return;
+    }
+    item.archive = archive;
+}
+
+MadeAhead::Item* MadeAhead::find(Kind kind, uint32_t archive, int first, int second, bool keepImage)
+{
+    if (archive == kArchiveHandleNone) return nullptr;
+    for (int i = 0; i < made_; ++i) {
+        Item& item = items_[i];
+        if (item.kind == kind && item.archive == archive && item.first == first && item.second == second &&
+            item.keepImage == keepImage && (item.texture || item.project))
+            return &item;
+    }
+    return nullptr;
+}
+
+ResTex* MadeAhead::takeTexture(uint32_t archive, int member, bool keepImage, TaskBase* owner)
+{
+    Item* item = find(Kind::Texture, archive, member, -1, keepImage);
+    if (!item) return nullptr;
+    ResTex* texture = item->texture;
+    item->texture = nullptr;
+    texture->moveTo(owner);
+    drop(*item);
+    ++taken_;
+    return texture;
+}
+
+ResFlitmarkProject* MadeAhead::takeProject(uint32_t archive, int layoutEntry, int packEntry, TaskBase* owner)
+{
+    Item* item = find(Kind::Project, archive, layoutEntry, packEntry, false);
+    if (!item) return nullptr;
+    ResFlitmarkProject* project = item->project;
+    item->project = nullptr;
+    project->moveTo(owner);
+    drop(*item);
+    ++taken_;
+    return project;
+}
+
+void MadeAhead::drop(Item& item)
+{
+    delete item.texture;
+    delete item.project;
+    item.texture = nullptr;
+    item.project = nullptr;
+    if (item.archive != kArchiveHandleNone) fileCloseArchive(item.archive);
+    item.archive = kArchiveHandleNone;
+}
+
+void MadeAhead::release()
+{
+    wasted_ += held();
+    for (int i = 0; i < made_; ++i) drop(items_[i]);
+    count_ = 0;
+    made_ = 0;
+}
+
+int MadeAhead::held() const
+{
+    int n = 0;
+    for (int i = 0; i < made_; ++i)
+        if (items_[i].texture || items_[i].project) ++n;
+    return n;
+}
+
+ResTex* madeAheadTexture(TaskBase* owner, uint32_t archive, int member, bool keepImage)
+{
+    if (g_store) {
+        if (ResTex* texture = g_store->takeTexture(archive, member, keepImage, owner)) return texture;
+        g_store->noteMissed();
+    }
+    return ResTex::uploadedFromArchive(owner, archive, member, kHeap, keepImage);
+}
+
+ResFlitmarkProject* madeAheadProject(TaskBase* owner, uint32_t archive, int layoutEntry, int packEntry)
+{
+    if (g_store) {
+        if (ResFlitmarkProject* project = g_store->takeProject(archive, layoutEntry, packEntry, owner))
+            return project;
+        g_store->noteMissed();
+    }
+    return new ResFlitmarkProject(owner, archive, layoutEntry, packEntry);
+}
+
+} // namespace Nubi::P2P
