@@ -185,6 +185,7 @@ void Graphic::beginFrame()
     // never presented (a read-back, a skipped swap): left to run on, the buffer fills and
     // whatever is drawn last in a frame (popups, text) silently drops out.
     graphicShared.vertexUsed = 0;
+    abandonRetained();
     cuts_.clear();
     coverOwner_ = nullptr;
     clear(kClearAll);
@@ -465,6 +466,7 @@ void Graphic::endCover()
 
 void Graphic::endScene()
 {
+    abandonRetained();
     if (cuts_.count() > 0) coverFault("a promised cover did not draw");
     cuts_.clear();
     coverOwner_ = nullptr;

@@ -348,6 +348,9 @@ private:
     // The kept rectangles, the copy texture and the keep under way (GraphicRetained.cpp).
     struct Retained;
     void releaseRetained();
+    // A bracket left open at the frame's end (or a new frame's beginning) is closed without
+    // keeping anything, its cut taken away: the next frame starts with none.
+    void abandonRetained();
     // Whether a rectangle's draws are under way for keeping.
     bool capturingRetained() const;
     // Whether the state now lets a retained rectangle be drawn, or kept: on the screen's

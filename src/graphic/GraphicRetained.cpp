@@ -98,6 +98,14 @@ void Graphic::releaseRetained()
     retained_ = nullptr;
 }
 
+void Graphic::abandonRetained()
+{
+    if (!retained_ || retained_->mode == Retained::Mode::None) return;
+    if (retained_->mode == Retained::Mode::Copied) cuts_.remove(&retained_->entries[retained_->entry]);
+    retained_->mode = Retained::Mode::None;
+    retained_->entry = -1;
+}
+
 bool Graphic::capturingRetained() const
 {
     return retained_ && retained_->mode == Retained::Mode::Keeping;

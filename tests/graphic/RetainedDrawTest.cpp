@@ -150,6 +150,35 @@ TEST_F(RetainedDrawTest, DrawsThatCannotBeStoodInForAreNeverKept)
     }
 }
 
+TEST_F(RetainedDrawTest, ABracketLeftOpenEndsWithTheFrame)
+{
+    // Kept, then copied in a frame whose drawer never closes its bracket: the frame's end
+    // takes its cut away, and the next frame draws whole where the cut was.
+    const Frame f{60, 200, 90, 20.0f, 16.0f};
+    graphic->forgetRetained(this);
+    for (int i = 0; i < 2; ++i) drawFrame(f);
+    const uint32_t copies = graphic->retainedCopies();
+    graphic->beginFrame();
+    graphic->selectTarget(0, true);
+    Key key{f.base, f.band, 0, 0};
+    ASSERT_TRUE(graphic->beginRetained(this, &key, sizeof key, f.x, f.y, 48, 40));
+    EXPECT_EQ(graphic->retainedCopies(), copies + 1);
+    graphic->endScene();
+    graphic->present(2);
+    graphic->beginFrame();
+    graphic->selectTarget(0, true);
+    graphic->setTexture(nullptr);
+    graphic->setBlendMode(1);
+    rect(f.x, f.y, 48, 40, 10, 1.0f);
+    graphic->endScene();
+    // Inside the old cut the rectangle just drawn shows: red 10, green 245.
+    const uint32_t pixel = headlessPixelAt(int(f.x) + 24, int(f.y) + 20);
+    EXPECT_EQ(pixel & 0xFF, 10u);
+    EXPECT_EQ((pixel >> 8) & 0xFF, 245u);
+    EXPECT_EQ(graphic->coverFaults(), 0u);
+    graphic->present(2);
+}
+
 TEST_F(RetainedDrawTest, OutsideTheDrawPassOrWithTheCutsOffNothingIsKept)
 {
     Key key{1, 2, 0, 0};
