@@ -271,10 +271,10 @@ void runDrawnScene(benchmark::State& state, int sceneId, int rule)
 }
 
 void BM_EightPlayerDrawn(benchmark::State& state) { runDrawnScene(state, SceneId::Match8P, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_EightPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_EightPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_TwoPlayerDrawn(benchmark::State& state) { runDrawnScene(state, SceneId::Match2P, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_TwoPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_TwoPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace
 
