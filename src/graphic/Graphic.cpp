@@ -97,6 +97,7 @@ Graphic::Graphic()
 
 Graphic::~Graphic()
 {
+    releaseRetained();
     basicShader.release();
     basicShaderFM.release();
     graphicShared.currentShader = nullptr;
@@ -184,6 +185,7 @@ void Graphic::beginFrame()
     // never presented (a read-back, a skipped swap): left to run on, the buffer fills and
     // whatever is drawn last in a frame (popups, text) silently drops out.
     graphicShared.vertexUsed = 0;
+    abandonRetained();
     cuts_.clear();
     coverOwner_ = nullptr;
     clear(kClearAll);
@@ -384,7 +386,7 @@ void Graphic::setScissorFull()
     applyScissor({x, y, x + static_cast<int>(currentDisplay_->getWidth()), y + static_cast<int>(currentDisplay_->getHeight())});
 }
 
-bool Graphic::frameRectPixels(float x, float y, float w, float h, PixelRect* out) const
+bool Graphic::frameRectPixels(float x, float y, float w, float h, PixelRect* out, bool surely) const
 {
     if (!currentDisplay_) return false;
     Matrix44 modelView, m;
@@ -406,9 +408,20 @@ bool Graphic::frameRectPixels(float x, float y, float w, float h, PixelRect* out
     toPixel(x + w, -y - h, &x1, &y1);
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
-    // A draw covers the pixels whose centres lie inside, the left and top edges included.
-    const int left = static_cast<int>(std::ceil(x0 - 0.5f)), right = static_cast<int>(std::ceil(x1 - 0.5f));
-    const int top = static_cast<int>(std::ceil(y0 - 0.5f)), bottom = static_cast<int>(std::ceil(y1 - 0.5f));
+    // A draw covers the pixels whose centres lie inside, the left and top edges included;
+    // surely covered are those whose centres lie clear of every edge (kSureMargin).
+    int left, right, top, bottom;
+    if (surely) {
+        left = static_cast<int>(std::floor(x0 + kSureMargin - 0.5f)) + 1;
+        right = static_cast<int>(std::ceil(x1 - kSureMargin - 0.5f));
+        top = static_cast<int>(std::floor(y0 + kSureMargin - 0.5f)) + 1;
+        bottom = static_cast<int>(std::ceil(y1 - kSureMargin - 0.5f));
+    } else {
+        left = static_cast<int>(std::ceil(x0 - 0.5f));
+        right = static_cast<int>(std::ceil(x1 - 0.5f));
+        top = static_cast<int>(std::ceil(y0 - 0.5f));
+        bottom = static_cast<int>(std::ceil(y1 - 0.5f));
+    }
     const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
     const auto clamp = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
     const int iw = static_cast<int>(width), ih = static_cast<int>(height);
@@ -430,7 +443,7 @@ bool Graphic::promiseCover(const void* owner, float x, float y, float w, float h
     if (!cutsEnabled_ || !frameBegun_ || targetIndex_ != 0 || coverOwner_) return false;
     if (graphicShared.viewOffsetX != 0.0f || graphicShared.viewOffsetY != 0.0f) return false;
     PixelRect r;
-    return frameRectPixels(x, y, w, h, &r) && cuts_.add(owner, r);
+    return frameRectPixels(x, y, w, h, &r, true) && cuts_.add(owner, r);
 }
 
 void Graphic::beginCover(const void* owner)
@@ -453,6 +466,7 @@ void Graphic::endCover()
 
 void Graphic::endScene()
 {
+    abandonRetained();
     if (cuts_.count() > 0) coverFault("a promised cover did not draw");
     cuts_.clear();
     coverOwner_ = nullptr;

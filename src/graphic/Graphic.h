@@ -72,6 +72,20 @@ public:
     virtual bool cutsEnabled() const { return false; }
     virtual void beginCover(const void*) {}
     virtual void endCover() {}
+    // Keeping what does not change. A drawer whose rectangle (left, top, width, height, y
+    // down, in the current frame) comes out of its own draws alone - the first covers the
+    // whole rectangle with opaque pixels that replace the target's - and depends on nothing
+    // but `key` (the bytes of everything its draws read, at most 64) brackets its draws
+    // with beginRetained and endRetained. When the key and the frame were the same the last
+    // two times, the renderer keeps the rectangle's pixels after the draws; from then on,
+    // while they stay the same, it copies them back in one draw at beginRetained (true) and
+    // leaves out whatever the draws put inside the rectangle (what reaches outside is drawn
+    // as always). The owner's promised cover is kept by the copy. False: drawn as usual.
+    virtual bool beginRetained(const void*, const void*, size_t, float, float, float, float) { return false; }
+    // The end of the owner's draws begun by beginRetained.
+    virtual void endRetained(const void*) {}
+    // The owner's kept pixels are let go (it is going away).
+    virtual void forgetRetained(const void*) {}
     virtual void copyMemory(const void* source, void* destination, size_t bytes) = 0;
     // A flag that nothing reads.
     virtual void setFlag() { flag_ = true; }
@@ -132,6 +146,9 @@ public:
     // The colour mode that stands for none (the next setColorMode applies its mode).
     static constexpr int kColorModeNone = 14;
     static constexpr int kSavedMatrices = 32;
+    // How far inside a rectangle's edges a pixel centre must lie to be surely covered: the
+    // rasteriser snaps corners to a grid of 1/256 pixel, and the frame's arithmetic is float.
+    static constexpr float kSureMargin = 1.0f / 64.0f;
 
     // The pacing step run by waitFrame; the frame loop installs it.
     using WaitFrameHook = void (*)(int frameMode, int flag);
@@ -192,6 +209,12 @@ public:
     bool promiseCover(const void* owner, float x, float y, float w, float h) override;
     void beginCover(const void* owner) override;
     void endCover() override;
+    bool beginRetained(const void* owner, const void* key, size_t bytes, float x, float y, float w, float h) override;
+    void endRetained(const void* owner) override;
+    void forgetRetained(const void* owner) override;
+    // Rectangles drawn from kept pixels, and rectangles kept, since the renderer was made (tests).
+    uint32_t retainedCopies() const { return retainedCopies_; }
+    uint32_t retainedKeeps() const { return retainedKeeps_; }
     // Promised covers that did not draw opaquely over their whole rectangle, since the
     // renderer was made: each a frame whose picture lacks what was cut there. Reported on
     // stderr the first time.
@@ -303,7 +326,11 @@ private:
     bool batchTexelExact(int topology, uint32_t first, uint32_t count) const;
     // The target pixels a draw of the rectangle (as for clipToRect) covers, clamped to the
     // display; false where the frame turns or skews it.
-    bool frameRectPixels(float x, float y, float w, float h, PixelRect* out) const;
+    // `surely`: only the pixels whose centres lie inside by more than kSureMargin, which
+    // every draw of the rectangle covers whichever way the rasteriser settles a centre on
+    // or next to an edge, its corners rounded to its own grid (a cover or a kept rectangle
+    // must not claim a row the draw may leave out).
+    bool frameRectPixels(float x, float y, float w, float h, PixelRect* out, bool surely = false) const;
     void applyScissor(const PixelRect& rect);
     // Send the batch to the device through the scissor `clip` and count its fill.
     void sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact, const PixelRect& clip);
@@ -315,6 +342,24 @@ private:
     // replace the target's (opaque, written whole, no test that could fail).
     bool batchKeepsCover(int topology, uint32_t first, uint32_t count, bool opaque) const;
     void coverFault(const char* why);
+    // Whether the batch about to draw covers `rect` with pixels that replace the target's
+    // (opaque, written whole, no test that could fail).
+    bool batchCovers(int topology, uint32_t first, uint32_t count, bool opaque, const PixelRect& rect) const;
+    // The kept rectangles, the copy texture and the keep under way (GraphicRetained.cpp).
+    struct Retained;
+    void releaseRetained();
+    // A bracket left open at the frame's end (or a new frame's beginning) is closed without
+    // keeping anything, its cut taken away: the next frame starts with none.
+    void abandonRetained();
+    // Whether a rectangle's draws are under way for keeping.
+    bool capturingRetained() const;
+    // Whether the state now lets a retained rectangle be drawn, or kept: on the screen's
+    // target in the frame's draw pass, no test that reads the depth or stencil buffer, no
+    // write there, every colour channel written, nothing culled or moved.
+    bool retainedStateUsable() const;
+    // Note a batch of the rectangle being drawn for keeping: the keep is given up when the
+    // first does not cover the rectangle or the state would not let the copy stand in.
+    void noteRetainedBatch(int topology, uint32_t first, uint32_t count, bool opaque);
     void createBuffers();
     void createTargetsAndStates();
     void applyBlendState();
@@ -373,6 +418,11 @@ private:
     bool coverKept_ = false;
     bool cutsEnabled_ = true;
     uint32_t coverFaults_ = 0;
+
+    // Made at the first beginRetained, with the renderer.
+    Retained* retained_ = nullptr;
+    uint32_t retainedCopies_ = 0;
+    uint32_t retainedKeeps_ = 0;
 };
 
 // The one renderer (null before SystemInit made it).

@@ -736,6 +736,12 @@ bool imageOpaque(const FormatInfo& info, const TextureDesc& desc, const Subresou
 
 } // namespace
 
+namespace {
+uint64_t textureSerials = 0;
+uint64_t drawCounter = 0;
+uint64_t pointTwinCounter = 0;
+} // namespace
+
 bool textureFormatSupported(uint32_t format)
 {
     const FormatInfo* info = findFormat(format);
@@ -844,11 +850,102 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
     texture->format = desc.format;
     texture->cube = desc.cube;
     texture->opaque = imageOpaque(*info, desc, table);
+    texture->serial = ++textureSerials;
+    return true;
+}
+
+bool createCopyTexture(uint32_t width, uint32_t height, Texture* texture)
+{
+    *texture = Texture{};
+    if (width == 0 || height == 0) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    // Slot 0 keeps what the renderer bound there.
+    glActiveTexture(GL_TEXTURE0);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    // Given in the target's own byte order the driver can keep the texels in the target's
+    // format, and a copy either way is then a copy of rows.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // The back buffer stays the target, with the buffers bindBackBuffer chose.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete || glGetError() != GL_NO_ERROR) {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &name);
+        return false;
+    }
+    texture->name = name;
+    texture->target = GL_TEXTURE_2D;
+    texture->width = width;
+    texture->height = height;
+    texture->mipLevels = 1;
+    texture->arraySize = 1;
+    texture->format = 28; // R8G8B8A8_UNORM
+    texture->serial = ++textureSerials;
+    texture->framebuffer = framebuffer;
+    return true;
+}
+
+namespace {
+
+// A copy of the rectangle between the back buffer and a copy texture's framebuffer, one
+// pixel to one, past the scissor.
+bool copyRectangle(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom, bool toTexture)
+{
+    if (!texture.name || !texture.framebuffer || right <= left || bottom <= top) return false;
+    if (left < 0 || top < 0 || uint32_t(right) > texture.width || uint32_t(bottom) > texture.height) return false;
+    if (uint32_t(right) > device.targetWidth || uint32_t(bottom) > device.targetHeight) return false;
+    // A skipped frame's target holds no picture of this frame, and gets none.
+    if (VynTest::drawSkipped()) return false;
+    // Both are kept as GL keeps a target, lowest row first.
+    const GLint targetLow = static_cast<GLint>(device.targetHeight) - bottom;
+    const GLint targetHigh = static_cast<GLint>(device.targetHeight) - top;
+    const GLint textureLow = static_cast<GLint>(texture.height) - bottom;
+    const GLint textureHigh = static_cast<GLint>(texture.height) - top;
+    glBindFramebuffer(toTexture ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER, texture.framebuffer);
+    if (device.scissorOn) glDisable(GL_SCISSOR_TEST);
+    if (toTexture)
+        glBlitFramebuffer(left, targetLow, right, targetHigh, left, textureLow, right, textureHigh, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    else
+        glBlitFramebuffer(left, textureLow, right, textureHigh, left, targetLow, right, targetHigh, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    if (device.scissorOn) glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+} // namespace
+
+bool copyTargetToTexture(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return copyRectangle(texture, left, top, right, bottom, true);
+}
+
+bool copyTextureToTarget(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (!copyRectangle(texture, left, top, right, bottom, false)) return false;
+    // The target changed: a clear must not take it for fresh.
+    ++drawCounter;
     return true;
 }
 
 void releaseTexture(Texture* texture)
 {
+    if (texture->framebuffer && glDeleteFramebuffers) glDeleteFramebuffers(1, &texture->framebuffer);
     if (texture->name && glDeleteTextures) glDeleteTextures(1, &texture->name);
     *texture = Texture{};
 }
@@ -939,10 +1036,6 @@ void writeVertices(uint32_t buffer, size_t byteOffset, const void* data, size_t 
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(byteOffset), static_cast<GLsizeiptr>(bytes), data);
 }
 
-namespace {
-uint64_t drawCounter = 0;
-uint64_t pointTwinCounter = 0;
-} // namespace
 
 uint64_t drawsIssued()
 {

@@ -31,6 +31,12 @@ struct Texture {
     bool cube = false;
     // Every texel of every level has alpha 1 (the format has none, or the image is opaque).
     bool opaque = false;
+    // Different for every texture made while the program runs (0 for none): GL hands a
+    // deleted texture's name to the next one made, so the name alone cannot tell whether
+    // the texels are still the ones something was drawn from.
+    uint64_t serial = 0;
+    // The framebuffer a copy texture is attached to (0 for other textures).
+    uint32_t framebuffer = 0;
 };
 
 // One level of one slice of a texture's initial data: its bytes, the bytes of a row and of
@@ -101,6 +107,19 @@ void bindTexture(int slot, const Texture& texture);
 bool boundTextureOpaque();
 // The size of the 2D texture bound to slot 0 through bindTexture; false (0 x 0) when none is.
 bool boundTextureSize(uint32_t* width, uint32_t* height);
+// A 2D RGBA8 texture of one level and the given size with undefined texels, made to hold
+// copies of the target's pixels at their own places (copyTargetToTexture) and to give them
+// back (copyTextureToTarget). False (nothing made) when it cannot be.
+bool createCopyTexture(uint32_t width, uint32_t height, Texture* texture);
+// Copy the pixels left..right-1 by top..bottom-1 of the bound target (y down) into the same
+// place of a texture made by createCopyTexture. False, with nothing copied, when the
+// rectangle is empty or leaves the texture or the target, or while the frame's pixels are
+// not being made (the draws are skipped).
+bool copyTargetToTexture(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The other way: the texels of the rectangle written over the same pixels of the target as
+// they are (no blend, no test, every channel), whatever the scissor; it counts as a draw. A
+// software rasteriser copies rows of memory where a draw would shade every pixel.
+bool copyTextureToTarget(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Read back one level of a 2D texture as RGBA bytes (tests and tools).
 bool readTextureLevel(const Texture& texture, uint32_t level, uint8_t* rgba);
 

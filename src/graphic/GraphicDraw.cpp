@@ -235,6 +235,7 @@ void Graphic::drawBatch(int topology)
     const bool opaque = batchIsOpaque(first, count);
     const bool texelExact = batchTexelExact(topology, first, count);
     if (coverOwner_ && !coverKept_) coverKept_ = batchKeepsCover(topology, first, count, opaque);
+    if (capturingRetained()) noteRetainedBatch(topology, first, count, opaque);
     if (!sendAroundCovers(topology, first, count, opaque, texelExact))
         sendBatch(topology, first, count, opaque, texelExact, scissor_);
     graphicShared.vertexUsed = first + count;
@@ -280,6 +281,11 @@ bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, boo
 
 bool Graphic::batchKeepsCover(int topology, uint32_t first, uint32_t count, bool opaque) const
 {
+    return batchCovers(topology, first, count, opaque, coverRect_);
+}
+
+bool Graphic::batchCovers(int topology, uint32_t first, uint32_t count, bool opaque, const PixelRect& rect) const
+{
     clsBasicShader* shader = graphicShared.currentShader;
     if (!opaque || !shader || targetIndex_ != 0 || !currentDisplay_) return false;
     // Its pixels must replace the target's whatever it held: written whole, no test that
@@ -308,12 +314,15 @@ bool Graphic::batchKeepsCover(int topology, uint32_t first, uint32_t count, bool
     if (!corners) return false;
     const float x0 = x[0] < x[3] ? x[0] : x[3], x1 = x[0] < x[3] ? x[3] : x[0];
     const float y0 = y[0] < y[3] ? y[0] : y[3], y1 = y[0] < y[3] ? y[3] : y[0];
-    // The pixels whose centres lie inside, as for frameRectPixels.
+    // The pixels whose centres lie inside by more than the margin, as frameRectPixels counts
+    // them surely covered: a centre on or next to an edge may go either way.
     const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
-    const PixelRect covered = PixelRect{dx + static_cast<int>(std::ceil(x0 - 0.5f)), dy + static_cast<int>(std::ceil(y0 - 0.5f)),
-                                        dx + static_cast<int>(std::ceil(x1 - 0.5f)), dy + static_cast<int>(std::ceil(y1 - 0.5f))}
+    const PixelRect covered = PixelRect{dx + static_cast<int>(std::floor(x0 + kSureMargin - 0.5f)) + 1,
+                                        dy + static_cast<int>(std::floor(y0 + kSureMargin - 0.5f)) + 1,
+                                        dx + static_cast<int>(std::ceil(x1 - kSureMargin - 0.5f)),
+                                        dy + static_cast<int>(std::ceil(y1 - kSureMargin - 0.5f))}
                                   .intersect(scissor_);
-    return covered.contains(coverRect_);
+    return covered.contains(rect);
 }
 
 bool Graphic::batchIsOpaque(uint32_t first, uint32_t count) const

@@ -95,6 +95,8 @@
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                    \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                            \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                              \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                  \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                            \
     X(PFNGLGENTEXTURESPROC, glGenTextures)                                                    \
     X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                              \
     X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                \

@@ -254,12 +254,15 @@ TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
     Nubi::P8P::cBgBase::drawPieces(g);
     // Twelve frame pieces; field 2's side bars stretch 12 texels over 468 pixels.
     ASSERT_EQ(g.vertices.size(), 12u * 6u);
-    const auto& sides = g.vertices[(2 * 3 + 1) * 6];
-    EXPECT_EQ(sides.x, 980.0f - 10.0f);
-    EXPECT_EQ(sides.y, 240.0f + 10.0f);
+    size_t at = g.vertices.size();
+    for (size_t q = 0; q < g.vertices.size(); q += 6)
+        if (g.vertices[q].x == 980.0f - 10.0f && g.vertices[q].y == 240.0f + 10.0f) at = q;
+    ASSERT_LT(at, g.vertices.size()) << "no piece at field 2's side bars";
+    const auto& sides = g.vertices[at];
     EXPECT_EQ(sides.u, 4.0f + 412.0f * 2.0f);
     EXPECT_EQ(sides.v, 252.0f);
-    EXPECT_EQ(g.vertices[(2 * 3 + 1) * 6 + 5].y, 240.0f + 10.0f + 468.0f);
+    EXPECT_EQ(g.vertices[at + 5].y, 240.0f + 10.0f + 468.0f);
+    EXPECT_EQ(g.vertices[at + 5].v, 252.0f + 12.0f);
     setPresentGfx(nullptr);
 }
 

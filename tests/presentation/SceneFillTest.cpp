@@ -1,8 +1,8 @@
 // ctest shards: 2
 // How much of the screen each match scene covers a frame, drawn by the real renderer with the
 // build's assets: a software rasteriser's time goes with the pixels it fills, depth-only
-// passes included. Each scene runs twice, drawn whole and with what is not seen left out: the
-// pictures must not differ by a pixel. Both figures are printed, and the last measured frame
+// passes included. Each scene runs twice, drawn whole and with what is not seen left out
+// (and what does not change copied back): the pictures must not differ by a pixel. Both figures are printed, and the last measured frame
 // is kept in the build folder ("fill_<scene>.png").
 #include "RendererSceneFixture.h"
 #include "graphic/Flitmark/Allocator.h"
@@ -182,10 +182,15 @@ TEST_F(SceneFill, TwoPlayerMatchCutsOutItsFieldsWithoutDepthPasses)
 
 // Four players: each one's next window resets the depth only where its pieces can reach,
 // not over the whole display, and the stage background and frame are left out under the
-// fields' pictures (3.22 screens with nothing left out).
+// fields' pictures (3.22 screens with nothing left out). The fields' pictures with their
+// bevels and panels do not change in play: they are kept and copied back as rows of
+// memory, which is no fill (2.21 screens when they were drawn every frame).
 TEST_F(SceneFill, EightPlayerSceneResetsDepthOnlyUnderItsWindows)
 {
-    EXPECT_LE(screensPerFrame("8-player", "8p", SceneId::Match8P, [&] { matchSetupLocal(1, 4, 4); }), 2.3);
+    const uint32_t copies = graphic ? graphic->retainedCopies() : 0;
+    EXPECT_LE(screensPerFrame("8-player", "8p", SceneId::Match8P, [&] { matchSetupLocal(1, 4, 4); }), 1.35);
+    // Four fields copied back in nearly every measured frame.
+    if (graphic) EXPECT_GE(graphic->retainedCopies() - copies, 4u * 50u);
 }
 
 } // namespace
