@@ -62,9 +62,10 @@ endfunction()
 # (many suites start SDL and a GL context, which costs far more per process than the tests
 # themselves) and the files run in parallel, while the folder is compiled into and linked as
 # one program instead of one program per file. The folder's sources are also compiled together
-# as one translation unit (a unity build, up to forty sources a batch), which parses Google
-# Test and the game's headers and instantiates their templates once per folder instead of
-# once per file: each test source keeps its definitions in
+# as one translation unit (a unity build, up to sixty-four sources a batch, so that the largest
+# folders are one batch too: a second batch of two or three sources parsed the same headers
+# again), which parses Google Test and the game's headers and instantiates their templates
+# once per folder instead of once per file: each test source keeps its definitions in
 # a namespace named after the file, so that sources compiled together cannot clash.
 #
 # A source that defines something for its whole program stays a program of its own, as it
@@ -101,7 +102,7 @@ function(tumbalo_tests folder)
   add_executable(${program} ${shared_sources})
   target_link_libraries(${program} PRIVATE tumbalo_test_main tumbalo_test_support tumbalo_all GTest::gmock GTest::gtest)
   target_precompile_headers(${program} REUSE_FROM tumbalo_test_main)
-  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 40)
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 64)
   foreach(stem ${shared_stems})
     # A source whose tests mostly wait out the game's own time (two whole games on the online
     # road), or whose tests together take minutes (the cabinet road, the scene fill), says

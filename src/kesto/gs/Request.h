@@ -6,11 +6,13 @@
 #include "kesto/gs/HttpData.h"
 #include "kesto/gs/RequestPool.h"
 
-#include <picojson.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
+
+namespace picojson {
+class value;
+}
 
 namespace ux::kesto {
 

@@ -2,6 +2,8 @@
 
 #include "platform/SysTime.h"
 
+#include <picojson.h>
+
 #include <cstdio>
 
 namespace ux::kesto {

@@ -5,11 +5,13 @@
 
 #include "kesto/gs/Request.h"
 
-#include <picojson.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
+
+namespace picojson {
+class value;
+}
 
 namespace ux::kesto {
 

@@ -2,6 +2,8 @@
 
 #include "kesto/util/JsonMember.h"
 
+#include <picojson.h>
+
 #include <new>
 
 namespace ux::kesto::link {

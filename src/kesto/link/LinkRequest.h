@@ -6,11 +6,13 @@
 #include "kesto/gs/RequestPool.h"
 #include "kesto/link/LinkHttpData.h"
 
-#include <picojson.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
+
+namespace picojson {
+class value;
+}
 
 namespace ux::kesto::link {
 

@@ -1,5 +1,7 @@
 #include "kesto/util/JsonMember.h"
 
+#include <picojson.h>
+
 #include <iterator>
 
 namespace util::json {

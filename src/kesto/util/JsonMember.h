@@ -3,9 +3,11 @@
 // Members that the request layers add to a JSON body the caller passes as text: picojson
 // writes the name and the value, so no value can close its string and add members.
 
-#include <picojson.h>
-
 #include <string>
+
+namespace picojson {
+class value;
+}
 
 namespace util::json {
 
