@@ -190,7 +190,9 @@ TEST_F(SceneFill, EightPlayerSceneResetsDepthOnlyUnderItsWindows)
     const uint32_t copies = graphic ? graphic->retainedCopies() : 0;
     EXPECT_LE(screensPerFrame("8-player", "8p", SceneId::Match8P, [&] { matchSetupLocal(1, 4, 4); }), 1.35);
     // Four fields copied back in nearly every measured frame.
-    if (graphic) EXPECT_GE(graphic->retainedCopies() - copies, 4u * 50u);
+    if (graphic) {
+        EXPECT_GE(graphic->retainedCopies() - copies, 4u * 50u);
+    }
 }
 
 } // namespace
