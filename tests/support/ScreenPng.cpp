@@ -54,9 +54,12 @@ bool screenPngWrite(const std::string& path, int width, int height, const std::v
         out += rowBytes;
         in += rowBytes;
     }
+    // The fastest packing: half the time of zlib's default level for files about half as
+    // large again, the same picture either way.
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+        return false;
     uint8_t header[13];
     putBe32(header, static_cast<uint32_t>(width));
     putBe32(header + 4, static_cast<uint32_t>(height));
