@@ -342,6 +342,10 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     options.hands = self == 0 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     options.seconds = int(kAlarmSeconds) - 20;
     options.log = std::getenv("KILL_LOG") != nullptr;
+    // Nothing is looked at until the survivor stands where it should: the walk's frames are
+    // not drawn, and (unwatched, unheard) they sleep out the end of each frame rather than
+    // wait it out on the processor.
+    options.drawFrame = [](int64_t) { return false; };
     // The links pause only as briefly as the road allows (in this cabinet's process): the walk
     // checks where the cabinets go, not how long their links wait.
     KestoManager::setLinkPauses(support::shortLinkPauses());
@@ -351,8 +355,7 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
         std::snprintf(report.failure, sizeof report.failure, "%s", walker.failure().c_str());
         return support::writeReport(fd, &report, sizeof report);
     }
-    // Nothing is looked at until the survivor stands where it should: those frames are not
-    // drawn.
+    // Neither are the frames the cabinet stands at its point and after the kill.
     VynTest::setDrawSkipped(true);
     // Walk to the point, then stand there with no hand on the buttons.
     int64_t framesThere = 0;

@@ -23,6 +23,8 @@ constexpr uint32_t kRingFrames = 16384;  // about a third of a second at 48 kHz
 constexpr uint32_t kDecodeChunk = 1024;
 constexpr uint32_t kServerWakeMs = 5;
 
+std::atomic<uint32_t> serverWakeMs{kServerWakeMs};
+
 } // namespace
 
 // A player's decoding step. It is a member's type of Player, which the header declares, so it
@@ -199,7 +201,7 @@ unsigned serverBody(void*)
 {
     Library& lib = library();
     while (!lib.stop.load()) {
-        sysEventWait(lib.wake, kServerWakeMs);
+        sysEventWait(lib.wake, serverWakeMs.load(std::memory_order_relaxed));
         for (int i = 0; i < kMaxPlayers && !lib.stop.load(); ++i) {
             std::unique_lock<std::mutex> tableGuard(lib.lock);
             Player* p = lib.players[i];
@@ -618,6 +620,11 @@ uint64_t kitTestFramesPlayed(PlayerHn player)
         return 0;
     std::lock_guard<std::mutex> guard(player->lock);
     return audioVoiceFramesPlayed(player->voice);
+}
+
+void kitTestSetServerWakeMs(uint32_t ms)
+{
+    serverWakeMs.store(ms ? ms : kServerWakeMs, std::memory_order_relaxed);
 }
 
 int kitTestPlayerCount()

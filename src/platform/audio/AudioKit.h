@@ -113,5 +113,10 @@ bool kitTestWaitDecoded(uint32_t timeoutMs);
 uint64_t kitTestFramesPlayed(PlayerHn player);
 // Players that exist.
 int kitTestPlayerCount();
+// The decoder thread's wake-up between the wakes a new playback gives it: 5 ms unless set
+// (0 sets that again). A cabinet nobody listens to (a headless test's) may wake less often:
+// each wake costs a busy machine dearly, and a ring holds a third of a second, which a wake
+// every few dozen milliseconds keeps filled all the same.
+void kitTestSetServerWakeMs(uint32_t ms);
 
 } // namespace AudioKit

@@ -26,6 +26,7 @@
 #include "presentation/PauseMenu.h"
 #include "solo/ReplaySaveDialog.h"
 #include "platform/MainWindow.h"
+#include "platform/audio/AudioKit.h"
 #include "platform/SysTime.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
@@ -53,6 +54,8 @@ constexpr int64_t kPulseFrames = 10;
 constexpr int kItemRatedLobby = 14;
 constexpr int kItemClubLeave = 16;
 constexpr int kItemReturn = 7;
+// The sound decoder's wake-up in a cabinet nobody hears: its rings hold a third of a second.
+constexpr uint32_t kUnheardDecoderWakeMs = 40;
 
 bool isMenuScene(int32_t scene)
 {
@@ -90,8 +93,12 @@ bool OnlineRoadWalker::start()
     }
     VynTest::reset(options_.dataDir.c_str());
     // Frames nobody looks at need no exact pace: slept through, the last part of each frame
-    // leaves the processors to the other cabinet and whatever else runs beside it.
-    if (options_.drawFrame) framePaceSetUnwatched(true);
+    // leaves the processors to the other cabinet and whatever else runs beside it. Nobody
+    // listens either: the sound decoder tops its rings up less often (they still never run dry).
+    if (options_.drawFrame) {
+        framePaceSetUnwatched(true);
+        AudioKit::kitTestSetServerWakeMs(kUnheardDecoderWakeMs);
+    }
     gameMainStart();
     started_ = true;
     deadlineUs_ = options_.seconds > 0 ? int64_t(sysMonotonicUs()) + int64_t(options_.seconds) * 1000000 : 0;
