@@ -19,6 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+
 namespace {
 
 // Counts the archive and file look-ups while installed, handing every look-up on.
@@ -42,8 +45,12 @@ void BM_TournamentAtRest(benchmark::State& state)
     MenuHarness h(24, 8);
     auto* task = new TournamentTask(nullptr);
     h.adopt(task);
-    // Run on to the champion page (every question answered with its first button).
-    for (int i = 0; i < 3000 && task->model.state != 23; ++i) {
+    // Run on to the champion page (every question answered with its first button). Bound by
+    // the clock against a hang rather than by a number of frames: in one whole suite's run on
+    // a loaded machine 3000 frames (microseconds each here) did not reach it, which runs alone
+    // have always done; the error names the state where it stopped.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (task->model.state != 23 && std::chrono::steady_clock::now() < giveUp) {
         if (task->dialog->state == SysDlg::SystemDialog::kStateInput) {
             task->dialog->cursor = 0;
             h.hold(0, ::Input::kButtonKey0);
@@ -52,7 +59,10 @@ void BM_TournamentAtRest(benchmark::State& state)
         }
         h.frame();
     }
-    if (task->model.state != 23) state.SkipWithError("the champion page was not reached");
+    if (task->model.state != 23) {
+        const std::string error = "the champion page was not reached (state " + std::to_string(task->model.state) + ")";
+        state.SkipWithError(error.c_str());
+    }
     for (auto _ : state) benchMenuFrame();
     state.counters["tournament_state"] = task->model.state;
 }
