@@ -246,15 +246,21 @@ void cNubi2P::prefetchSetUp()
     }
 }
 
+bool cNubi2P::iconMembers(int player, int members[3]) const
+{
+    // The icon code as loadIconTriple will write it into the entry.
+    MatchEntry entry = matchSettings.entries[player];
+    if (entryIsEmpty(entry) || entry.character < 0) return false;
+    PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+    PlayerIconCode::members(entry, members);
+    return true;
+}
+
 void cNubi2P::prefetchIcons()
 {
     for (int player = 0; player < playerCount && player < 4; ++player) {
-        // The icon code as loadIconTriple will write it into the entry.
-        MatchEntry entry = matchSettings.entries[player];
-        if (entryIsEmpty(entry) || entry.character < 0) continue;
-        PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
         int members[3];
-        PlayerIconCode::members(entry, members);
+        if (!iconMembers(player, members)) continue;
         for (int part : kIconStackOrder) {
             firstGameReads.addMember(kLargeIcons, static_cast<uint16_t>(members[part]));
             if (sceneKind != SceneKind::AttractDemo && sceneKind != SceneKind::Endless && !eightPlayer)
@@ -381,11 +387,8 @@ void cNubi2P::makeIconsAhead()
     for (const char* archive : {kLargeIcons, kSmallIcons}) {
         if (archive == kSmallIcons && !small) break;
         for (int player = 0; player < playerCount && player < 4; ++player) {
-            MatchEntry entry = matchSettings.entries[player];
-            if (entryIsEmpty(entry) || entry.character < 0) continue;
-            PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
             int members[3];
-            PlayerIconCode::members(entry, members);
+            if (!iconMembers(player, members)) continue;
             for (int part : kIconStackOrder) madeAhead_.queueTexture(archive, members[part]);
         }
     }

@@ -258,6 +258,9 @@ private:
     uint32_t displayPosition(int player) const;
     bool oddPosition(int player) const;
     // The players' icons of the first game, as loadPlayerIcons reads them.
+    // The three icon members of a player's entry, as loadIconTriple will code it; false for
+    // an empty seat.
+    bool iconMembers(int player, int members[3]) const;
     void prefetchIcons();
     // Whether the scene reads its result windows ahead at each match start.
     bool resultsPreloaded() const;
