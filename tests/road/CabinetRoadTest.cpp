@@ -143,6 +143,8 @@ protected:
         uint32_t playsEnded = 0;      // plays the platform booked as ended
         bool ruleSelectSeen = false;
         int32_t cancelFrom = -1;  // scenes entered before the cancel
+        int frames = 0;           // frames the walk took
+        bool gameEnded = false;   // the game itself ended the walk (an error, a quit)
         bool promptAfterCancel = false;  // the continue question was still up after a cancel
         bool backToAttract = false;
     };
@@ -235,10 +237,13 @@ protected:
                                                          (sceneBlack && (sceneFrames - kSettledFrames) % 30 == 0));
             // The continue question once it has come in, kept for a look.
             const bool question = continueFrames == 30 && play && play->dialogOpen;
+            road.frames = f + 1;
             if (!turn(picture    ? pictureName(tag, road.scenes.size(), scene)
                       : question ? tag + "_continue_question.png"
-                                 : std::string()))
+                                 : std::string())) {
+                road.gameEnded = true;
                 break;
+            }
             if (picture) sceneBlack = lastPictureBlack_;
             // The entry shows nothing until its layouts, read ahead, have arrived (frames here
             // run unpaced, the reads do not): its frames count from its build.
@@ -337,7 +342,8 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         const Road road = walk(1, "cancel" + std::to_string(c.cancelIn), c.cancelIn);
         std::string order;
         for (int32_t s : road.scenes) order += std::to_string(s) + " ";
-        SCOPED_TRACE("scenes: " + order);
+        SCOPED_TRACE("scenes: " + order + "(" + std::to_string(road.frames) + " frames" +
+                     (road.gameEnded ? ", ended by the game)" : ")"));
         ASSERT_GT(road.cancelFrom, 0) << "the cancel was pressed";
         ASSERT_LT(size_t(road.cancelFrom), road.scenes.size());
         EXPECT_EQ(road.scenes[size_t(road.cancelFrom) - 1], c.cancelIn);
