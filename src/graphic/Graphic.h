@@ -215,6 +215,9 @@ public:
     // Rectangles drawn from kept pixels, and rectangles kept, since the renderer was made (tests).
     uint32_t retainedCopies() const { return retainedCopies_; }
     uint32_t retainedKeeps() const { return retainedKeeps_; }
+    // Batches left out since the renderer was made because they reach no pixel centre
+    // through the scissor (tests).
+    uint64_t zeroDrawsSkipped() const { return zeroDrawsSkipped_; }
     // Promised covers that did not draw opaquely over their whole rectangle, since the
     // renderer was made: each a frame whose picture lacks what was cut there. Reported on
     // stderr the first time.
@@ -334,10 +337,15 @@ private:
     void applyScissor(const PixelRect& rect);
     // Send the batch to the device through the scissor `clip` and count its fill.
     void sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact, const PixelRect& clip);
-    // Draw the batch in bands around the promised covers: false (nothing drawn) where it
-    // touches none or must be drawn whole (it writes depth or stencil, or could not be
-    // bounded).
-    bool sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact);
+    // Draw the batch in bands around the promised covers, within `reach` (batchPixelReach;
+    // null: the display): false (nothing drawn) where it touches none or must be drawn whole
+    // (it writes depth or stencil).
+    bool sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact,
+                          const PixelRect* reach);
+    // The target pixels whose centres the batch's triangles could cover (its projected
+    // bounds with the vertex stage's offsets, widened by kSureMargin): no pixel outside is
+    // ever drawn. False where it cannot be told (a vertex behind the eye, no shader).
+    bool batchPixelReach(uint32_t first, uint32_t count, PixelRect* out) const;
     // Whether the batch about to draw covers the open promise's rectangle with pixels that
     // replace the target's (opaque, written whole, no test that could fail).
     bool batchKeepsCover(int topology, uint32_t first, uint32_t count, bool opaque) const;
@@ -423,6 +431,7 @@ private:
     Retained* retained_ = nullptr;
     uint32_t retainedCopies_ = 0;
     uint32_t retainedKeeps_ = 0;
+    uint64_t zeroDrawsSkipped_ = 0;
 };
 
 // The one renderer (null before SystemInit made it).

@@ -230,15 +230,65 @@ void Graphic::drawBatch(int topology)
     const uint32_t first = graphicShared.vertexUsed;
     if (first + count > kVertexBufferVertices) count = kVertexBufferVertices - first;
     if (count == 0) return;
-    GraphicDevice::writeVertices(graphicShared.vertexBuffers[graphicShared.vertexBufferIndex],
-                                 size_t(first) * kVertexStride, staging_ + first, size_t(count) * kVertexStride);
     const bool opaque = batchIsOpaque(first, count);
-    const bool texelExact = batchTexelExact(topology, first, count);
     if (coverOwner_ && !coverKept_) coverKept_ = batchKeepsCover(topology, first, count, opaque);
     if (capturingRetained()) noteRetainedBatch(topology, first, count, opaque);
-    if (!sendAroundCovers(topology, first, count, opaque, texelExact))
-        sendBatch(topology, first, count, opaque, texelExact, scissor_);
     graphicShared.vertexUsed = first + count;
+    // A batch that reaches no pixel centre through the scissor changes nothing on any buffer;
+    // the driver would still shade its vertices, set it up and bin it.
+    PixelRect reach;
+    const bool bounded = batchPixelReach(first, count, &reach);
+    if (bounded && reach.intersect(scissor_).empty()) {
+        ++zeroDrawsSkipped_;
+        return;
+    }
+    GraphicDevice::writeVertices(graphicShared.vertexBuffers[graphicShared.vertexBufferIndex],
+                                 size_t(first) * kVertexStride, staging_ + first, size_t(count) * kVertexStride);
+    const bool texelExact = batchTexelExact(topology, first, count);
+    if (!sendAroundCovers(topology, first, count, opaque, texelExact, bounded ? &reach : nullptr))
+        sendBatch(topology, first, count, opaque, texelExact, scissor_);
+}
+
+bool Graphic::batchPixelReach(uint32_t first, uint32_t count, PixelRect* out) const
+{
+    clsBasicShader* shader = graphicShared.currentShader;
+    if (!shader || !currentDisplay_ || count == 0) return false;
+    const float width = static_cast<float>(currentDisplay_->getWidth());
+    const float height = static_cast<float>(currentDisplay_->getHeight());
+    // The clip-space offsets the vertex stage adds after the matrix: the view's, and the UI
+    // scene's placement.
+    const float* block = shader->constants();
+    float offsetX = block[20], offsetY = block[21];
+    if (shader->kind() == clsBasicShader::kKindUi) {
+        offsetX += block[24];
+        offsetY += block[25];
+    }
+    offsetX *= 0.5f * width;
+    offsetY *= -0.5f * height;
+    const Matrix44& m = shader->matrix();
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        float x = 0.0f, y = 0.0f, depth = 0.0f;
+        // A vertex behind the eye: the clipped triangle's corners are not told by these.
+        if (!FillMeter::projectVertex(staging_[first + i], m, width, height, &x, &y, &depth)) return false;
+        x += offsetX;
+        y += offsetY;
+        if (!(x == x && y == y)) return false;
+        x0 = i == 0 || x < x0 ? x : x0;
+        x1 = i == 0 || x > x1 ? x : x1;
+        y0 = i == 0 || y < y0 ? y : y0;
+        y1 = i == 0 || y > y1 ? y : y1;
+    }
+    // Far off the target nothing can be told reliably in floats; the scissor lies within it.
+    constexpr float kFar = 1.0e6f;
+    if (x0 < -kFar || y0 < -kFar || x1 > kFar || y1 > kFar) return false;
+    // Pixel x is covered only where its centre x + 0.5 lies within the bounds; the margin
+    // takes in the rasteriser's rounding of the corners to its grid and float differences.
+    const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
+    *out = {dx + static_cast<int>(std::ceil(x0 - 0.5f - kSureMargin)), dy + static_cast<int>(std::ceil(y0 - 0.5f - kSureMargin)),
+            dx + static_cast<int>(std::floor(x1 - 0.5f + kSureMargin)) + 1,
+            dy + static_cast<int>(std::floor(y1 - 0.5f + kSureMargin)) + 1};
+    return true;
 }
 
 void Graphic::sendBatch(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact, const PixelRect& clip)
@@ -251,7 +301,8 @@ void Graphic::sendBatch(int topology, uint32_t first, uint32_t count, bool opaqu
                       {clip.left - dx, clip.top - dy, clip.right - dx, clip.bottom - dy});
 }
 
-bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact)
+bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, bool opaque, bool texelExact,
+                               const PixelRect* reach)
 {
     clsBasicShader* shader = graphicShared.currentShader;
     if (cuts_.count() == 0 || targetIndex_ != 0 || !currentDisplay_ || !shader) return false;
@@ -262,11 +313,8 @@ bool Graphic::sendAroundCovers(int topology, uint32_t first, uint32_t count, boo
     if (graphicShared.viewOffsetX != 0.0f || graphicShared.viewOffsetY != 0.0f) return false;
     const int dx = currentDisplay_->getX(), dy = currentDisplay_->getY();
     const int width = static_cast<int>(currentDisplay_->getWidth()), height = static_cast<int>(currentDisplay_->getHeight());
-    PixelRect box;
-    if (!FillMeter::batchBounds(staging_ + first, count, shader->matrix(), static_cast<float>(width),
-                                static_cast<float>(height), &box))
-        box = {0, 0, width, height};
-    box = PixelRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}.intersect(scissor_);
+    // Bands outside the pixels the batch can reach would be draws that fill nothing.
+    const PixelRect box = (reach ? *reach : PixelRect{dx, dy, dx + width, dy + height}).intersect(scissor_);
     if (box.empty() || !cuts_.touches(box)) return false;
     PixelRect bands[CoverCuts::kMaxBands];
     const int n = cuts_.bandsOutside(box, bands);
