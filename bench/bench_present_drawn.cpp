@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cxxabi.h>
@@ -81,20 +82,36 @@ void drawnFrame()
     drawListRender();
 }
 
-// Scene `sceneId` with its match set up, in play and 60 frames on.
+// Frames a scene is drawn for its figure: five seconds of play. The suite's run of every bench
+// program (TUMBALO_BENCH_SMOKE set) only sees that each scene reaches play and draws, which a
+// few frames show: there the frames up to play and the settling ones are drawn only as many
+// as that needs (300 drawn 1920x1080 frames a scene and the way to play, all drawn, were more
+// than a minute of processor time).
+bool smokeRun()
+{
+    const char* smoke = std::getenv("TUMBALO_BENCH_SMOKE");
+    return smoke && smoke[0] && std::strcmp(smoke, "0") != 0;
+}
+
+int64_t drawnFrames() { return smokeRun() ? 5 : 300; }
+
+// Scene `sceneId` with its match set up, in play and 60 frames on (3 in a smoke run).
 bool startDrawnScene(int sceneId, int rule)
 {
     benchSystemsUp();
     if (sceneId == SceneId::Match2P) matchSetupSolo(rule, 2);
     else matchSetupLocal(rule, 4, 4);
-    if (!benchStartScene(sceneId, [] {
+    const bool smoke = smokeRun();
+    if (!benchStartScene(sceneId, [smoke] {
             graphic->present(0);
             benchGameFrame();
             graphic->beginFrame();
-            drawListRender();
+            if (smoke) drawListClearHeads();
+            else drawListRender();
         }))
         return false;
-    for (int f = 0; f < 60; ++f) drawnFrame();
+    // Settled: what the renderer keeps has been drawn twice alike and is being copied back.
+    for (int f = 0, settling = smoke ? 3 : 60; f < settling; ++f) drawnFrame();
     return true;
 }
 
@@ -271,10 +288,10 @@ void runDrawnScene(benchmark::State& state, int sceneId, int rule)
 }
 
 void BM_EightPlayerDrawn(benchmark::State& state) { runDrawnScene(state, SceneId::Match8P, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_EightPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_EightPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(drawnFrames());
 
 void BM_TwoPlayerDrawn(benchmark::State& state) { runDrawnScene(state, SceneId::Match2P, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_TwoPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_TwoPlayerDrawn)->Arg(1)->Arg(0)->ArgName("rule")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(drawnFrames());
 
 } // namespace
 

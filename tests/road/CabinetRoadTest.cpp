@@ -59,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -73,8 +74,13 @@ namespace {
 
 // Frames after a scene's start at which its picture is taken (its fade-in is over).
 constexpr int kSettledFrames = 35;
-// A bound on the whole road of one rule, far above what it needs.
+// A bound on the whole road of one rule, far above what it needs: in frames, and in time.
+// Frames run unpaced, and a scene whose reads have not arrived (the cabinet entry's layouts,
+// the match's set-up behind its loading screen) turns a frame every few tens of microseconds
+// while it waits: on a loaded machine those waits alone can take tens of thousands of frames,
+// so a road still on its way may go on past the frames until its time is up.
 constexpr int kRoadFrameLimit = 30000;
+constexpr auto kRoadTime = std::chrono::seconds(180);
 
 bool isAttract(int32_t scene)
 {
@@ -162,7 +168,8 @@ protected:
         // The scene's pictures so far were all black: another is taken every half second
         // until one shows something (a scene may open on a short black wait).
         bool sceneBlack = false;
-        for (int f = 0; f < kRoadFrameLimit; ++f) {
+        const auto roadStart = std::chrono::steady_clock::now();
+        for (int f = 0; f < kRoadFrameLimit || std::chrono::steady_clock::now() - roadStart < kRoadTime; ++f) {
             if (currentSceneId != scene) {
                 if (sceneBlack) blackPictures_.push_back(pictureName(tag, road.scenes.size(), scene));
                 sceneBlack = false;
@@ -302,7 +309,8 @@ TEST_F(CabinetRoad, CabinetRoadFromAttractToMatchAndBackInBothRuleFamilies)
                                                SceneId::Endless,      SceneId::GameOver, SceneId::Title};
         EXPECT_EQ(afterAttract, expected);
         EXPECT_LT(afterAttract.size(), road.scenes.size()) << "the road starts at the attract screens";
-        EXPECT_TRUE(road.backToAttract);
+        // The next case starts from where this one stopped: back at the attract screens.
+        ASSERT_TRUE(road.backToAttract);
         EXPECT_TRUE(road.ruleSelectSeen);
         EXPECT_EQ(road.ruleInMatch, c.rule);
         // One coin, one credit; the entry takes it for the play.
@@ -348,7 +356,8 @@ TEST_F(CabinetRoad, CabinetRoadCancelOnEachScreenLeadsWhereItShould)
         ASSERT_LT(size_t(road.cancelFrom), road.scenes.size());
         EXPECT_EQ(road.scenes[size_t(road.cancelFrom) - 1], c.cancelIn);
         EXPECT_EQ(road.scenes[size_t(road.cancelFrom)], c.next);
-        EXPECT_TRUE(road.backToAttract);
+        // The next case starts from where this one stopped: back at the attract screens.
+        ASSERT_TRUE(road.backToAttract);
         EXPECT_EQ(road.playsEnded, 1u) << "one play, bought once";
         EXPECT_EQ(road.continues, 0);
         if (c.cancelIn == SceneId::Endless) {

@@ -330,6 +330,11 @@ void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us))
     pace.sleepUntil = sleepUntil;
 }
 
+bool framePaceStandsStill()
+{
+    return !pace.sleepUntil && sysTimeTestMonotonicFrozen();
+}
+
 void framePaceSetUnwatched(bool unwatched)
 {
     pace.unwatched = unwatched;

@@ -53,6 +53,10 @@ void framePaceSleepUntil(uint64_t us);
 // Tests: replace the pace step's waits with one that moves the clock to a monotonic
 // microsecond (at least); null restores the real sleep.
 void framePaceSetSleepForTest(void (*sleepUntil)(uint64_t us));
+// Whether the pace step never waits: a test has frozen the monotonic clock and no sleep hook
+// moves it, so the next frame never comes due. A loop paced by the frame schedule must then
+// wait some other way.
+bool framePaceStandsStill();
 // Frames nobody watches (a cabinet driven headless): each frame sleeps to its deadline in one
 // sleep instead of waiting out its last part on the processor, which keeps the frame on its
 // schedule within a wake-up's lateness and leaves the processor to other work.

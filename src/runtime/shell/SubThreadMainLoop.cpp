@@ -20,6 +20,8 @@ namespace {
 
 constexpr uint32_t kPollSleepMs = 4;
 constexpr uint32_t kIdleSleepMs = 8;
+// A loading frame's period where the frame schedule cannot pace it (a test's frozen clock).
+constexpr uint32_t kStillClockFrameMs = 16;
 
 } // namespace
 
@@ -164,6 +166,12 @@ void ExecuteSubThreadMainLoop::run()
             if (idle) {
                 idleSteps_.fetch_add(1);
                 sysSleepMs(kIdleSleepMs);
+            } else if (framePaceStandsStill()) {
+                // On a test's frozen clock no loading frame ever waits for its turn: they
+                // would follow one another on the processor for as long as the main thread's
+                // call lasts, taking the processor from the thread that call waits for (on a
+                // busy machine, tens of seconds of a test's time). A frame period, as in the game.
+                sysSleepMs(kStillClockFrameMs);
             }
         }
         if (stop_.load()) break;

@@ -286,6 +286,35 @@ TEST_F(LoadingThreadTest, ABlockedMainThreadGetsLoadingFramesAndTheScreenSteps)
     EXPECT_EQ(loop->loadingFrames(), frames) << "no frame after the main thread went on";
 }
 
+// A test's frozen clock with no sleep hook never brings a loading frame's turn: the loading
+// frames of a blocked main thread still come a frame period apart, not one after another on
+// the processor (which starved the thread the call was waiting for on a loaded machine).
+TEST_F(LoadingThreadTest, OnAStoppedClockLoadingFramesStillComeAFramePeriodApart)
+{
+    sysTimeTestFreezeMonotonic(1000000000);
+    struct Restore {
+        ~Restore()
+        {
+            framePaceReset();
+            sysTimeTestReleaseMonotonic();
+        }
+    } restore;
+    ASSERT_TRUE(framePaceStandsStill());
+    screen->begin();
+    inUpdateSection = true;
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t token = subThreadEnterBlocking();
+    for (int i = 0; i < 4000 && loop->loadingFrames() < 4; ++i) sysSleepMs(1);
+    subThreadLeaveBlocking(token);
+    const uint32_t frames = loop->loadingFrames();
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(frames, 4u) << "the blocked main thread gets loading frames";
+    // Every frame but the first follows a sleep of 16 ms at least (a busy machine only makes
+    // the sleeps longer); one more for the frame that may have begun as the call ended.
+    EXPECT_LE(int64_t(frames), elapsedMs / 16 + 2) << elapsedMs << " ms";
+}
+
 // The pace's sleep on a stopped clock, which a test can hold for as long as it likes: a held
 // sleep returns only once released, then moves the clock to its deadline.
 struct HeldPaceSleep {
