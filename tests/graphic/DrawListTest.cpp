@@ -222,7 +222,9 @@ TEST_F(DrawListTest, WhetherAnObjectIsDrawnRightAfterAnother)
         while (at < drawLog.size() && drawLog[at] != "first") ++at;
         const bool drawnNext = at + 1 < drawLog.size() && drawLog[at + 1] == "second";
         // The screen fade draws between layer 1 and layer 0 whenever it is on: never told.
-        if (c.secondLayer > 0) EXPECT_EQ(told, drawnNext) << c.what;
+        if (c.secondLayer > 0) {
+            EXPECT_EQ(told, drawnNext) << c.what;
+        }
         TaskBase::kill(owner);
         taskDeleteDead();
     }
