@@ -34,10 +34,18 @@ public:
     void queueTexture(const char* archivePath, int member, bool keepImage = false);
     // Queue a layout project of an archive's layout and picture pack members.
     void queueProject(const char* archivePath, int layoutEntry, int packEntry);
-    // Make the next `items` queued items: true once nothing is left queued. A missing archive
-    // or member makes nothing. (A count, not a time: the frames a scene stands still must not
-    // depend on how busy the machine is, or a scene run twice would not run the same.)
-    bool makeQueued(int items);
+    // Make queued items in order while the bytes they upload stay within `bytes` (each item's
+    // image as its archive lists it: a texture's member, a project's layout and picture pack).
+    // An item that would go past the budget waits for the next call unless it is the call's
+    // first, which is made whatever its size; so a big item is made on a frame of its own. True
+    // once nothing is left queued. A missing archive or member makes nothing. (Sizes, not a
+    // time: the frames a scene stands still must not depend on how busy the machine is, or a
+    // scene run twice would not run the same.)
+    bool makeQueued(uint32_t bytes);
+    // The size an item counts as when its archive's image is not in memory (it is not looked
+    // up: that would open the file on the calling frame): more than any budget, so it is made
+    // on a call of its own.
+    static constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
 
     // The texture made ahead of this member of an open archive, now a work item of `owner`;
     // null when there is none.
@@ -53,6 +61,9 @@ public:
     // Asks answered from the store, asks it could not answer while it was the scene's (the
     // item was made on the spot), and items let go untaken (tests).
     int taken() const { return taken_; }
+    // Items the last makeQueued call made and the bytes they counted for (tests).
+    int lastMade() const { return lastMade_; }
+    uint64_t lastBytes() const { return lastBytes_; }
     int missed() const { return missed_; }
     int wasted() const { return wasted_; }
     void noteMissed() { ++missed_; }
@@ -66,10 +77,15 @@ private:
         uint32_t archive = 0xFFFFFFFFu;
         int first = -1;   // the member, or the layout member
         int second = -1;  // the picture pack member of a project
+        bool opened = false;  // its archive was opened to weigh it or make it
         ResTex* texture = nullptr;
         ResFlitmarkProject* project = nullptr;
     };
     Item* queue(Kind kind, const char* archivePath, int first, int second, bool keepImage);
+    // Open an item's archive, once; the handle stays in the item until it is dropped.
+    void open(Item& item);
+    // The bytes an item uploads.
+    uint32_t weigh(Item& item);
     void make(Item& item);
     Item* find(Kind kind, uint32_t archive, int first, int second, bool keepImage);
     void drop(Item& item);
@@ -80,6 +96,8 @@ private:
     int taken_ = 0;
     int missed_ = 0;
     int wasted_ = 0;
+    int lastMade_ = 0;
+    uint64_t lastBytes_ = 0;
 };
 
 // The store of the match scene being set up (null when there is none).

@@ -108,10 +108,6 @@ constexpr int kSetUpWaitFrames = 600;
 // first frame some 100 ms.
 constexpr int kReadStartsPerFrame = 3;
 
-// The set-up's textures and layouts made ahead a frame of the standing scene: a frame that
-// made them all took 100 ms and more on a busy machine, one of them takes some 1-10 ms.
-constexpr int kMadeAheadPerFrame = 3;
-
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
 constexpr int kHandicapSheets[2] = {44, 53};
 
@@ -412,12 +408,16 @@ bool cNubi2P::setUpReadsArrived()
         firstGameReads.poll(kReadStartsPerFrame);
         if (madeAheadDone || manager) return true;
         // A few a frame, the scene standing still; then the set-up and the first game take them.
-        if (!madeAhead_.makeQueued(kMadeAheadPerFrame)) return false;
-        while (loadVoiceAhead()) {
+        // The set-up runs on the frame after the last of them, not beside it, and after a frame
+        // for each voice that did not load while the reads arrived.
+        if (!madeAhead_.queued()) {
+            if (loadVoiceAhead()) return false;
+            madeAheadDone = 1;
+            setSceneMadeAhead(&madeAhead_);
+            return true;
         }
-        madeAheadDone = 1;
-        setSceneMadeAhead(&madeAhead_);
-        return true;
+        madeAhead_.makeQueued(kMadeAheadBytesPerFrame);
+        return false;
     }
     const bool arrived = setUpReads.poll(kReadStartsPerFrame);
     firstGameReads.poll(kReadStartsPerFrame);

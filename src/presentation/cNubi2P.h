@@ -32,6 +32,10 @@ class cNubi2P : public Main::Base {
 public:
     static constexpr int kTextureSlots = 46;
     static constexpr int kDepthBands = 14;
+    // The bytes of the set-up's textures and layouts made ahead a frame of the standing scene.
+    // A texture's making costs about its size (three at a time, a 4 MB glow sheet among them,
+    // took a frame 40 ms at rest); an item bigger than this is made on a frame of its own.
+    static constexpr uint32_t kMadeAheadBytesPerFrame = 2u << 20;
 
     cNubi2P(TaskBase* parent, bool eightPlayer);
     ~cNubi2P() override;

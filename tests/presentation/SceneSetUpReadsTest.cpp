@@ -221,7 +221,31 @@ TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneO
     const bool blaze = GetParam() == 0;
     matchSetupAttractDemo(AttractDescriptor{GetParam(), 2});
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntil([this] { return matchScene() && matchScene()->getManager(); }, 600));
+    // Frame by frame to the set-up: a frame makes items while their bytes stay within the
+    // budget (a bigger one alone), and the set-up's own frame makes none of them.
+    constexpr uint32_t kBudget = Nubi::P2P::cNubi2P::kMadeAheadBytesPerFrame;
+    int lastMakingFrame = -1, setUpFrame = -1, bigAlone = 0;
+    for (int f = 0; f < 600 && setUpFrame < 0; ++f) {
+        const Nubi::P2P::cNubi2P* before = matchScene();
+        const int queuedBefore = before ? before->madeAhead().queued() : 0;
+        frame();
+        const Nubi::P2P::cNubi2P* now = matchScene();
+        if (!now) continue;
+        const Nubi::P2P::MadeAhead& ahead = now->madeAhead();
+        const int made = now == before ? queuedBefore - ahead.queued() : 0;
+        if (made > 0) {
+            EXPECT_EQ(ahead.lastMade(), made) << "frame " << f;
+            EXPECT_TRUE(made == 1 || ahead.lastBytes() <= kBudget)
+                << "frame " << f << " made " << made << " items of " << ahead.lastBytes() << " bytes";
+            if (ahead.lastBytes() > kBudget) ++bigAlone;
+            lastMakingFrame = f;
+        }
+        if (now->getManager()) setUpFrame = f;
+    }
+    ASSERT_GE(setUpFrame, 0);
+    EXPECT_GT(setUpFrame, lastMakingFrame) << "the set-up ran beside the last items made ahead";
+    // The two 4 MB glow sheets of the effects, at least, are bigger than a frame's budget.
+    EXPECT_GE(bigAlone, 2);
     Nubi::P2P::cNubi2P* scene = matchScene();
     EXPECT_EQ(scene->getFrameCounter(), 1u) << "everything is made ahead before the scene's first frame";
     EXPECT_EQ(scene->madeAhead().missed(), 0);
