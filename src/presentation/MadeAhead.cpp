@@ -57,16 +57,25 @@ void MadeAhead::queueProject(const char* archivePath, int layoutEntry, int packE
 
 bool MadeAhead::makeQueued(uint32_t bytes)
 {
+    ++calls_;
     lastMade_ = 0;
+    lastSteps_ = 0;
     lastBytes_ = 0;
     while (made_ < count_) {
         Item& item = items_[made_];
         const uint32_t size = weigh(item);
-        if (lastMade_ > 0 && lastBytes_ + size > bytes) break;
+        if (lastSteps_ > 0 && lastBytes_ + size > bytes) break;
+        ++lastSteps_;
+        lastBytes_ += size;
+        // A texture goes in two steps, each of its size: the device's texture, then the copy
+        // into texture memory.
+        if (item.kind == Kind::Texture && !item.begun) {
+            begin(item);
+            continue;
+        }
         make(item);
         ++made_;
         ++lastMade_;
-        lastBytes_ += size;
     }
     return made_ >= count_;
 }
@@ -90,16 +99,34 @@ uint32_t MadeAhead::weigh(Item& item)
     return size < kUnknownSize ? static_cast<uint32_t>(size) : kUnknownSize;
 }
 
+void MadeAhead::begin(Item& item)
+{
+    item.begun = true;
+    open(item);
+    if (item.archive == kArchiveHandleNone) return;
+    // Made for no task: run by none and deleted by none until it is taken. The scene keeps
+    // images (resTexKeepData), so this makes the device's texture only.
+    item.texture = ResTex::ResTexFromArchive(nullptr, item.archive, item.first, kHeap);
+}
+
 void MadeAhead::make(Item& item)
 {
     open(item);
     const uint32_t archive = item.archive;
     if (archive == kArchiveHandleNone) return;
-    // Made for no task: run by none and deleted by none until it is taken.
-    if (item.kind == Kind::Texture)
-        item.texture = ResTex::uploadedFromArchive(nullptr, archive, item.first, kHeap, item.keepImage);
-    else
+    if (item.kind == Kind::Texture) {
+        // As ResTex::uploadedFromArchive finishes it.
+        if (item.texture && !item.texture->data) {
+            delete item.texture;
+            item.texture = nullptr;
+        }
+        if (item.texture) {
+            item.texture->uploadIfNeeded();
+            if (!item.keepImage) item.texture->data.reset();
+        }
+    } else {
         item.project = new ResFlitmarkProject(nullptr, archive, item.first, item.second);
+    }
     if (!item.texture && !item.project) {
         fileCloseArchive(archive);
         item.archive = kArchiveHandleNone;
@@ -155,7 +182,7 @@ void MadeAhead::drop(Item& item)
 void MadeAhead::release()
 {
     wasted_ += held();
-    // Items weighed and not made hold their archives too.
+    // Items weighed or begun and not made hold their archives (and textures) too.
     for (int i = 0; i < count_; ++i) drop(items_[i]);
     count_ = 0;
     made_ = 0;
@@ -164,7 +191,7 @@ void MadeAhead::release()
 int MadeAhead::held() const
 {
     int n = 0;
-    for (int i = 0; i < made_; ++i)
+    for (int i = 0; i < count_; ++i)
         if (items_[i].texture || items_[i].project) ++n;
     return n;
 }

@@ -407,6 +407,11 @@ bool cNubi2P::setUpReadsArrived()
         setUpReads.poll(kReadStartsPerFrame);
         firstGameReads.poll(kReadStartsPerFrame);
         if (madeAheadDone || manager) return true;
+        // The piece texture's copy on a frame of its own.
+        if (pieceCopyPending) {
+            finishPieceTexture();
+            return false;
+        }
         // A few a frame, the scene standing still; then the set-up and the first game take them.
         // The set-up runs on the frame after the last of them, not beside it, and after a frame
         // for each voice that did not load while the reads arrived.
@@ -431,7 +436,7 @@ bool cNubi2P::setUpReadsArrived()
     // the rest of the set-up on the next, so that neither frame makes them all.
     if (playerCount >= 1) {
         // The 2-player scene makes the skin's sheets and its digits with the rest made ahead.
-        selectSkin();
+        selectSkin(true);
         if (eightPlayer) {
             loadSkinSheets();
             loadDigitTexture();
@@ -518,22 +523,32 @@ void cNubi2P::loadSkin()
     loadSkinSheets();
 }
 
-void cNubi2P::selectSkin()
+void cNubi2P::selectSkin(bool copyLater)
 {
     delete pieceTexture;
     pieceTexture = nullptr;
+    pieceCopyPending = 0;
     currentSkin.select(skinId);
     skinId = currentSkin.id;
     if (currentSkin.data) {
         pieceTexture = ResTex::ResTexEmpty(this, 3);
         if (pieceTexture) {
             pieceTexture->setData(currentSkin.data.get());
-            pieceTexture->uploadIfNeeded();
-            pieceTexture->data.reset();
+            pieceCopyPending = 1;
+            if (!copyLater || !resTexKeepData) finishPieceTexture();
         }
     }
     pieceDrawState.skinId = skinId;
     std::memcpy(pieceDrawState.eyes, currentSkin.eyes, sizeof pieceDrawState.eyes);
+}
+
+void cNubi2P::finishPieceTexture()
+{
+    if (!pieceCopyPending) return;
+    pieceCopyPending = 0;
+    if (!pieceTexture) return;
+    pieceTexture->uploadIfNeeded();
+    pieceTexture->data.reset();
 }
 
 void cNubi2P::loadSkinSheets()
@@ -566,6 +581,7 @@ void cNubi2P::setupMatch()
     if (manager || playerCount < 1) return;
     if (!skinMadeAhead) loadSkin();
     else if (!textureSlots[20]) loadSkinSheets();
+    finishPieceTexture();
     if (!digitTexture) loadDigitTexture();
     skinMadeAhead = 0;
     const int players = playerCount > 4 ? 4 : playerCount;

@@ -1,7 +1,8 @@
 // The store of textures and layouts a match scene makes ahead of its set-up: how much each
 // call makes. A frame of the standing scene that made three items whatever their size took
-// 40 ms with a 4 MB sheet among them; a call now makes items while their bytes stay within
-// its budget, and one bigger than the budget on a call of its own.
+// 40 ms with a 4 MB sheet among them; a call now takes steps while their bytes stay within
+// its budget (a texture's device texture and its copy into texture memory are a step each),
+// and a step bigger than the budget on a call of its own.
 
 #include "support/TempAssetRoot.h"
 
@@ -72,9 +73,9 @@ protected:
     MadeAhead store;
 };
 
-// Each case: the members' unpacked sizes, what is queued (texture members), the budget, and
-// the items each call makes, worked out by hand.
-TEST_F(MadeAheadTest, ACallMakesItemsWhileTheirBytesStayWithinItsBudget)
+// Each case: the members' unpacked sizes, each queued as a texture (two steps of its size),
+// the budget, and what each call finishes and counts, worked out by hand.
+TEST_F(MadeAheadTest, ACallTakesStepsWhileTheirBytesStayWithinItsBudget)
 {
     struct Case {
         const char* name;
@@ -84,18 +85,19 @@ TEST_F(MadeAheadTest, ACallMakesItemsWhileTheirBytesStayWithinItsBudget)
         std::vector<uint64_t> bytes;
     };
     const Case cases[] = {
-        // 600 + 600 passes 1024; 600 + 300 does not; 3 MB is made alone; the two small
-        // ones share the last call.
+        // 600 | 600 | 600 | 600+300 | 300 | 3072 alone | 3072 alone | 100+100+100+100.
         {"mixed", {600 * kKiB, 600 * kKiB, 300 * kKiB, 3072 * kKiB, 100 * kKiB, 100 * kKiB}, 1024 * kKiB,
-         {1, 2, 1, 2},
-         {600 * kKiB, 900 * kKiB, 3072 * kKiB, 200 * kKiB}},
-        // Exactly the budget fits.
-        {"exact fit", {512 * kKiB, 512 * kKiB, 512 * kKiB}, 1024 * kKiB, {2, 1}, {1024 * kKiB, 512 * kKiB}},
-        // Items each bigger than the budget: one a call, never none.
-        {"all big", {2048 * kKiB, 2048 * kKiB, 4096 * kKiB}, 1024 * kKiB, {1, 1, 1},
-         {2048 * kKiB, 2048 * kKiB, 4096 * kKiB}},
+         {0, 1, 0, 1, 1, 0, 1, 2},
+         {600 * kKiB, 600 * kKiB, 600 * kKiB, 900 * kKiB, 300 * kKiB, 3072 * kKiB, 3072 * kKiB, 400 * kKiB}},
+        // Exactly the budget fits: both steps of a texture on one call.
+        {"exact fit", {512 * kKiB, 512 * kKiB, 512 * kKiB}, 1024 * kKiB, {1, 1, 1},
+         {1024 * kKiB, 1024 * kKiB, 1024 * kKiB}},
+        // Steps each bigger than the budget: one a call, never none.
+        {"all big", {2048 * kKiB, 2048 * kKiB, 4096 * kKiB}, 1024 * kKiB, {0, 1, 0, 1, 0, 1},
+         {2048 * kKiB, 2048 * kKiB, 2048 * kKiB, 2048 * kKiB, 4096 * kKiB, 4096 * kKiB}},
         // An empty member weighs nothing and goes with its neighbours.
-        {"empty member", {900 * kKiB, 0, 100 * kKiB, 100 * kKiB}, 1024 * kKiB, {3, 1}, {1000 * kKiB, 100 * kKiB}},
+        {"empty member", {900 * kKiB, 0, 100 * kKiB, 100 * kKiB}, 1024 * kKiB, {0, 2, 2},
+         {900 * kKiB, 1000 * kKiB, 300 * kKiB}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,30 +114,31 @@ TEST_F(MadeAheadTest, ACallMakesItemsWhileTheirBytesStayWithinItsBudget)
     }
 }
 
-// A layout project weighs its layout and its picture pack together; a member or archive that
-// is not there weighs nothing.
+// A layout project is one step of its layout and picture pack together; a member or
+// archive that is not there weighs nothing.
 TEST_F(MadeAheadTest, AProjectWeighsItsLayoutAndItsPackAndAMissingOneNothing)
 {
     writeArchive({100 * kKiB, 700 * kKiB, 400 * kKiB});
-    store.queueProject(kArchive, 0, 1);   // 800 KiB
-    store.queueTexture(kArchive, 2);      // 400 KiB: past a 1 MiB budget beside the project
+    store.queueProject(kArchive, 0, 1);   // 800 KiB in one step
+    store.queueTexture(kArchive, 2);      // 400 KiB a step: past a 1 MiB budget beside the project
     store.queueTexture(kArchive, 9);      // no such member
     store.queueTexture("test/none.narc", 0);
     std::vector<uint64_t> bytes;
     EXPECT_EQ(callsUntilDone(1024 * kKiB, &bytes), (std::vector<int>{1, 3}));
-    EXPECT_EQ(bytes, (std::vector<uint64_t>{800 * kKiB, 400 * kKiB}));
+    EXPECT_EQ(bytes, (std::vector<uint64_t>{800 * kKiB, 800 * kKiB}));
 }
 
-// An item weighed for a call that could not take it keeps its archive open until it is made
-// or the store lets go: nothing is left open after the release.
-TEST_F(MadeAheadTest, AnItemWeighedAndNotMadeLetsItsArchiveGoWithTheStore)
+// A texture begun on a call that could not finish it keeps its archive open until it is
+// finished or the store lets go: nothing is left open after the release.
+TEST_F(MadeAheadTest, ATextureBegunAndNotFinishedLetsItsArchiveGoWithTheStore)
 {
     writeArchive({800 * kKiB, 800 * kKiB});
     store.queueTexture(kArchive, 0);
     store.queueTexture(kArchive, 1);
     store.makeQueued(1024 * kKiB);
-    ASSERT_EQ(store.lastMade(), 1);
-    ASSERT_EQ(store.queued(), 1);
+    ASSERT_EQ(store.lastSteps(), 1);
+    ASSERT_EQ(store.lastMade(), 0);
+    ASSERT_EQ(store.queued(), 2);
     EXPECT_GT(archiveReferences(), 0);
     store.release();
     EXPECT_EQ(archiveReferences(), 0);

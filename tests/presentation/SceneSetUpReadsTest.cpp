@@ -1,5 +1,6 @@
 #include "DrawnSceneFixture.h"
 
+#include "graphic/ResTex.h"
 #include "online/MatchSettings.h"
 #include "runtime/AssetPath.h"
 #include "runtime/FileArchive.h"
@@ -221,31 +222,43 @@ TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneO
     const bool blaze = GetParam() == 0;
     matchSetupAttractDemo(AttractDescriptor{GetParam(), 2});
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    // Frame by frame to the set-up: a frame makes items while their bytes stay within the
-    // budget (a bigger one alone), and the set-up's own frame makes none of them.
+    // Frame by frame to the set-up: a frame takes steps while their bytes stay within the
+    // budget (a bigger one alone), and the set-up's own frame takes none of them.
     constexpr uint32_t kBudget = Nubi::P2P::cNubi2P::kMadeAheadBytesPerFrame;
-    int lastMakingFrame = -1, setUpFrame = -1, bigAlone = 0;
+    int lastMakingFrame = -1, setUpFrame = -1, bigAlone = 0, made = 0, pieceFrame = -1;
     for (int f = 0; f < 600 && setUpFrame < 0; ++f) {
         const Nubi::P2P::cNubi2P* before = matchScene();
-        const int queuedBefore = before ? before->madeAhead().queued() : 0;
+        const int callsBefore = before ? before->madeAhead().calls() : 0;
         frame();
         const Nubi::P2P::cNubi2P* now = matchScene();
         if (!now) continue;
         const Nubi::P2P::MadeAhead& ahead = now->madeAhead();
-        const int made = now == before ? queuedBefore - ahead.queued() : 0;
-        if (made > 0) {
-            EXPECT_EQ(ahead.lastMade(), made) << "frame " << f;
-            EXPECT_TRUE(made == 1 || ahead.lastBytes() <= kBudget)
-                << "frame " << f << " made " << made << " items of " << ahead.lastBytes() << " bytes";
+        if (now == before && ahead.calls() > callsBefore) {
+            EXPECT_EQ(ahead.calls(), callsBefore + 1) << "frame " << f;
+            EXPECT_TRUE(ahead.lastSteps() == 1 || ahead.lastBytes() <= kBudget)
+                << "frame " << f << " took " << ahead.lastSteps() << " steps of " << ahead.lastBytes() << " bytes";
             if (ahead.lastBytes() > kBudget) ++bigAlone;
+            made += ahead.lastMade();
             lastMakingFrame = f;
+        }
+        // The 8 MB piece texture is made on one frame and copied into texture memory (its
+        // image let go) on the next.
+        if (const ResTex* piece = now->getPieceTexture()) {
+            if (pieceFrame < 0) {
+                pieceFrame = f;
+                EXPECT_TRUE(piece->data) << "the piece texture was copied on the frame that made it";
+            } else if (f == pieceFrame + 1) {
+                EXPECT_FALSE(piece->data) << "the piece texture's copy did not follow on the next frame";
+                EXPECT_EQ(ahead.calls(), callsBefore) << "a frame copied the piece texture and made more";
+            }
         }
         if (now->getManager()) setUpFrame = f;
     }
+    EXPECT_GE(pieceFrame, 0);
     ASSERT_GE(setUpFrame, 0);
     EXPECT_GT(setUpFrame, lastMakingFrame) << "the set-up ran beside the last items made ahead";
-    // The two 4 MB glow sheets of the effects, at least, are bigger than a frame's budget.
-    EXPECT_GE(bigAlone, 2);
+    // Each step of the effects' two 4 MB glow sheets, at least, is bigger than a frame's budget.
+    EXPECT_GE(bigAlone, 4);
     Nubi::P2P::cNubi2P* scene = matchScene();
     EXPECT_EQ(scene->getFrameCounter(), 1u) << "everything is made ahead before the scene's first frame";
     EXPECT_EQ(scene->madeAhead().missed(), 0);
@@ -257,6 +270,7 @@ TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneO
     // panel's frame and next-piece window.
     const int perPlayer = 4 + (blaze ? 1 : 0) + 1 + 4;
     EXPECT_EQ(ahead.taken(), 3 + 1 + 8 + 4 + 3 + 1 + 2 * 3 + 2 * perPlayer);
+    EXPECT_EQ(made, ahead.taken()) << "items made on the frames counted above";
     EXPECT_EQ(ahead.missed(), 0) << "an item the set-up or the first game made on the spot";
     EXPECT_EQ(ahead.wasted(), 0) << "an item made ahead that nothing took";
 }
