@@ -424,8 +424,12 @@ bool cNubi2P::setUpReadsArrived()
         madeAhead_.makeQueued(kMadeAheadBytesPerFrame);
         return false;
     }
-    const bool arrived = setUpReads.poll(kReadStartsPerFrame);
-    firstGameReads.poll(kReadStartsPerFrame);
+    // The frame that made the scene (some 8 ms of it) starts no read: each start opens its
+    // file there, and an open on a frame already long waits for the loading screen's frame
+    // that falls due meanwhile (that frame took 45 ms).
+    const int starts = setUpWait == 0 ? 0 : kReadStartsPerFrame;
+    const bool arrived = setUpReads.poll(starts);
+    firstGameReads.poll(starts);
     if (!arrived && ++setUpWait <= kSetUpWaitFrames) {
         // Not on the scene's first frame, which makes the scene and starts its reads.
         if (setUpWait > 1) loadVoiceAhead();

@@ -64,8 +64,8 @@ TEST_F(SceneNine, AnEmptyMatchLeavesThroughTheHistory)
     sceneHistory.push(SceneId::Title);
     sceneChangeRequest(SceneId::Match2P);
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
-    // No player to play: the scene ends the match at once and goes back.
-    ASSERT_TRUE(runUntilScene(SceneId::Title, 10));
+    // No player to play: the scene ends the match as soon as it is set up and goes back.
+    ASSERT_TRUE(runUntilScene(SceneId::Title, kSetUpFrames));
     EXPECT_EQ(inGameScene, nullptr);
 }
 

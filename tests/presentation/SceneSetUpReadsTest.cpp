@@ -59,6 +59,22 @@ TEST_F(SceneSetUpReads, TheSceneStandsStillUntilItsReadsArrive)
     EXPECT_NE(scene->getEffects(), nullptr);
 }
 
+// The frame that makes the scene starts none of its reads: each start opens a file on the
+// frame, and that frame, long already, then waited for a loading screen frame at an open.
+TEST_F(SceneSetUpReads, TheFrameThatMakesTheSceneStartsNoRead)
+{
+    matchSetupAttractDemo(AttractDescriptor{1, 2});
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    for (int i = 0; i < 10 && !matchScene(); ++i) {
+        EXPECT_FALSE(fileAnyRequestPending());
+        frameWithoutDeliveries();
+    }
+    ASSERT_NE(matchScene(), nullptr);
+    EXPECT_FALSE(fileAnyRequestPending()) << "a read was started on the frame that made the scene";
+    frameWithoutDeliveries();
+    EXPECT_TRUE(fileAnyRequestPending()) << "the set-up's reads start on the frame after";
+}
+
 TEST_F(SceneSetUpReads, AWaitThatNeverEndsGivesWayAndTheSetUpReadsForItself)
 {
     // Ten seconds of frames with no delivery at all: the scene sets up anyway.
