@@ -33,9 +33,10 @@ public:
     static constexpr int kTextureSlots = 46;
     static constexpr int kDepthBands = 14;
     // The bytes the set-up's textures and layouts made ahead upload a frame of the standing
-    // scene (a texture counts twice: its device texture and its copy). The making costs about
-    // the bytes, some 1.7 ms a megabyte at rest (three items at a time, a 4 MB glow sheet among
-    // them, took a frame 40 ms); a step bigger than this is taken on a frame of its own.
+    // scene (a texture counts twice: its device texture and its copy). Either step costs about
+    // its bytes, some 3 ms a megabyte on a lightly loaded machine (three items at a time, a
+    // 4 MB glow sheet among them, took a frame 40 ms); a step bigger than this is taken on a
+    // frame of its own.
     static constexpr uint32_t kMadeAheadBytesPerFrame = 3u << 20;
 
     cNubi2P(TaskBase* parent, bool eightPlayer);
@@ -137,7 +138,7 @@ public:
     // Its two halves: the skin chosen and its piece texture made; the skin's sheets (texture
     // slots 20 to 22) made. With `copyLater` (where the scene keeps images) the piece
     // texture's copy into texture memory waits for finishPieceTexture: the texture is 8 MB,
-    // and making and copying it took one frame some 30 ms at rest.
+    // and making and copying it took one frame some 30 ms on a lightly loaded machine.
     void selectSkin(bool copyLater = false);
     void finishPieceTexture();
     void loadSkinSheets();
