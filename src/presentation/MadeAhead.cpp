@@ -15,6 +15,15 @@ MadeAhead* g_store = nullptr;
 // Heap 3, as the scene's own textures and layouts are made.
 constexpr int kHeap = 3;
 
+// The bytes a member of an archive whose image is in memory unpacks to (0 when missing).
+uint32_t memberBytes(uint32_t archive, int member)
+{
+    if (member < 0) return 0;
+    uint32_t stored = 0;
+    const uint32_t unpacked = fileQueueArchiveEntry(archive, static_cast<uint16_t>(member), &stored);
+    return stored == 0 ? 0 : unpacked;
+}
+
 } // namespace
 
 MadeAhead* sceneMadeAhead() { return g_store; }
@@ -46,26 +55,82 @@ void MadeAhead::queueProject(const char* archivePath, int layoutEntry, int packE
     queue(Kind::Project, archivePath, layoutEntry, packEntry, false);
 }
 
-bool MadeAhead::makeQueued(int items)
+bool MadeAhead::makeQueued(uint32_t bytes)
 {
-    for (int i = 0; i < items && made_ < count_; ++i) make(items_[made_++]);
+    ++calls_;
+    lastMade_ = 0;
+    lastSteps_ = 0;
+    lastBytes_ = 0;
+    while (made_ < count_) {
+        Item& item = items_[made_];
+        const uint32_t size = weigh(item);
+        if (lastSteps_ > 0 && lastBytes_ + size > bytes) break;
+        ++lastSteps_;
+        lastBytes_ += size;
+        // A texture goes in two steps, each of its size: the device's texture, then the copy
+        // into texture memory.
+        if (item.kind == Kind::Texture && !item.begun) {
+            begin(item);
+            continue;
+        }
+        make(item);
+        ++made_;
+        ++lastMade_;
+    }
     return made_ >= count_;
+}
+
+void MadeAhead::open(Item& item)
+{
+    if (item.opened) return;
+    item.opened = true;
+    item.archive = fileOpenArchive(item.path, 0, true);
+}
+
+uint32_t MadeAhead::weigh(Item& item)
+{
+    open(item);
+    if (item.archive == kArchiveHandleNone) return 0;
+    // Looking a member up in an archive read as a stream reads the file on this frame.
+    const ArchiveSlot* slot = fileGetArchiveSlot(item.archive);
+    if (!slot || !slot->image) return kUnknownSize;
+    const uint64_t size = uint64_t(memberBytes(item.archive, item.first)) +
+                          (item.kind == Kind::Project ? memberBytes(item.archive, item.second) : 0);
+    return size < kUnknownSize ? static_cast<uint32_t>(size) : kUnknownSize;
+}
+
+void MadeAhead::begin(Item& item)
+{
+    item.begun = true;
+    open(item);
+    if (item.archive == kArchiveHandleNone) return;
+    // Made for no task: run by none and deleted by none until it is taken. The scene keeps
+    // images (resTexKeepData), so this makes the device's texture only.
+    item.texture = ResTex::ResTexFromArchive(nullptr, item.archive, item.first, kHeap);
 }
 
 void MadeAhead::make(Item& item)
 {
-    const uint32_t archive = fileOpenArchive(item.path, 0, true);
+    open(item);
+    const uint32_t archive = item.archive;
     if (archive == kArchiveHandleNone) return;
-    // Made for no task: run by none and deleted by none until it is taken.
-    if (item.kind == Kind::Texture)
-        item.texture = ResTex::uploadedFromArchive(nullptr, archive, item.first, kHeap, item.keepImage);
-    else
+    if (item.kind == Kind::Texture) {
+        // As ResTex::uploadedFromArchive finishes it.
+        if (item.texture && !item.texture->data) {
+            delete item.texture;
+            item.texture = nullptr;
+        }
+        if (item.texture) {
+            item.texture->uploadIfNeeded();
+            if (!item.keepImage) item.texture->data.reset();
+        }
+    } else {
         item.project = new ResFlitmarkProject(nullptr, archive, item.first, item.second);
+    }
     if (!item.texture && !item.project) {
         fileCloseArchive(archive);
-        return;
+        item.archive = kArchiveHandleNone;
     }
-    item.archive = archive;
 }
 
 MadeAhead::Item* MadeAhead::find(Kind kind, uint32_t archive, int first, int second, bool keepImage)
@@ -117,7 +182,8 @@ void MadeAhead::drop(Item& item)
 void MadeAhead::release()
 {
     wasted_ += held();
-    for (int i = 0; i < made_; ++i) drop(items_[i]);
+    // Items weighed or begun and not made hold their archives (and textures) too.
+    for (int i = 0; i < count_; ++i) drop(items_[i]);
     count_ = 0;
     made_ = 0;
 }
@@ -125,7 +191,7 @@ void MadeAhead::release()
 int MadeAhead::held() const
 {
     int n = 0;
-    for (int i = 0; i < made_; ++i)
+    for (int i = 0; i < count_; ++i)
         if (items_[i].texture || items_[i].project) ++n;
     return n;
 }

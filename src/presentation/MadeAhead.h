@@ -34,10 +34,19 @@ public:
     void queueTexture(const char* archivePath, int member, bool keepImage = false);
     // Queue a layout project of an archive's layout and picture pack members.
     void queueProject(const char* archivePath, int layoutEntry, int packEntry);
-    // Make the next `items` queued items: true once nothing is left queued. A missing archive
-    // or member makes nothing. (A count, not a time: the frames a scene stands still must not
+    // Make queued items in order while the bytes they upload stay within `bytes`. A project
+    // counts its layout and picture pack members as its archive lists them; a texture is made
+    // in two steps, its device texture and then its copy into texture memory, each counting
+    // its member's size. A step that would go past the budget waits for the next call unless
+    // it is the call's first, which is taken whatever its size: so a big texture's two steps
+    // go on two calls of their own. True once nothing is left queued. A missing archive or
+    // member makes nothing. (Sizes, not a time: the frames a scene stands still must not
     // depend on how busy the machine is, or a scene run twice would not run the same.)
-    bool makeQueued(int items);
+    bool makeQueued(uint32_t bytes);
+    // The size an item counts as when its archive's image is not in memory (it is not looked
+    // up: that would open the file on the calling frame): more than any budget, so it is made
+    // on a call of its own.
+    static constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
 
     // The texture made ahead of this member of an open archive, now a work item of `owner`;
     // null when there is none.
@@ -47,12 +56,18 @@ public:
     // Delete what was not taken, close the archives and forget what is still queued.
     void release();
 
-    // Items queued and not made yet; items made and not taken (tests).
+    // Items queued and not made yet; items made (or begun) and not taken (tests).
     int queued() const { return count_ - made_; }
     int held() const;
     // Asks answered from the store, asks it could not answer while it was the scene's (the
     // item was made on the spot), and items let go untaken (tests).
     int taken() const { return taken_; }
+    // The makeQueued calls so far; the items the last one finished, the steps it took and
+    // their bytes (tests).
+    int calls() const { return calls_; }
+    int lastMade() const { return lastMade_; }
+    int lastSteps() const { return lastSteps_; }
+    uint64_t lastBytes() const { return lastBytes_; }
     int missed() const { return missed_; }
     int wasted() const { return wasted_; }
     void noteMissed() { ++missed_; }
@@ -66,10 +81,18 @@ private:
         uint32_t archive = 0xFFFFFFFFu;
         int first = -1;   // the member, or the layout member
         int second = -1;  // the picture pack member of a project
+        bool opened = false;  // its archive was opened to weigh it or make it
+        bool begun = false;   // a texture's device texture is made, its copy not yet
         ResTex* texture = nullptr;
         ResFlitmarkProject* project = nullptr;
     };
     Item* queue(Kind kind, const char* archivePath, int first, int second, bool keepImage);
+    // Open an item's archive, once; the handle stays in the item until it is dropped.
+    void open(Item& item);
+    // The bytes an item's step uploads.
+    uint32_t weigh(Item& item);
+    // A texture's first step; make takes the last (a project's only) step.
+    void begin(Item& item);
     void make(Item& item);
     Item* find(Kind kind, uint32_t archive, int first, int second, bool keepImage);
     void drop(Item& item);
@@ -80,6 +103,10 @@ private:
     int taken_ = 0;
     int missed_ = 0;
     int wasted_ = 0;
+    int calls_ = 0;
+    int lastMade_ = 0;
+    int lastSteps_ = 0;
+    uint64_t lastBytes_ = 0;
 };
 
 // The store of the match scene being set up (null when there is none).

@@ -108,10 +108,6 @@ constexpr int kSetUpWaitFrames = 600;
 // first frame some 100 ms.
 constexpr int kReadStartsPerFrame = 3;
 
-// The set-up's textures and layouts made ahead a frame of the standing scene: a frame that
-// made them all took 100 ms and more on a busy machine, one of them takes some 1-10 ms.
-constexpr int kMadeAheadPerFrame = 3;
-
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
 constexpr int kHandicapSheets[2] = {44, 53};
 
@@ -411,16 +407,29 @@ bool cNubi2P::setUpReadsArrived()
         setUpReads.poll(kReadStartsPerFrame);
         firstGameReads.poll(kReadStartsPerFrame);
         if (madeAheadDone || manager) return true;
-        // A few a frame, the scene standing still; then the set-up and the first game take them.
-        if (!madeAhead_.makeQueued(kMadeAheadPerFrame)) return false;
-        while (loadVoiceAhead()) {
+        // The piece texture's copy on a frame of its own.
+        if (pieceCopyPending) {
+            finishPieceTexture();
+            return false;
         }
-        madeAheadDone = 1;
-        setSceneMadeAhead(&madeAhead_);
-        return true;
+        // A few a frame, the scene standing still; then the set-up and the first game take them.
+        // The set-up runs on the frame after the last of them, not beside it, and after a frame
+        // for each voice that did not load while the reads arrived.
+        if (!madeAhead_.queued()) {
+            if (loadVoiceAhead()) return false;
+            madeAheadDone = 1;
+            setSceneMadeAhead(&madeAhead_);
+            return true;
+        }
+        madeAhead_.makeQueued(kMadeAheadBytesPerFrame);
+        return false;
     }
-    const bool arrived = setUpReads.poll(kReadStartsPerFrame);
-    firstGameReads.poll(kReadStartsPerFrame);
+    // The frame that made the scene (some 8 ms of it) starts no read: each start opens its
+    // file there, and an open on a frame already long waits for the loading screen's frame
+    // that falls due meanwhile (that frame took 45 ms).
+    const int starts = setUpWait == 0 ? 0 : kReadStartsPerFrame;
+    const bool arrived = setUpReads.poll(starts);
+    firstGameReads.poll(starts);
     if (!arrived && ++setUpWait <= kSetUpWaitFrames) {
         // Not on the scene's first frame, which makes the scene and starts its reads.
         if (setUpWait > 1) loadVoiceAhead();
@@ -431,7 +440,7 @@ bool cNubi2P::setUpReadsArrived()
     // the rest of the set-up on the next, so that neither frame makes them all.
     if (playerCount >= 1) {
         // The 2-player scene makes the skin's sheets and its digits with the rest made ahead.
-        selectSkin();
+        selectSkin(true);
         if (eightPlayer) {
             loadSkinSheets();
             loadDigitTexture();
@@ -518,22 +527,32 @@ void cNubi2P::loadSkin()
     loadSkinSheets();
 }
 
-void cNubi2P::selectSkin()
+void cNubi2P::selectSkin(bool copyLater)
 {
     delete pieceTexture;
     pieceTexture = nullptr;
+    pieceCopyPending = 0;
     currentSkin.select(skinId);
     skinId = currentSkin.id;
     if (currentSkin.data) {
         pieceTexture = ResTex::ResTexEmpty(this, 3);
         if (pieceTexture) {
             pieceTexture->setData(currentSkin.data.get());
-            pieceTexture->uploadIfNeeded();
-            pieceTexture->data.reset();
+            pieceCopyPending = 1;
+            if (!copyLater || !resTexKeepData) finishPieceTexture();
         }
     }
     pieceDrawState.skinId = skinId;
     std::memcpy(pieceDrawState.eyes, currentSkin.eyes, sizeof pieceDrawState.eyes);
+}
+
+void cNubi2P::finishPieceTexture()
+{
+    if (!pieceCopyPending) return;
+    pieceCopyPending = 0;
+    if (!pieceTexture) return;
+    pieceTexture->uploadIfNeeded();
+    pieceTexture->data.reset();
 }
 
 void cNubi2P::loadSkinSheets()
@@ -566,6 +585,7 @@ void cNubi2P::setupMatch()
     if (manager || playerCount < 1) return;
     if (!skinMadeAhead) loadSkin();
     else if (!textureSlots[20]) loadSkinSheets();
+    finishPieceTexture();
     if (!digitTexture) loadDigitTexture();
     skinMadeAhead = 0;
     const int players = playerCount > 4 ? 4 : playerCount;

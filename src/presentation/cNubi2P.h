@@ -32,6 +32,12 @@ class cNubi2P : public Main::Base {
 public:
     static constexpr int kTextureSlots = 46;
     static constexpr int kDepthBands = 14;
+    // The bytes the set-up's textures and layouts made ahead upload a frame of the standing
+    // scene (a texture counts twice: its device texture and its copy). Either step costs about
+    // its bytes, some 3 ms a megabyte on a lightly loaded machine (three items at a time, a
+    // 4 MB glow sheet among them, took a frame 40 ms); a step bigger than this is taken on a
+    // frame of its own.
+    static constexpr uint32_t kMadeAheadBytesPerFrame = 3u << 20;
 
     cNubi2P(TaskBase* parent, bool eightPlayer);
     ~cNubi2P() override;
@@ -130,8 +136,11 @@ public:
     int getRule() const { return rule; }
     void loadSkin();
     // Its two halves: the skin chosen and its piece texture made; the skin's sheets (texture
-    // slots 20 to 22) made.
-    void selectSkin();
+    // slots 20 to 22) made. With `copyLater` (where the scene keeps images) the piece
+    // texture's copy into texture memory waits for finishPieceTexture: the texture is 8 MB,
+    // and making and copying it took one frame some 30 ms on a lightly loaded machine.
+    void selectSkin(bool copyLater = false);
+    void finishPieceTexture();
     void loadSkinSheets();
     // The match's music: chosen, its streams prepared (or the music stopped when the rule's
     // decoration switches it off), then the players' voices loaded.
@@ -325,6 +334,8 @@ private:
     int setUpWait = 0;
     // The skin and digit textures were made on the frame the reads arrived.
     uint8_t skinMadeAhead = 0;
+    // The piece texture's copy into texture memory is still to come.
+    uint8_t pieceCopyPending = 0;
     // The set-up's and first game's textures and layouts, made a few a frame after that
     // frame and before the set-up; set once all are made.
     MadeAhead madeAhead_;

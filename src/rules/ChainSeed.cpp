@@ -147,14 +147,20 @@ bool Manager::loadInto(int slot, const char* path, int maxColour)
     records[slot] = RefPtr<ResDat>(record);
     if (!record->data) return false;
     // Records keep their size rounded up to 4, and the bytes behind the end are not cleared:
-    // a file cut by a byte or two must not pass on what happens to lie there.
+    // a file cut by a byte or two must not pass on what happens to lie there. A record read
+    // ahead knows the count its read announced; only one read here sends us to the file for
+    // it (an open, a read and a close more on the frame that makes the mode).
     size_t size = record->byteSize();
-    File::FileInputStream stream(0);
-    if (stream.openOk(path)) {
-        uint8_t head[4] = {};
-        const int64_t fileSize = stream.getSize();
-        const bool packed = fileSize >= 4 && stream.read(head, 4) == 4 && std::memcmp(head, "COMP", 4) == 0;
-        if (!packed && fileSize >= 0 && static_cast<uint64_t>(fileSize) < size) size = static_cast<size_t>(fileSize);
+    if (record->length != 0) {
+        if (record->length < size) size = record->length;
+    } else {
+        File::FileInputStream stream(0);
+        if (stream.openOk(path)) {
+            uint8_t head[4] = {};
+            const int64_t fileSize = stream.getSize();
+            const bool packed = fileSize >= 4 && stream.read(head, 4) == 4 && std::memcmp(head, "COMP", 4) == 0;
+            if (!packed && fileSize >= 0 && static_cast<uint64_t>(fileSize) < size) size = static_cast<size_t>(fileSize);
+        }
     }
     if (files[slot].attach(static_cast<const uint8_t*>(record->data), size, maxColour)) return true;
     // A damaged file is not used at all: the fields go without seeds, and the cabinet's log

@@ -240,7 +240,10 @@ ResDat* resDatGetFileAsync(const char* path)
     if (ResDat* r = find(key, false, path)) return r;
     ResDat* r = create(key, false, path);
     uint32_t size = 0;
-    if (fileLoadFileAsync(path, 0, &r->data, &size)) r->size = roundUp4(size) | ResDat::kAsyncBit;
+    if (fileLoadFileAsync(path, 0, &r->data, &size)) {
+        r->size = roundUp4(size) | ResDat::kAsyncBit;
+        r->length = size;
+    }
     return r;
 }
 

@@ -37,6 +37,11 @@ public:
     uint32_t shareKey = 0;
     void* data = nullptr;   // allocator memory, owned
     uint32_t size = 0;      // bits 0-30 rounded byte count; bit 31 an asynchronous read was started
+    // For a whole file read asynchronously, the count its read announced: the file's own
+    // length, not rounded, for a file stored as it is (a packed file's unpacked count comes
+    // rounded, as in size); 0 for any other record. A reader that must not take the rounding
+    // for data needs no second look at the file.
+    uint32_t length = 0;
     uint32_t owns = 1;
     // Names that share a 16-bit hash share a key, so the full name tells records apart: the
     // file's path, or the archive's path for a member.

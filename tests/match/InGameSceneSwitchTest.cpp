@@ -16,7 +16,8 @@ namespace {
 using namespace Nubi::Main;
 
 // Frames a new match scene takes to set its match up: it stands still while its reads arrive
-// and its textures and layouts are made ahead, a few a frame, behind the loading screen.
+// and its textures and layouts are made ahead, a few megabytes a frame, behind the loading
+// screen (the attract demo's set-up runs some 36 frames after the switch).
 constexpr int kSetUpFrames = 60;
 
 class SceneNine : public ::testing::Test, protected SwitchedSceneFixture {
@@ -63,8 +64,8 @@ TEST_F(SceneNine, AnEmptyMatchLeavesThroughTheHistory)
     sceneHistory.push(SceneId::Title);
     sceneChangeRequest(SceneId::Match2P);
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
-    // No player to play: the scene ends the match at once and goes back.
-    ASSERT_TRUE(runUntilScene(SceneId::Title, 10));
+    // No player to play: the scene ends the match as soon as it is set up and goes back.
+    ASSERT_TRUE(runUntilScene(SceneId::Title, kSetUpFrames));
     EXPECT_EQ(inGameScene, nullptr);
 }
 
@@ -101,7 +102,7 @@ TEST_F(SceneNine, AttractDemoFrameLimitCountsPlayFramesOnly)
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     inGameScene->demoFramesLeft = 300;
-    ASSERT_TRUE(runUntilState(SceneState::Play, 40));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     int played = 1;
     ASSERT_TRUE(runUntil([&] {
         if (inGameScene && inGameScene->state == SceneState::Play) ++played;
@@ -118,7 +119,7 @@ TEST_F(SceneNine, AttractDemoGoesToTheCabinetEntryOnAStartPress)
     ASSERT_TRUE(sceneSwitchStart(SceneId::DemoPlay));
     sceneChangeUnwind(SceneId::Match2P);
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 8));
-    ASSERT_TRUE(runUntilState(SceneState::Play, 40));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     runUntil([] { return false; }, 30);
     pressOnce(3, 0x2000);  // the pointer counts as a start press
     ASSERT_TRUE(runUntilScene(SceneId::CabinetEntry, 30));  // through the scene's fade out

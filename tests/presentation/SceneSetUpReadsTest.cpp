@@ -1,5 +1,6 @@
 #include "DrawnSceneFixture.h"
 
+#include "graphic/ResTex.h"
 #include "online/MatchSettings.h"
 #include "runtime/AssetPath.h"
 #include "runtime/FileArchive.h"
@@ -56,6 +57,22 @@ TEST_F(SceneSetUpReads, TheSceneStandsStillUntilItsReadsArrive)
     ASSERT_EQ(scene, waiting);
     EXPECT_NE(scene->getPieceTexture(), nullptr);
     EXPECT_NE(scene->getEffects(), nullptr);
+}
+
+// The frame that makes the scene starts none of its reads: each start opens a file on the
+// frame, and that frame, long already, then waited for a loading screen frame at an open.
+TEST_F(SceneSetUpReads, TheFrameThatMakesTheSceneStartsNoRead)
+{
+    matchSetupAttractDemo(AttractDescriptor{1, 2});
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    for (int i = 0; i < 10 && !matchScene(); ++i) {
+        EXPECT_FALSE(fileAnyRequestPending());
+        frameWithoutDeliveries();
+    }
+    ASSERT_NE(matchScene(), nullptr);
+    EXPECT_FALSE(fileAnyRequestPending()) << "a read was started on the frame that made the scene";
+    frameWithoutDeliveries();
+    EXPECT_TRUE(fileAnyRequestPending()) << "the set-up's reads start on the frame after";
 }
 
 TEST_F(SceneSetUpReads, AWaitThatNeverEndsGivesWayAndTheSetUpReadsForItself)
@@ -221,7 +238,43 @@ TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneO
     const bool blaze = GetParam() == 0;
     matchSetupAttractDemo(AttractDescriptor{GetParam(), 2});
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntil([this] { return matchScene() && matchScene()->getManager(); }, 600));
+    // Frame by frame to the set-up: a frame takes steps while their bytes stay within the
+    // budget (a bigger one alone), and the set-up's own frame takes none of them.
+    constexpr uint32_t kBudget = Nubi::P2P::cNubi2P::kMadeAheadBytesPerFrame;
+    int lastMakingFrame = -1, setUpFrame = -1, bigAlone = 0, made = 0, pieceFrame = -1;
+    for (int f = 0; f < 600 && setUpFrame < 0; ++f) {
+        const Nubi::P2P::cNubi2P* before = matchScene();
+        const int callsBefore = before ? before->madeAhead().calls() : 0;
+        frame();
+        const Nubi::P2P::cNubi2P* now = matchScene();
+        if (!now) continue;
+        const Nubi::P2P::MadeAhead& ahead = now->madeAhead();
+        if (now == before && ahead.calls() > callsBefore) {
+            EXPECT_EQ(ahead.calls(), callsBefore + 1) << "frame " << f;
+            EXPECT_TRUE(ahead.lastSteps() == 1 || ahead.lastBytes() <= kBudget)
+                << "frame " << f << " took " << ahead.lastSteps() << " steps of " << ahead.lastBytes() << " bytes";
+            if (ahead.lastBytes() > kBudget) ++bigAlone;
+            made += ahead.lastMade();
+            lastMakingFrame = f;
+        }
+        // The 8 MB piece texture is made on one frame and copied into texture memory (its
+        // image let go) on the next.
+        if (const ResTex* piece = now->getPieceTexture()) {
+            if (pieceFrame < 0) {
+                pieceFrame = f;
+                EXPECT_TRUE(piece->data) << "the piece texture was copied on the frame that made it";
+            } else if (f == pieceFrame + 1) {
+                EXPECT_FALSE(piece->data) << "the piece texture's copy did not follow on the next frame";
+                EXPECT_EQ(ahead.calls(), callsBefore) << "a frame copied the piece texture and made more";
+            }
+        }
+        if (now->getManager()) setUpFrame = f;
+    }
+    EXPECT_GE(pieceFrame, 0);
+    ASSERT_GE(setUpFrame, 0);
+    EXPECT_GT(setUpFrame, lastMakingFrame) << "the set-up ran beside the last items made ahead";
+    // Each step of the effects' two 4 MB glow sheets, at least, is bigger than a frame's budget.
+    EXPECT_GE(bigAlone, 4);
     Nubi::P2P::cNubi2P* scene = matchScene();
     EXPECT_EQ(scene->getFrameCounter(), 1u) << "everything is made ahead before the scene's first frame";
     EXPECT_EQ(scene->madeAhead().missed(), 0);
@@ -233,6 +286,7 @@ TEST_P(DemoMadeAhead, TheSetUpAndTheFirstGameTakeEverythingMadeAheadAndMakeNoneO
     // panel's frame and next-piece window.
     const int perPlayer = 4 + (blaze ? 1 : 0) + 1 + 4;
     EXPECT_EQ(ahead.taken(), 3 + 1 + 8 + 4 + 3 + 1 + 2 * 3 + 2 * perPlayer);
+    EXPECT_EQ(made, ahead.taken()) << "items made on the frames counted above";
     EXPECT_EQ(ahead.missed(), 0) << "an item the set-up or the first game made on the spot";
     EXPECT_EQ(ahead.wasted(), 0) << "an item made ahead that nothing took";
 }

@@ -8,10 +8,14 @@
 #include "rules/Next.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
+#include "runtime/SubThread.h"
 #include "support/TempAssetRoot.h"
 #include "platform/AssetReport.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace chain_seed_test {
 
@@ -439,6 +443,61 @@ TEST_F(ChainSeedTest, ADamagedFileIsNamedOnce)
         EXPECT_NE(err.find("\"chain_seed/drop4.dat\": is not a chain seed pattern file"), std::string::npos) << err;
         EXPECT_EQ(lines, 1u) << err;
     }
+}
+
+// The match scene reads the pattern files ahead behind its loading screen; the mode made on
+// its set-up frame takes them from those records. That frame opened each file again to learn
+// its true length (the records round it up to 4), three blocking calls a file under the
+// loading screen. The records now keep the length they read: a set read ahead loads without a
+// single blocking file call, and a file a byte short is still refused.
+TEST_F(ChainSeedTest, ASetReadAheadLoadsWithoutTouchingTheFilesAgain)
+{
+    std::vector<uint8_t> cut = Formats::buildChainSeed(smallSet(4));
+    cut.resize(cut.size() - 1);
+    root.write("chain_seed/drop3.dat", Formats::buildChainSeed(smallSet(3)));
+    root.write("chain_seed/drop4.dat", cut);
+    root.write("chain_seed/drop5.dat", Formats::buildChainSeed(smallSet(5)));
+    std::vector<RefPtr<ResDat>> ahead;
+    for (int colours = 0; colours < 3; ++colours) {
+        RefPtr<ResDat> record;
+        record.assign(resDatPrefetchFile(Nubi::ChainSeed::setFile(0, colours)));
+        ASSERT_TRUE(record) << colours;
+        ahead.push_back(std::move(record));
+    }
+    for (int wait = 0; wait < 20000 && fileAnyRequestPending(); ++wait) {
+        filePumpRequests();
+        if (fileAnyRequestPending()) std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    ASSERT_FALSE(fileAnyRequestPending());
+
+    struct CountingCalls : SubThreadBlockingCalls {
+        std::atomic<int> calls{0};
+        uint32_t enterBlocking() override
+        {
+            ++calls;
+            return 0;
+        }
+        void leaveBlocking(uint32_t) override {}
+        bool callerIsMainThread() override { return true; }
+    } counting;
+    SubThreadBlockingCalls* const previous = subThreadMainLoop.exchange(&counting);
+    assetReportReset();
+    testing::internal::CaptureStderr();
+    bool loaded = true;
+    int threeColours = 0, fourColours = 0;
+    {
+        SeedManager manager(nullptr);
+        loaded = manager.loadSet(0);
+        threeColours = manager.findGroup(0, 3).count;
+        fourColours = manager.findGroup(1, 3).count;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    subThreadMainLoop.store(previous);
+    EXPECT_EQ(counting.calls.load(), 0) << "a file was opened or read again";
+    EXPECT_FALSE(loaded);
+    EXPECT_GT(threeColours, 0);
+    EXPECT_EQ(fourColours, 0) << "the file a byte short was used";
+    EXPECT_NE(err.find("\"chain_seed/drop4.dat\": is not a chain seed pattern file"), std::string::npos) << err;
 }
 
 // After an all clear the field prepares a 4-link seed and drops it when the turn would
