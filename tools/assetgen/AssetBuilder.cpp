@@ -50,7 +50,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 11;
+constexpr uint64_t kGeneratorVersion = 12;
 
 // The greeting pictures are BC3 images, as their names say.
 constexpr uint32_t kFormatBc3 = 77;

@@ -21,8 +21,19 @@ struct FramePlan {
     int64_t error = std::numeric_limits<int64_t>::max();
 };
 
-// Quantise 32 samples with one scale from a history; what the decoder will give back.
-FramePlan planFrame(const int32_t* x, const AdxHeader& header, AdxHistory start, int32_t scale)
+// a / b rounded to the nearest whole number, halves away from zero, for b > 0: what
+// std::lround of the quotient in double gives for the encoder's ranges, without the division
+// and rounding in floating point that took a large share of the asset root's build.
+int32_t roundedQuotient(int32_t a, int32_t b)
+{
+    const int64_t magnitude = (2 * std::abs(static_cast<int64_t>(a)) + b) / (2 * static_cast<int64_t>(b));
+    return static_cast<int32_t>(a < 0 ? -magnitude : magnitude);
+}
+
+// Quantise 32 samples with one scale from a history. The quantising stops early, its error
+// left at or above `bound`, once the error reaches the bound: such a frame is never the best.
+// What the decoder gives back is filled in for the chosen frame only (decodeFrame).
+FramePlan planFrame(const int32_t* x, const AdxHeader& header, AdxHistory start, int32_t scale, int64_t bound)
 {
     FramePlan plan;
     plan.error = 0;
@@ -31,7 +42,7 @@ FramePlan planFrame(const int32_t* x, const AdxHeader& header, AdxHistory start,
     uint8_t codes[kAdxFrameSamples];
     for (uint32_t i = 0; i < kAdxFrameSamples; ++i) {
         const int32_t predicted = (header.coef1 * h1 + header.coef2 * h2) >> 12;
-        int32_t code = scale > 0 ? static_cast<int32_t>(std::lround(static_cast<double>(x[i] - predicted) / scale)) : 0;
+        int32_t code = scale > 0 ? roundedQuotient(x[i] - predicted, scale) : 0;
         code = std::clamp(code, -8, 7);
         const int32_t sample = std::clamp(code * scale + predicted, -32768, 32767);
         h2 = h1;
@@ -39,15 +50,21 @@ FramePlan planFrame(const int32_t* x, const AdxHeader& header, AdxHistory start,
         codes[i] = static_cast<uint8_t>(code & 0x0F);
         const int64_t diff = static_cast<int64_t>(sample) - x[i];
         plan.error += diff * diff;
+        if (plan.error >= bound)
+            return plan;
     }
     plan.bytes[0] = static_cast<uint8_t>(scale >> 8);
     plan.bytes[1] = static_cast<uint8_t>(scale);
     for (uint32_t i = 0; i < kAdxFrameSamples; i += 2)
         plan.bytes[2 + i / 2] = static_cast<uint8_t>((codes[i] << 4) | codes[i + 1]);
-    // Let the decoder itself say what the frame gives, so the writer and reader agree.
+    return plan;
+}
+
+// Let the decoder itself say what the frame gives, so the writer and reader agree.
+void decodeFrame(FramePlan& plan, const AdxHeader& header, AdxHistory start)
+{
     plan.history = start;
     adxDecodeFrame(plan.bytes, header, plan.history, plan.decoded, 1);
-    return plan;
 }
 
 FramePlan bestFrame(const int32_t* x, const AdxHeader& header, AdxHistory start)
@@ -64,10 +81,11 @@ FramePlan bestFrame(const int32_t* x, const AdxHeader& header, AdxHistory start)
     FramePlan best;
     for (int32_t scale : {guess / 2, guess * 3 / 4, guess, guess * 5 / 4, guess * 3 / 2, guess * 2, guess * 3}) {
         scale = std::clamp(scale, 1, 0x1FFF);
-        FramePlan plan = planFrame(x, header, start, scale);
+        FramePlan plan = planFrame(x, header, start, scale, best.error);
         if (plan.error < best.error)
             best = plan;
     }
+    decodeFrame(best, header, start);
     return best;
 }
 

@@ -47,7 +47,10 @@ std::vector<uint8_t> packComp(const std::vector<uint8_t>& bytes, uint8_t lowByte
     if (bytes.size() > 0xFFFFFF) throw std::length_error("COMP holds at most 16 MiB - 1");
     uLongf packedSize = compressBound(static_cast<uLong>(bytes.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, bytes.data(), static_cast<uLong>(bytes.size()), 9) != Z_OK)
+    // Level 8, not 9: level 9 took the asset generator almost twice as long for an asset
+    // root 0.4% smaller, and the game inflates either the same way. Lower levels would push the
+    // root past its 50 MB.
+    if (compress2(packed.data(), &packedSize, bytes.data(), static_cast<uLong>(bytes.size()), 8) != Z_OK)
         throw std::runtime_error("zlib compress2 failed");
     packed.resize(packedSize);
 

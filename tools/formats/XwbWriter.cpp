@@ -23,13 +23,25 @@ struct ChannelPlan {
     int64_t error = std::numeric_limits<int64_t>::max();
 };
 
-// Encode samples x[2..] of one channel from a start state; the codes and what they decode to.
-ChannelPlan planChannel(const std::vector<int32_t>& x, uint8_t predictor, int32_t delta)
+// a / b rounded to the nearest whole number, halves away from zero, for b > 0: what
+// std::lround of the quotient in double gives for the encoders' ranges, without the division
+// and rounding in floating point that took a large share of the asset root's build.
+int32_t roundedQuotient(int32_t a, int32_t b)
 {
-    ChannelPlan plan;
+    const int64_t magnitude = (2 * std::abs(static_cast<int64_t>(a)) + b) / (2 * static_cast<int64_t>(b));
+    return static_cast<int32_t>(a < 0 ? -magnitude : magnitude);
+}
+
+// Encode samples x[2..] of one channel from a start state into `plan`; the codes and what
+// they decode to. The encoding stops early, its error left at or above `bound`, once the
+// error reaches the bound: such a plan is never the best one.
+void planChannel(const std::vector<int32_t>& x, uint8_t predictor, int32_t delta, int64_t bound, ChannelPlan& plan)
+{
     plan.predictor = predictor;
     plan.delta = delta;
     plan.error = 0;
+    plan.codes.clear();
+    plan.decoded.clear();
     MsAdpcmChannel state;
     state.coef1 = kMsAdpcmCoefficients[predictor][0];
     state.coef2 = kMsAdpcmCoefficients[predictor][1];
@@ -38,8 +50,7 @@ ChannelPlan planChannel(const std::vector<int32_t>& x, uint8_t predictor, int32_
     state.sample2 = x[0];
     for (size_t i = 2; i < x.size(); ++i) {
         const int32_t predicted = (state.sample1 * state.coef1 + state.sample2 * state.coef2) >> 8;
-        const double step = static_cast<double>(state.delta);
-        int32_t code = static_cast<int32_t>(std::lround((x[i] - predicted) / step));
+        int32_t code = roundedQuotient(x[i] - predicted, state.delta);
         code = std::clamp(code, -8, 7);
         const uint32_t nibble = static_cast<uint32_t>(code) & 0x0F;
         const int16_t value = msAdpcmDecodeSample(state, nibble);
@@ -47,18 +58,24 @@ ChannelPlan planChannel(const std::vector<int32_t>& x, uint8_t predictor, int32_
         plan.decoded.push_back(value);
         const int64_t diff = static_cast<int64_t>(value) - x[i];
         plan.error += diff * diff;
+        if (plan.error >= bound)
+            return;
     }
-    return plan;
 }
 
 ChannelPlan bestPlan(const std::vector<int32_t>& x)
 {
     ChannelPlan best;
+    ChannelPlan plan;
+    best.codes.reserve(x.size());
+    best.decoded.reserve(x.size());
+    plan.codes.reserve(x.size());
+    plan.decoded.reserve(x.size());
     for (uint8_t predictor = 0; predictor < 7; ++predictor) {
         for (int32_t delta = 16; delta <= 16384; delta *= 2) {
-            ChannelPlan plan = planChannel(x, predictor, delta);
+            planChannel(x, predictor, delta, best.error, plan);
             if (plan.error < best.error)
-                best = std::move(plan);
+                std::swap(best, plan);
         }
     }
     return best;
