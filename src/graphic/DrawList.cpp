@@ -65,24 +65,6 @@ void drawLayer(int layer)
 
 } // namespace
 
-bool drawListDrawnNext(const DrawList::Obj* first, const DrawList::Obj* second)
-{
-    if (!first || !second || first == second) return false;
-    if (first->queuedFrame != drawListFrameSerial || second->queuedFrame != drawListFrameSerial) return false;
-    const int from = first->queuedLayer, to = second->queuedLayer;
-    // Layer 0 comes after the screen fade.
-    if (to > from || to < 1) return false;
-    const DrawList::Obj* o = first->nextInLayer;
-    for (int layer = from; layer >= to; --layer) {
-        if (layer != from) o = drawListHeads[layer];
-        for (; o; o = o->nextInLayer) {
-            if (o == second) return !o->isHidden() && o->mode != DrawList::Obj::kModeQueuedOnly;
-            if (o->mode != DrawList::Obj::kModeQueuedOnly && !o->isHidden()) return false;
-        }
-    }
-    return false;
-}
-
 void drawListClearHeads()
 {
     std::memset(drawListHeads, 0, sizeof(drawListHeads));

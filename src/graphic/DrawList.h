@@ -68,10 +68,6 @@ extern float drawListDepth[kDrawListLayers];
 
 // Counts the emptyings of the layers: the lists of one frame share a serial.
 extern uint32_t drawListFrameSerial;
-// Whether this frame's draw pass, having drawn `first`, draws `second` next: both queued this
-// frame, `second` on the same or a later layer down to layer 1, and every object the pass
-// meets between them queued only or hidden.
-bool drawListDrawnNext(const DrawList::Obj* first, const DrawList::Obj* second);
 // Empty every layer (the frame end, after the draw pass).
 void drawListClearHeads();
 // Empty every layer and zero the depth table (system start-up).

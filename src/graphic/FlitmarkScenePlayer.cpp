@@ -142,8 +142,6 @@ void FlitmarkScenePlayer::draw()
 {
     if (!graphic)
         return;
-    if (beforeDraw_)
-        beforeDraw_(drawContext_);
     graphic->pushMatrix();
     setMatrices();
     Flitmark::setAspectRatio(1.0f);
@@ -158,8 +156,6 @@ void FlitmarkScenePlayer::draw()
         scene_->draw(backEnd);
     }
     graphic->popMatrix(1);
-    if (afterDraw_)
-        afterDraw_(drawContext_);
 }
 
 void FlitmarkScenePlayer::playAnimationAll(int32_t id, bool force)

@@ -105,15 +105,6 @@ public:
     const Flitmark::SceneHandle& sceneHandle() const { return scene_; }
     const Flitmark::TextureOverrideTable* textureOverrides() const { return overrides_.count ? &overrides_ : nullptr; }
 
-    // Called around the scene's draws, with `context`, by a screen that draws more with
-    // them (null: nothing).
-    void setDrawBrackets(void (*before)(void* context), void (*after)(void* context), void* context)
-    {
-        beforeDraw_ = before;
-        afterDraw_ = after;
-        drawContext_ = context;
-    }
-
     // Where the scene follows a cast to (empty: it does not).
     Flitmark::CastHandle followedCast;
     bool mirrorFollowedPosition = false;
@@ -129,7 +120,4 @@ private:
     Flitmark::SceneHandle scene_;
     Flitmark::Scene* sceneAddress_ = nullptr;
     Flitmark::TextureOverrideTable overrides_;
-    void (*beforeDraw_)(void*) = nullptr;
-    void (*afterDraw_)(void*) = nullptr;
-    void* drawContext_ = nullptr;
 };

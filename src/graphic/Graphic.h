@@ -368,9 +368,6 @@ private:
     // Note a batch of the rectangle being drawn for keeping: the keep is given up when the
     // first does not cover the rectangle or the state would not let the copy stand in.
     void noteRetainedBatch(int topology, uint32_t first, uint32_t count, bool opaque);
-    // The parts of `area` that covers promised by others than `owner` will draw over, in the
-    // order of the cuts; returns how many (at most CoverCuts::kMaxCuts).
-    int holesIn(const void* owner, const PixelRect& area, PixelRect* out) const;
     void createBuffers();
     void createTargetsAndStates();
     void applyBlendState();

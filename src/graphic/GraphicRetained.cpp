@@ -28,46 +28,19 @@ struct Graphic::Retained {
         float alphaReference = 0.0f;
         int blendMode = 0;
         int displayX = 0, displayY = 0, displayWidth = 0, displayHeight = 0;
-        // The draws began on the frame's fresh clear in this colour (nothing drawn since):
-        // what lies under them is known, and they need not cover the area themselves.
-        bool fresh = false;
-        uint8_t clearColour[3] = {};
-        // Other drawers' covers still to come inside the area, in the order of the cuts:
-        // their pixels are neither kept nor copied back (the covers draw over them).
-        int holeCount = 0;
-        PixelRect holes[CoverCuts::kMaxCuts];
 
         bool operator==(const Frame& o) const
         {
             const auto same = [](const PixelRect& a, const PixelRect& b) {
                 return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
             };
-            if (holeCount != o.holeCount) return false;
-            for (int i = 0; i < holeCount; ++i)
-                if (!same(holes[i], o.holes[i])) return false;
             return std::memcmp(&transform, &o.transform, sizeof transform) == 0 && same(area, o.area) &&
                    same(scissor, o.scissor) && alphaReference == o.alphaReference && blendMode == o.blendMode &&
                    displayX == o.displayX && displayY == o.displayY && displayWidth == o.displayWidth &&
                    displayHeight == o.displayHeight;
         }
-        // The parts of the area outside the holes: what is kept and copied back.
-        int bands(PixelRect* out) const
-        {
-            CoverCuts cuts;
-            for (int i = 0; i < holeCount; ++i) cuts.add(&holes[i], holes[i]);
-            return cuts.bandsOutside(area, out);
-        }
-        bool keptPartTouches(const Frame& other) const
-        {
-            PixelRect mine[CoverCuts::kMaxBands], theirs[CoverCuts::kMaxBands];
-            const int n = bands(mine), m = other.bands(theirs);
-            for (int i = 0; i < n; ++i)
-                for (int k = 0; k < m; ++k)
-                    if (!mine[i].intersect(theirs[k]).empty()) return true;
-            return false;
-        }
     };
-    static constexpr int kEntries = 12;
+    static constexpr int kEntries = 8;
     static constexpr size_t kKeyBytes = 64;
     struct Entry {
         const void* owner = nullptr;
@@ -76,9 +49,6 @@ struct Graphic::Retained {
         Frame frame;
         // The copy texture holds the area as drawn under this key and frame.
         bool kept = false;
-        // The draws did not cover the area themselves: what is kept was drawn over the fresh
-        // clear in the frame's colour, and stands in only for draws made on the same.
-        bool needsFresh = false;
         uint64_t lastUse = 0;
     };
     enum class Mode { None, Keeping, Copied };
@@ -88,14 +58,11 @@ struct Graphic::Retained {
     // Target-sized, made at the first keep; each kept rectangle lies at its own place in it.
     GraphicDevice::Texture texture;
     // The rectangle whose draws are under way: being kept, or copied (its draws are cut
-    // out of it); whether it began on the frame's fresh clear, whether its first draw covered
-    // it and whether anything went
+    // out of it); whether the first draw of a keep covered it and whether anything went
     // otherwise than promised.
     Mode mode = Mode::None;
     int entry = -1;
-    bool freshStart = false;
-    bool firstSeen = false;
-    bool firstCovered = false;
+    bool covered = false;
     bool spoiled = false;
 
     Entry* find(const void* owner)
@@ -164,12 +131,11 @@ bool Graphic::beginRetained(const void* owner, const void* key, size_t bytes, fl
     if (!owner || !key || bytes == 0 || bytes > Retained::kKeyBytes || coverOwner_ || !retainedStateUsable()) return false;
     Retained::Frame frame;
     if (!frameRectPixels(x, y, w, h, &frame.area, true) || frame.area.empty() || !scissor_.contains(frame.area)) return false;
-    // Another drawer's cover still to come cuts pixels out of what is drawn: those holes are
-    // part of the frame and left out of what is kept; the owner's own promise is kept by the
-    // picture, or by the copy.
-    frame.holeCount = holesIn(owner, frame.area, frame.holes);
-    frame.fresh = backBufferFresh_ && drawsAtFreshClear_ == GraphicDevice::drawsIssued();
-    if (frame.fresh) std::memcpy(frame.clearColour, freshColour_, sizeof frame.clearColour);
+    // Another drawer's cover still to come would cut pixels out of what is kept; the
+    // owner's own promise is kept by the picture, or by the copy.
+    CoverCuts others = cuts_;
+    others.remove(owner);
+    if (others.touches(frame.area)) return false;
     if (!retained_) {
         void* memory = memAlloc(sizeof(Retained), kHeapThreadDefault, alignof(Retained) > 16 ? alignof(Retained) : 16, 1);
         if (!memory) return false;
@@ -189,9 +155,7 @@ bool Graphic::beginRetained(const void* owner, const void* key, size_t bytes, fl
     Retained& r = *retained_;
     Retained::Entry& entry = r.take(owner);
     entry.lastUse = ++r.uses;
-    bool same = entry.keyBytes == bytes && std::memcmp(entry.key, key, bytes) == 0 && entry.frame == frame;
-    if (same && entry.kept && entry.needsFresh)
-        same = frame.fresh && std::memcmp(frame.clearColour, entry.frame.clearColour, sizeof frame.clearColour) == 0;
+    const bool same = entry.keyBytes == bytes && std::memcmp(entry.key, key, bytes) == 0 && entry.frame == frame;
     if (!same) {
         std::memcpy(entry.key, key, bytes);
         entry.keyBytes = bytes;
@@ -201,29 +165,18 @@ bool Graphic::beginRetained(const void* owner, const void* key, size_t bytes, fl
     }
     r.entry = static_cast<int>(&entry - r.entries);
     if (!entry.kept) {
-        // The same key and frame as the time before: these draws are kept. On a fresh clear
-        // the pixels under them are the clear colour, which the frame holds.
+        // The same key and frame as the time before: these draws are kept.
         r.mode = Retained::Mode::Keeping;
-        entry.frame.fresh = frame.fresh;
-        std::memcpy(entry.frame.clearColour, frame.clearColour, sizeof frame.clearColour);
-        r.freshStart = frame.fresh;
-        r.firstSeen = false;
-        r.firstCovered = false;
+        r.covered = false;
         r.spoiled = false;
         return false;
     }
-    // The copy writes every pixel of the area outside the holes, so it keeps the owner's
-    // promised cover; the owner's draws are then cut out of the area as the cover's would be.
-    PixelRect bands[CoverCuts::kMaxBands];
-    const int n = frame.bands(bands);
-    for (int i = 0; i < n; ++i) {
-        if (!GraphicDevice::copyTextureToTarget(r.texture, bands[i].left, bands[i].top, bands[i].right,
-                                                bands[i].bottom)) {
-            // What was copied already is drawn over again by the owner's draws.
-            entry.kept = false;
-            r.entry = -1;
-            return false;
-        }
+    // The copy writes every pixel of the area, so it keeps the owner's promised cover; the
+    // owner's draws are then cut out of the area as the cover's would be.
+    if (!GraphicDevice::copyTextureToTarget(r.texture, frame.area.left, frame.area.top, frame.area.right,
+                                            frame.area.bottom)) {
+        r.entry = -1;
+        return false;
     }
     cuts_.remove(owner);
     ++retainedCopies_;
@@ -236,43 +189,21 @@ bool Graphic::beginRetained(const void* owner, const void* key, size_t bytes, fl
     return true;
 }
 
-int Graphic::holesIn(const void* owner, const PixelRect& area, PixelRect* out) const
-{
-    int n = 0;
-    for (int i = 0; i < cuts_.count(); ++i) {
-        if (cuts_.owner(i) == owner) continue;
-        const PixelRect* cut = cuts_.find(cuts_.owner(i));
-        const PixelRect hole = cut ? area.intersect(*cut) : PixelRect{};
-        if (!hole.empty()) out[n++] = hole;
-    }
-    return n;
-}
-
 void Graphic::noteRetainedBatch(int topology, uint32_t first, uint32_t count, bool opaque)
 {
     Retained& r = *retained_;
     if (r.spoiled) return;
-    const Retained::Frame& frame = r.entries[r.entry].frame;
-    const PixelRect& area = frame.area;
-    // The draws must go in the state the copy will find, and no cover but those the frame
-    // holds may cut them (its pixels would be missing from what is kept).
-    PixelRect holes[CoverCuts::kMaxCuts];
-    const int holeCount = holesIn(r.entries[r.entry].owner, area, holes);
-    bool sameHoles = holeCount == frame.holeCount;
-    for (int i = 0; sameHoles && i < holeCount; ++i)
-        sameHoles = holes[i].left == frame.holes[i].left && holes[i].top == frame.holes[i].top &&
-                    holes[i].right == frame.holes[i].right && holes[i].bottom == frame.holes[i].bottom;
-    if (!retainedStateUsable() || !sameHoles) {
+    const PixelRect& area = r.entries[r.entry].frame.area;
+    // The draws must go in the state the copy will find, and nobody else's cover may cut
+    // them (its pixels would be missing from what is kept).
+    if (!retainedStateUsable() || cuts_.touches(area)) {
         r.spoiled = true;
         return;
     }
     // The first draw decides every pixel of the area, whatever lay under it; the later ones
     // are cut out of it on a copied frame, which only a draw the cuts can band allows.
-    if (!r.firstSeen) {
-        r.firstSeen = true;
-        r.firstCovered = batchCovers(topology, first, count, opaque, area);
-    }
-    if (!r.firstCovered && !r.freshStart) r.spoiled = true;
+    if (!r.covered) r.covered = batchCovers(topology, first, count, opaque, area);
+    if (!r.covered) r.spoiled = true;
 }
 
 void Graphic::endRetained(const void* owner)
@@ -287,18 +218,14 @@ void Graphic::endRetained(const void* owner)
         cuts_.remove(&entry);
         return;
     }
-    if (entry.owner != owner || r.spoiled || !(r.firstCovered || r.freshStart)) return;
+    if (entry.owner != owner || r.spoiled || !r.covered) return;
     if (!r.texture.name && !GraphicDevice::createCopyTexture(targetWidth_, targetHeight_, &r.texture)) return;
-    // Other rectangles kept where this one now lies lose their pixels.
+    const PixelRect& a = entry.frame.area;
+    if (!GraphicDevice::copyTargetToTexture(r.texture, a.left, a.top, a.right, a.bottom)) return;
+    // Other rectangles kept where this one now lies have lost their pixels.
     for (Retained::Entry& other : r.entries)
-        if (&other != &entry && other.kept && entry.frame.keptPartTouches(other.frame)) other.kept = false;
-    PixelRect bands[CoverCuts::kMaxBands];
-    const int n = entry.frame.bands(bands);
-    for (int i = 0; i < n; ++i)
-        if (!GraphicDevice::copyTargetToTexture(r.texture, bands[i].left, bands[i].top, bands[i].right, bands[i].bottom))
-            return;
+        if (&other != &entry && other.kept && !other.frame.area.intersect(a).empty()) other.kept = false;
     entry.kept = true;
-    entry.needsFresh = !r.firstCovered;
     ++retainedKeeps_;
 }
 

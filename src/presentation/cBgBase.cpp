@@ -12,12 +12,6 @@ cBgBase::cBgBase(TaskBase* owner, ResTex* frameTexture) : DrawList::Obj(owner, 0
 
 void cBgBase::draw()
 {
-    if (drawnWithStage == drawListFrameSerial) return;
-    drawNow();
-}
-
-void cBgBase::drawNow()
-{
     Graphic_if* g = presentGfx();
     if (!g || !texture) return;
     g->setBlendMode(1);

@@ -18,18 +18,13 @@ public:
 
     cBgBase(TaskBase* owner, ResTex* frameTexture);
 
-    // Nothing when the stage background drew the frame with itself this frame.
     void draw() override;
-    // The frame's draws as draw() makes them.
-    void drawNow();
     // The three pieces of each place in `places` (bit n: place n) with the frame sheet bound.
     static void drawPieces(Graphic_if& g, uint32_t places = 0xF);
     // The places the match's players stand in (every place without a match).
     static uint32_t occupiedPlaces();
 
     ResTex* texture;
-    // The draw pass (drawListFrameSerial) in which the stage background drew the frame.
-    uint32_t drawnWithStage = 0;
 };
 
 } // namespace Nubi::P8P

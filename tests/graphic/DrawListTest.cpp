@@ -171,65 +171,6 @@ TEST_F(DrawListTest, HiddenAndQueuedOnlyObjects)
     EXPECT_EQ(drawLog, (std::vector<std::string>{"hidden"}));
 }
 
-// Whether the pass draws one object right after another, told before the pass: checked
-// against the order the pass then really draws in.
-TEST_F(DrawListTest, WhetherAnObjectIsDrawnRightAfterAnother)
-{
-    struct Case {
-        const char* what;
-        uint8_t firstLayer, secondLayer;
-        int betweenLayer; // -1: nothing else queued
-        int betweenKind;  // 0 drawn, 1 hidden, 2 queued only
-        bool secondHidden;
-        bool expected;
-    };
-    const Case cases[] = {
-        {"next layer down", 120, 110, -1, 0, false, true},
-        {"the same layer", 110, 110, -1, 0, false, true},
-        {"a drawn object between", 120, 110, 115, 0, false, false},
-        {"a hidden object between", 120, 110, 115, 1, false, true},
-        {"a queued-only object between", 120, 110, 115, 2, false, true},
-        {"a drawn object after the second", 120, 110, 105, 0, false, true},
-        {"a drawn object before the first", 120, 110, 125, 0, false, true},
-        {"the second drawn first", 110, 120, -1, 0, false, false},
-        {"the second hidden", 120, 110, -1, 0, true, false},
-        {"the second on layer 0, after the fade", 5, 0, -1, 0, false, false},
-    };
-    for (const Case& c : cases) {
-        drawLog.clear();
-        Owner* owner = new Owner;
-        // Made in this order, on a shared layer the one made first is drawn first.
-        Swatch* first = new Swatch(owner, "first", kRed);
-        Swatch* second = new Swatch(owner, "second", kRed);
-        first->layer = c.firstLayer;
-        second->layer = c.secondLayer;
-        second->setVisible(!c.secondHidden);
-        if (c.betweenLayer >= 0) {
-            Swatch* between = new Swatch(owner, "between", kRed);
-            between->layer = static_cast<uint8_t>(c.betweenLayer);
-            if (c.betweenKind == 1) between->setVisible(false);
-            if (c.betweenKind == 2) between->mode = DrawList::Obj::kModeQueuedOnly;
-        }
-        EXPECT_FALSE(drawListDrawnNext(first, second)) << c.what << ": nothing queued yet";
-        taskManagerUpdate();
-        const bool told = drawListDrawnNext(first, second);
-        EXPECT_EQ(told, c.expected) << c.what;
-        EXPECT_FALSE(drawListDrawnNext(first, first)) << c.what;
-        graphic->beginFrame();
-        drawListRender();
-        drawListClearHeads();
-        size_t at = 0;
-        while (at < drawLog.size() && drawLog[at] != "first") ++at;
-        const bool drawnNext = at + 1 < drawLog.size() && drawLog[at + 1] == "second";
-        // The screen fade draws between layer 1 and layer 0 whenever it is on: never told.
-        if (c.secondLayer > 0) {
-            EXPECT_EQ(told, drawnNext) << c.what;
-        }
-        TaskBase::kill(owner);
-        taskDeleteDead();
-    }
-}
-
 TEST_F(DrawListTest, AnObjectWhoseOwnerDidNotRunItsWorkIsNotDrawn)
 {
     Owner* owner = new Owner;

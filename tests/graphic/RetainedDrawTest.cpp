@@ -179,65 +179,6 @@ TEST_F(RetainedDrawTest, ABracketLeftOpenEndsWithTheFrame)
     graphic->present(2);
 }
 
-// A rectangle whose draws begin on the frame's fresh clear need not cover it: what lies
-// under them is the clear colour. Another drawer's cover promised inside it leaves a hole
-// that is neither kept nor copied back. Each frame must come out as drawn without keeping,
-// also when something is drawn under the rectangle first or the hole moves or goes.
-TEST_F(RetainedDrawTest, DrawsOnAFreshClearAreKeptAroundOtherCovers)
-{
-    struct Step {
-        bool underlay;
-        float holeX; // < 0: no cover promised
-        int frames;
-    };
-    const Step steps[] = {{false, 30.0f, 4}, {true, 30.0f, 2}, {false, 30.0f, 3}, {false, -1.0f, 3}, {false, 44.0f, 3}};
-    int coverOwner = 0;
-    const auto drawOne = [&](const Step& st) {
-        graphic->beginFrame();
-        graphic->selectTarget(0, true);
-        graphic->setTexture(nullptr);
-        graphic->setBlendMode(1);
-        graphic->setDepthTest(false, false, 7);
-        if (st.holeX >= 0.0f) graphic->promiseCover(&coverOwner, st.holeX, 30.0f, 20.0f, 16.0f);
-        if (st.underlay) rect(0, 0, 200, 200, 90, 1.0f);
-        const Key key{7, 8, 0, 0};
-        graphic->beginRetained(this, &key, sizeof key, 16.0f, 12.0f, 64.0f, 56.0f);
-        // Translucent over the whole rectangle: it does not decide the pixels alone.
-        rect(16.0f, 12.0f, 64.0f, 56.0f, 200, 0.5f);
-        rect(20.0f, 40.0f, 70.0f, 10.0f, 30, 0.75f);
-        graphic->endRetained(this);
-        if (st.holeX >= 0.0f) {
-            graphic->beginCover(&coverOwner);
-            rect(st.holeX, 30.0f, 20.0f, 16.0f, 150, 1.0f);
-            graphic->endCover();
-        }
-        graphic->endScene();
-        std::vector<uint8_t> pixels(size_t(kReadW) * kReadH * 4);
-        GraphicDevice::readPixels(kReadX, int(graphic->backBufferHeight()) - kReadY - kReadH, kReadW, kReadH, pixels.data());
-        graphic->present(2);
-        return pixels;
-    };
-    graphic->forgetRetained(this);
-    graphic->setCutsEnabled(false);
-    std::vector<std::vector<uint8_t>> drawn;
-    for (const Step& st : steps)
-        for (int f = 0; f < st.frames; ++f) drawn.push_back(drawOne(st));
-    graphic->setCutsEnabled(true);
-    const uint32_t copies = graphic->retainedCopies(), faults = graphic->coverFaults();
-    size_t i = 0;
-    for (const Step& st : steps) {
-        for (int f = 0; f < st.frames; ++f, ++i) {
-            const std::vector<uint8_t> kept = drawOne(st);
-            long differing = 0;
-            for (size_t k = 0; k + 3 < kept.size(); k += 4) differing += std::memcmp(&kept[k], &drawn[i][k], 4) != 0;
-            EXPECT_EQ(differing, 0) << "frame " << i;
-        }
-    }
-    EXPECT_EQ(graphic->coverFaults(), faults);
-    // Copied on the third frame of each fresh run long enough (the first, third and fifth).
-    EXPECT_GE(graphic->retainedCopies() - copies, 3u);
-}
-
 TEST_F(RetainedDrawTest, OutsideTheDrawPassOrWithTheCutsOffNothingIsKept)
 {
     Key key{1, 2, 0, 0};

@@ -183,16 +183,15 @@ TEST_F(SceneFill, TwoPlayerMatchCutsOutItsFieldsWithoutDepthPasses)
 // Four players: each one's next window resets the depth only where its pieces can reach,
 // not over the whole display, and the stage background and frame are left out under the
 // fields' pictures (3.22 screens with nothing left out). The fields' pictures with their
-// bevels and panels do not change in play, nor do the stage background and frame around
-// them: they are kept and copied back as rows of memory, which is no fill (2.21 screens
-// when the fields were drawn every frame, 1.23 when the stage was).
+// bevels and panels do not change in play: they are kept and copied back as rows of
+// memory, which is no fill (2.21 screens when they were drawn every frame).
 TEST_F(SceneFill, EightPlayerSceneResetsDepthOnlyUnderItsWindows)
 {
     const uint32_t copies = graphic ? graphic->retainedCopies() : 0;
-    EXPECT_LE(screensPerFrame("8-player", "8p", SceneId::Match8P, [&] { matchSetupLocal(1, 4, 4); }), 0.7);
-    // Four fields and the stage copied back in nearly every measured frame.
+    EXPECT_LE(screensPerFrame("8-player", "8p", SceneId::Match8P, [&] { matchSetupLocal(1, 4, 4); }), 1.35);
+    // Four fields copied back in nearly every measured frame.
     if (graphic) {
-        EXPECT_GE(graphic->retainedCopies() - copies, 5u * 50u);
+        EXPECT_GE(graphic->retainedCopies() - copies, 4u * 50u);
     }
 }
 
