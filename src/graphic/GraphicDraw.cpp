@@ -249,22 +249,33 @@ void Graphic::drawBatch(int topology)
         sendBatch(topology, first, count, opaque, texelExact, scissor_);
 }
 
+namespace {
+
+// How far the vertex stage moves a projected vertex after the matrix, in pixels of a target
+// width x height: the view's clip-space offset, and the UI scene's placement.
+void clipOffsetPixels(const clsBasicShader& shader, double width, double height, double* x, double* y)
+{
+    const float* block = shader.constants();
+    double offsetX = block[20], offsetY = block[21];
+    if (shader.kind() == clsBasicShader::kKindUi) {
+        offsetX += block[24];
+        offsetY += block[25];
+    }
+    *x = offsetX * 0.5 * width;
+    *y = offsetY * -0.5 * height;
+}
+
+} // namespace
+
 bool Graphic::batchPixelReach(uint32_t first, uint32_t count, PixelRect* out) const
 {
     clsBasicShader* shader = graphicShared.currentShader;
     if (!shader || !currentDisplay_ || count == 0) return false;
     const float width = static_cast<float>(currentDisplay_->getWidth());
     const float height = static_cast<float>(currentDisplay_->getHeight());
-    // The clip-space offsets the vertex stage adds after the matrix: the view's, and the UI
-    // scene's placement.
-    const float* block = shader->constants();
-    float offsetX = block[20], offsetY = block[21];
-    if (shader->kind() == clsBasicShader::kKindUi) {
-        offsetX += block[24];
-        offsetY += block[25];
-    }
-    offsetX *= 0.5f * width;
-    offsetY *= -0.5f * height;
+    double shiftX = 0.0, shiftY = 0.0;
+    clipOffsetPixels(*shader, width, height, &shiftX, &shiftY);
+    const float offsetX = static_cast<float>(shiftX), offsetY = static_cast<float>(shiftY);
     const Matrix44& m = shader->matrix();
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
     for (uint32_t i = 0; i < count; ++i) {
@@ -407,15 +418,8 @@ bool Graphic::batchTexelExact(int topology, uint32_t first, uint32_t count) cons
     if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) return false;
     const float width = static_cast<float>(currentDisplay_->getWidth());
     const float height = static_cast<float>(currentDisplay_->getHeight());
-    // The clip-space offsets the vertex stage adds: the view's, and the UI scene's placement.
-    const float* block = shader->constants();
-    double offsetX = block[20], offsetY = block[21];
-    if (shader->kind() == clsBasicShader::kKindUi) {
-        offsetX += block[24];
-        offsetY += block[25];
-    }
-    offsetX *= 0.5 * width;
-    offsetY *= -0.5 * height;
+    double offsetX = 0.0, offsetY = 0.0;
+    clipOffsetPixels(*shader, width, height, &offsetX, &offsetY);
     // A texel-centre read gives the texel whatever the filter only while the coordinates stay
     // within a small part of a texel of the centres: the filter weights are 8-bit.
     constexpr double kTolerance = 1.0 / 1024.0;
