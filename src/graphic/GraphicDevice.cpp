@@ -25,6 +25,13 @@ struct DeviceState {
     void* context = nullptr; // the context open() ran on
 
     GLuint vertexArray = 0;
+    // The last frame presented, while the rasteriser may still be drawing it.
+    GLsync frameInFlight = nullptr;
+    // The program that copies kept pixels back by drawing them (made at the first copy).
+    GLuint copyProgram = 0;
+    GLint copyConstants = -1;
+    GLint copySource = -1;
+    bool copyProgramFailed = false;
     bool clipControl = false;
     float maxAnisotropy = 1.0f;
     uint32_t targetWidth = 0;
@@ -86,8 +93,9 @@ SamplerCache& currentSamplerCache()
     return samplerCache;
 }
 
-
 DeviceState device;
+// Whether present() finishes each frame (kept across contexts).
+bool finishEachFrame = false;
 
 GLenum comparison(Comparison value)
 {
@@ -278,6 +286,8 @@ void close()
         glDeleteSamplers(1, &entry.name);
     }
     cache.count = 0;
+    if (device.frameInFlight && glDeleteSync) glDeleteSync(device.frameInFlight);
+    if (device.copyProgram && glDeleteProgram) glDeleteProgram(device.copyProgram);
     if (glDeleteVertexArrays) {
         glBindVertexArray(0);
         glDeleteVertexArrays(1, &device.vertexArray);
@@ -872,6 +882,11 @@ bool createCopyTexture(uint32_t width, uint32_t height, Texture* texture)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // Drawn back texel for pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
@@ -928,6 +943,139 @@ bool copyRectangle(const Texture& texture, int32_t left, int32_t top, int32_t ri
     return true;
 }
 
+// A nearest-texel draw at one texel a pixel: the pixels come back exactly as they were kept.
+constexpr const char* kCopyVertexSource = R"(#version 330 core
+uniform vec4 copyConstants[2];
+out vec2 copyTexel;
+void main()
+{
+    bool right = (gl_VertexID & 1) != 0;
+    bool high = (gl_VertexID & 2) != 0;
+    gl_Position = vec4(right ? copyConstants[0].z : copyConstants[0].x, high ? copyConstants[0].w : copyConstants[0].y, 0.0, 1.0);
+    copyTexel = vec2(right ? copyConstants[1].z : copyConstants[1].x, high ? copyConstants[1].w : copyConstants[1].y);
+}
+)";
+constexpr const char* kCopyPixelSource = R"(#version 330 core
+uniform sampler2D copySource;
+in vec2 copyTexel;
+out vec4 colour;
+void main()
+{
+    colour = texture(copySource, copyTexel);
+}
+)";
+
+GLuint compileCopyStage(GLenum stage, const char* source)
+{
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) return shader;
+    char log[512] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::fprintf(stderr, "graphic: the copy-back %s stage does not compile: %s\n",
+                 stage == GL_VERTEX_SHADER ? "vertex" : "pixel", log);
+    glDeleteShader(shader);
+    return 0;
+}
+
+bool makeCopyProgram()
+{
+    if (device.copyProgram) return true;
+    if (device.copyProgramFailed) return false;
+    device.copyProgramFailed = true;
+    const GLuint vertex = compileCopyStage(GL_VERTEX_SHADER, kCopyVertexSource);
+    const GLuint pixel = vertex ? compileCopyStage(GL_FRAGMENT_SHADER, kCopyPixelSource) : 0;
+    if (!pixel) {
+        if (vertex) glDeleteShader(vertex);
+        return false;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, pixel);
+    glBindFragDataLocation(program, 0, "colour");
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(pixel);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        std::fprintf(stderr, "graphic: the copy-back program does not link\n");
+        glDeleteProgram(program);
+        return false;
+    }
+    device.copyProgram = program;
+    device.copyConstants = glGetUniformLocation(program, "copyConstants");
+    device.copySource = glGetUniformLocation(program, "copySource");
+    device.copyProgramFailed = false;
+    return true;
+}
+
+// The kept pixels go back as a draw of their own. A framebuffer blit binds the target anew,
+// and the software rasteriser then ends its batch of the frame there and starts another:
+// each batch is a round in which every rasteriser thread must take part, and beside other
+// busy programs each round waits for the thread that got a processor last.
+bool drawRectangle(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (!texture.name || right <= left || bottom <= top) return false;
+    if (left < 0 || top < 0 || uint32_t(right) > texture.width || uint32_t(bottom) > texture.height) return false;
+    if (uint32_t(right) > device.targetWidth || uint32_t(bottom) > device.targetHeight) return false;
+    if (VynTest::drawSkipped()) return false;
+    if (!makeCopyProgram()) return copyRectangle(texture, left, top, right, bottom, false);
+    const float width = static_cast<float>(device.targetWidth);
+    const float height = static_cast<float>(device.targetHeight);
+    // Both kept as GL keeps a target, lowest row first.
+    const GLint targetLow = static_cast<GLint>(device.targetHeight) - bottom;
+    const GLint textureLow = static_cast<GLint>(texture.height) - bottom;
+    const float texWidth = static_cast<float>(texture.width);
+    const float texHeight = static_cast<float>(texture.height);
+    const GLint rows = bottom - top;
+    const float constants[8] = {2.0f * left / width - 1.0f, 2.0f * targetLow / height - 1.0f,
+                                2.0f * right / width - 1.0f, 2.0f * (targetLow + rows) / height - 1.0f,
+                                left / texWidth, textureLow / texHeight, right / texWidth, (textureLow + rows) / texHeight};
+
+    GLint program = 0, unit = 0, bound = 0, sampler = 0, viewport[4] = {};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+
+    glUseProgram(device.copyProgram);
+    glUniform4fv(device.copyConstants, 2, constants);
+    glUniform1i(device.copySource, 0);
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    // The copy texture's own nearest filter.
+    glBindSampler(0, 0);
+    glViewport(0, 0, GLsizei(device.targetWidth), GLsizei(device.targetHeight));
+    // As a copy: every pixel of the area written as it was kept, whatever is bound.
+    setEnabled(GL_BLEND, false);
+    setEnabled(GL_DEPTH_TEST, false);
+    setEnabled(GL_STENCIL_TEST, false);
+    setEnabled(GL_SCISSOR_TEST, false);
+    setEnabled(GL_CULL_FACE, false);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    applyColorMask(kColorWriteAll);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    setEnabled(GL_BLEND, device.blendOn);
+    setEnabled(GL_DEPTH_TEST, device.depthStencil.depthEnable);
+    setEnabled(GL_STENCIL_TEST, device.depthStencil.stencilEnable);
+    setEnabled(GL_SCISSOR_TEST, device.scissorOn);
+    setEnabled(GL_CULL_FACE, device.rasterizer.cull != CullMode::None);
+    glPolygonMode(GL_FRONT_AND_BACK, device.rasterizer.fill == FillMode::Wireframe ? GL_LINE : GL_FILL);
+    applyColorMask(device.blend.writeMask);
+    glBindSampler(0, static_cast<GLuint>(sampler));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glActiveTexture(static_cast<GLenum>(unit));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glUseProgram(static_cast<GLuint>(program));
+    return true;
+}
+
 } // namespace
 
 bool copyTargetToTexture(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -937,7 +1085,7 @@ bool copyTargetToTexture(const Texture& texture, int32_t left, int32_t top, int3
 
 bool copyTextureToTarget(const Texture& texture, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    if (!copyRectangle(texture, left, top, right, bottom, false)) return false;
+    if (!drawRectangle(texture, left, top, right, bottom)) return false;
     // The target changed: a clear must not take it for fresh.
     ++drawCounter;
     return true;
@@ -1151,14 +1299,55 @@ void uploadConstants(const ShaderProgram& program, const float* vectors, int cou
     }
 }
 
+namespace {
+
+void waitForFrameInFlight()
+{
+    if (!device.frameInFlight) return;
+    // As long as the frame takes: a wait with an end would show a frame not yet drawn.
+    GLenum waited = GL_TIMEOUT_EXPIRED;
+    while (waited == GL_TIMEOUT_EXPIRED)
+        waited = glClientWaitSync(device.frameInFlight, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+    glDeleteSync(device.frameInFlight);
+    device.frameInFlight = nullptr;
+}
+
+} // namespace
+
 void present()
 {
     graphicsDevicePresent();
-    // The frame is finished before the pace wait begins. A software rasteriser otherwise
-    // goes on drawing it on every core during the wait, and the main thread, woken at the
-    // deadline, then queues behind its threads: every few dozen frames one came several
-    // milliseconds late and the next one early to catch up.
-    glFinish();
+    // One frame in flight, as a display driver gives any game: the frame just shown is drawn
+    // by the rasteriser's threads while this thread waits for its pace and runs the next
+    // frame's game work and draw calls. Finishing it here put its whole rasterisation on the
+    // frame's own time, and beside other busy programs that alone made many frames late.
+    // Only the frame before it must be done: so the rasteriser never falls more than
+    // a frame behind, and the vertex buffer that frame drew from is free when the next one
+    // writes it.
+    waitForFrameInFlight();
+    if (finishEachFrame) {
+        // The driver's threads share the frame thread's real-time class, in which it cannot
+        // take a processor back from them: a frame drawing on through the pace wait would
+        // hold its wake-up until the last of them is done. So the frame is done first.
+        glFinish();
+        return;
+    }
+    device.frameInFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // A new fence reaches the driver with the next flush: flushed now, it is signalled as
+    // soon as the frame is drawn, not only once the next frame's work begins.
+    glFlush();
+}
+
+void setFinishEachFrame(bool finish)
+{
+    finishEachFrame = finish;
+}
+
+bool presentedFrameDone()
+{
+    if (!device.frameInFlight) return true;
+    // No flush and no wait: only whether the rasteriser got through it by itself.
+    return glClientWaitSync(device.frameInFlight, 0, 0) != GL_TIMEOUT_EXPIRED;
 }
 
 void readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)

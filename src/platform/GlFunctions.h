@@ -19,6 +19,10 @@
     X(PFNGLENABLEPROC, glEnable)                                                              \
     X(PFNGLDISABLEPROC, glDisable)                                                            \
     X(PFNGLFINISHPROC, glFinish)                                                              \
+    X(PFNGLFLUSHPROC, glFlush)                                                                \
+    X(PFNGLFENCESYNCPROC, glFenceSync)                                                        \
+    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                                              \
+    X(PFNGLDELETESYNCPROC, glDeleteSync)                                                      \
     X(PFNGLCLEARPROC, glClear)                                                                \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                                      \
     X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                      \
@@ -66,6 +70,7 @@
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                            \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                    \
     X(PFNGLDRAWELEMENTSPROC, glDrawElements)                                                  \
+    X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                      \
     X(PFNGLCREATESHADERPROC, glCreateShader)                                                  \
     X(PFNGLDELETESHADERPROC, glDeleteShader)                                                  \
     X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                  \

@@ -164,6 +164,64 @@ TEST_F(GraphicDeviceTest, ScissorInsetFollowsItsFormula)
     EXPECT_EQ(headlessPixelAt(1919, 1079), kGreen);
 }
 
+// Kept pixels come back exactly where they were, alpha included, whatever display, scissor
+// and blending are bound; and those stay bound for the draws that follow.
+TEST_F(GraphicDeviceTest, ACopyBackIsExactAndLeavesTheBoundStateAsItWas)
+{
+    // A pattern of four colours, one of them half transparent, kept from 40,30 to 140,110.
+    constexpr uint32_t kHalfBlue = headlessRgba(0, 0, 255, 128);
+    const uint32_t quadrants[4] = {kRed, kGreen, kHalfBlue, headlessRgba(10, 20, 30, 255)};
+    for (int q = 0; q < 4; ++q)
+        headlessDrawRect(40.0f + 50 * (q % 2), 30.0f + 40 * (q / 2), 90.0f + 50 * (q % 2), 70.0f + 40 * (q / 2), 0,
+                         quadrants[q]);
+    GraphicDevice::Texture kept;
+    ASSERT_TRUE(GraphicDevice::createCopyTexture(1920, 1080, &kept));
+    ASSERT_TRUE(GraphicDevice::copyTargetToTexture(kept, 40, 30, 140, 110));
+    constexpr uint32_t kGrey = headlessRgba(100, 100, 100, 255);
+    headlessDrawRect(0, 0, 1920, 1080, 0, kGrey);
+
+    // A display from 100,50 to 300,150 (its viewport and scissor) and blending.
+    Display small(200, 100);
+    small.setX(100);
+    small.setY(50);
+    graphic->selectDisplay(&small);
+    graphic->setBlendMode(1);
+    ASSERT_TRUE(GraphicDevice::copyTextureToTarget(kept, 40, 30, 140, 110));
+    for (int q = 0; q < 4; ++q) {
+        const int x = 40 + 50 * (q % 2), y = 30 + 40 * (q / 2);
+        EXPECT_EQ(headlessPixelAt(x, y), quadrants[q]) << "quadrant " << q;
+        EXPECT_EQ(headlessPixelAt(x + 49, y + 39), quadrants[q]) << "quadrant " << q;
+    }
+    EXPECT_EQ(headlessPixelAt(39, 30), kGrey);
+    EXPECT_EQ(headlessPixelAt(140, 109), kGrey);
+    EXPECT_EQ(headlessPixelAt(40, 110), kGrey);
+
+    // The screen maps onto the display again and is blended there, nowhere else.
+    headlessDrawRect(0, 0, 1920, 1080, 0, headlessRgba(255, 0, 0, 128));
+    EXPECT_EQ(headlessPixelAt(200, 20), kGrey);
+    EXPECT_EQ(headlessPixelAt(350, 100), kGrey);
+    const uint32_t blended = headlessPixelAt(200, 100);
+    EXPECT_NE(blended, kGrey);
+    EXPECT_NE(blended & 0xFFFFFFu, 0x0000FFu) << "drawn over, not blended";
+    EXPECT_EQ(headlessPixelAt(60, 40), kRed) << "outside the display";
+    GraphicDevice::releaseTexture(&kept);
+    graphic->selectTarget(0, true);
+    graphic->setBlendMode(6);
+}
+
+// Asked to finish every frame, present() returns with the frame drawn.
+TEST_F(GraphicDeviceTest, EveryFrameIsFinishedAtPresentWhenAsked)
+{
+    GraphicDevice::setFinishEachFrame(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        graphic->beginFrame();
+        for (int layer = 0; layer < 8; ++layer) headlessDrawRect(0, 0, 1920, 1080, 0, layer % 2 ? kRed : kGreen);
+        GraphicDevice::present();
+        EXPECT_TRUE(GraphicDevice::presentedFrameDone()) << "frame " << frame;
+    }
+    GraphicDevice::setFinishEachFrame(false);
+}
+
 } // namespace
 
 } // namespace graphic_device_test
