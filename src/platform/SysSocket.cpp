@@ -1,5 +1,7 @@
 #include "platform/SysSocket.h"
 
+#include "platform/SysTime.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -111,6 +113,8 @@ bool sysSocketWaitReadable(int socket, uint32_t us)
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(socket, &readable);
+    // The wait is on the game's clock, which a test may run faster than the system's.
+    us = static_cast<uint32_t>(sysMonotonicSpanSystemUs(us));
     timeval wait{};
     wait.tv_sec = us / 1000000u;
     wait.tv_usec = us % 1000000u;

@@ -1,5 +1,7 @@
 #include "platform/SysThread.h"
 
+#include "platform/SysTime.h"
+
 #include <SDL.h>
 
 #include <atomic>
@@ -34,10 +36,12 @@ void initMonotonicCond(pthread_cond_t* cond)
 
 timespec deadlineAfter(uint32_t timeoutMs)
 {
+    // The time-out is on the game's clock, which a test may run faster than the system's.
+    const uint64_t us = sysMonotonicSpanSystemUs(static_cast<uint64_t>(timeoutMs) * 1000u);
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
-    t.tv_sec += timeoutMs / 1000;
-    t.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+    t.tv_sec += static_cast<time_t>(us / 1000000u);
+    t.tv_nsec += static_cast<long>(us % 1000000u) * 1000L;
     if (t.tv_nsec >= 1000000000L) {
         t.tv_sec += 1;
         t.tv_nsec -= 1000000000L;
@@ -340,6 +344,7 @@ uint32_t sysSemaphoreWait(SysSemaphore* semaphore, uint32_t timeoutMs)
 
 void sysSleepUs(uint64_t us)
 {
+    us = sysMonotonicSpanSystemUs(us);
     timespec rest;
     rest.tv_sec = static_cast<time_t>(us / 1000000u);
     rest.tv_nsec = static_cast<long>(us % 1000000u) * 1000L;
@@ -360,7 +365,8 @@ void sysYield() { sched_yield(); }
 
 void sysSleepUntilUs(uint64_t us)
 {
-    // The same clock as sysMonotonicUs reads.
+    // The same clock as sysMonotonicUs reads (at its pace when a test has sped it up).
+    us = sysMonotonicSystemUs(us);
     timespec until;
     until.tv_sec = static_cast<time_t>(us / 1000000u);
     until.tv_nsec = static_cast<long>(us % 1000000u) * 1000L;

@@ -8,7 +8,21 @@ namespace {
 std::atomic<bool> g_monotonicFrozen{false};
 std::atomic<uint64_t> g_monotonicFrozenUs{0};
 
+// Once a test has set the clock's pace it reads g_speedOriginUs + speed x (the system's
+// clock - g_speedSystemOriginUs), at pace 1 too (which keeps what it ran ahead); 0: never set,
+// the system's clock as it is.
+std::atomic<uint32_t> g_speed{0};
+std::atomic<uint64_t> g_speedSystemOriginUs{0};
+std::atomic<uint64_t> g_speedOriginUs{0};
+
 std::atomic<int> g_periodRequests{0};
+
+uint64_t systemMonotonicUs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
 
 std::atomic<bool> g_wallFixed{false};
 std::atomic<int64_t> g_wallSeconds{0};
@@ -35,9 +49,31 @@ uint64_t sysMonotonicUs()
 {
     if (g_monotonicFrozen.load(std::memory_order_acquire))
         return g_monotonicFrozenUs.load(std::memory_order_relaxed);
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+    const uint64_t system = systemMonotonicUs();
+    const uint32_t speed = g_speed.load(std::memory_order_acquire);
+    if (speed == 0)
+        return system;
+    const uint64_t systemOrigin = g_speedSystemOriginUs.load(std::memory_order_relaxed);
+    const uint64_t since = system > systemOrigin ? system - systemOrigin : 0;
+    return g_speedOriginUs.load(std::memory_order_relaxed) + since * speed;
+}
+
+uint64_t sysMonotonicSystemUs(uint64_t us)
+{
+    const uint32_t speed = g_speed.load(std::memory_order_acquire);
+    if (speed == 0)
+        return us;
+    const uint64_t origin = g_speedOriginUs.load(std::memory_order_relaxed);
+    const uint64_t systemOrigin = g_speedSystemOriginUs.load(std::memory_order_relaxed);
+    if (us <= origin)
+        return systemOrigin;
+    return systemOrigin + (us - origin + speed - 1) / speed;
+}
+
+uint64_t sysMonotonicSpanSystemUs(uint64_t us)
+{
+    const uint32_t speed = g_speed.load(std::memory_order_acquire);
+    return speed <= 1 ? us : (us + speed - 1) / speed;
 }
 
 uint64_t sysMonotonicMs() { return sysMonotonicUs() / 1000u; }
@@ -122,6 +158,21 @@ void sysTimeTestAdvanceMonotonic(uint64_t us) { g_monotonicFrozenUs.fetch_add(us
 void sysTimeTestReleaseMonotonic() { g_monotonicFrozen.store(false, std::memory_order_release); }
 
 bool sysTimeTestMonotonicFrozen() { return g_monotonicFrozen.load(std::memory_order_acquire); }
+
+void sysTimeTestSpeedMonotonic(uint32_t factor)
+{
+    // The clock goes on from where it stands: the new pace counts from this moment.
+    const uint64_t now = sysMonotonicUs();
+    g_speedOriginUs.store(now, std::memory_order_relaxed);
+    g_speedSystemOriginUs.store(systemMonotonicUs(), std::memory_order_relaxed);
+    g_speed.store(factor ? factor : 1, std::memory_order_release);
+}
+
+uint32_t sysTimeTestMonotonicSpeed()
+{
+    const uint32_t speed = g_speed.load(std::memory_order_acquire);
+    return speed ? speed : 1;
+}
 
 void sysTimeTestSetWallClock(int64_t unixSeconds, int32_t utcOffsetSeconds)
 {

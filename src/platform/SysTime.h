@@ -61,6 +61,19 @@ void sysTimeTestReleaseMonotonic();
 // Whether the monotonic clock is frozen: a thread that sleeps until a deadline on that clock
 // cannot sleep in real time then, as the clock may be stepped past it at any moment.
 bool sysTimeTestMonotonicFrozen();
+// Run the monotonic clock `factor` times as fast as the system's from now on, without a jump
+// (1 gives back the system's pace). The process's timed sleeps and waits (SysThread's, and
+// SysSocket's wait for a datagram) keep to the clock, so the whole program runs that much
+// faster, its frames, timers and link waits alike: for a headless cabinet in a test whose
+// checks count frames and messages, never seconds. Set it while no other thread reads the
+// clock (before the program starts).
+void sysTimeTestSpeedMonotonic(uint32_t factor);
+// The factor the clock runs at (1 unless a test has sped it up).
+uint32_t sysTimeTestMonotonicSpeed();
+// The system's monotonic microsecond at which the clock reads `us` (a deadline to sleep to).
+uint64_t sysMonotonicSystemUs(uint64_t us);
+// A span of the clock in the system's time: `us` divided by the speed, rounded up.
+uint64_t sysMonotonicSpanSystemUs(uint64_t us);
 // Fix the wall clock at `unixSeconds`; local time is then that moment shifted by
 // `utcOffsetSeconds`, whatever the machine's time zone.
 void sysTimeTestSetWallClock(int64_t unixSeconds, int32_t utcOffsetSeconds);

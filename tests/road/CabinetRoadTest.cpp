@@ -55,6 +55,7 @@
 #include "support/PictureTexts.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScreenPng.h"
+#include "support/WalkBound.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,18 @@ namespace {
 
 // Frames after a scene's start at which its picture is taken (its fade-in is over).
 constexpr int kSettledFrames = 35;
-// A bound on the whole road of one rule, far above what it needs: in frames, and in time.
-// Frames run unpaced, and a scene whose reads have not arrived (the cabinet entry's layouts,
-// the match's set-up behind its loading screen) turns a frame every few tens of microseconds
-// while it waits: on a loaded machine those waits alone can take tens of thousands of frames,
-// so a road still on its way may go on past the frames until its time is up.
+// A bound on the whole road of one rule, far above what it needs: in frames, and in time,
+// whichever lasts longer (support/WalkBound.h). Frames run unpaced, and a scene whose reads
+// have not arrived (the cabinet entry's layouts, the match's set-up behind its loading screen)
+// turns a frame every few tens of microseconds while it waits.
 constexpr int kRoadFrameLimit = 30000;
 constexpr auto kRoadTime = std::chrono::seconds(180);
+// The same for the shorter walks that wait for a scene or a state: the attract screens to
+// their demo, the main menu to a screen, a tournament to its end.
+constexpr auto kWaitTime = std::chrono::seconds(120);
+// Frames of play in the 8-player match, and of the operator test mode walked, once there.
+constexpr int kEightPlayerFrames = 3600;
+constexpr int kTestModeFrames = 2400;
 
 bool isAttract(int32_t scene)
 {
@@ -168,8 +174,8 @@ protected:
         // The scene's pictures so far were all black: another is taken every half second
         // until one shows something (a scene may open on a short black wait).
         bool sceneBlack = false;
-        const auto roadStart = std::chrono::steady_clock::now();
-        for (int f = 0; f < kRoadFrameLimit || std::chrono::steady_clock::now() - roadStart < kRoadTime; ++f) {
+        const support::WalkBound bound(kRoadFrameLimit, kRoadTime);
+        for (int f = 0; bound.goesOn(f); ++f) {
             if (currentSceneId != scene) {
                 if (sceneBlack) blackPictures_.push_back(pictureName(tag, road.scenes.size(), scene));
                 sceneBlack = false;
@@ -374,8 +380,9 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheTitle)
 {
     if (!deviceOpen_) return;
     boot("free_play = 1\n");
-    for (int f = 0; f < 3000 && !(currentSceneId == SceneId::Title && vyn3SystemDisp && vyn3SystemDisp->warningLayer() &&
-                                   !vyn3SystemDisp->warningLayer()->isHidden());
+    const support::WalkBound toTitle(3000, kWaitTime);
+    for (int f = 0; toTitle.goesOn(f) && !(currentSceneId == SceneId::Title && vyn3SystemDisp &&
+                                           vyn3SystemDisp->warningLayer() && !vyn3SystemDisp->warningLayer()->isHidden());
          ++f)
         ASSERT_TRUE(turn());
     ASSERT_EQ(currentSceneId, SceneId::Title);
@@ -520,7 +527,8 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
         return currentSceneId == SceneId::Match2P && matchSettings.sceneKind == SceneKind::AttractDemo && inGameScene() &&
                inGameScene()->state == Nubi::Main::SceneState::Play;
     };
-    for (int f = 0; f < 6000 && !inDemo(); ++f) ASSERT_TRUE(turn());
+    const support::WalkBound toDemo(6000, kWaitTime);
+    for (int f = 0; toDemo.goesOn(f) && !inDemo(); ++f) ASSERT_TRUE(turn());
     ASSERT_TRUE(inDemo()) << "the demo match plays";
     for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
     ASSERT_TRUE(turn("offline_warning_demo.png"));
@@ -560,7 +568,8 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
         if (demo == 1) {
             sceneChangeUnwind(SceneId::DemoPlay);
             for (int f = 0; f < 20 && currentSceneId == SceneId::Match2P; ++f) ASSERT_TRUE(turn());
-            for (int f = 0; f < 2000 && !inDemo(); ++f) ASSERT_TRUE(turn());
+            const support::WalkBound toNextDemo(2000, kWaitTime);
+            for (int f = 0; toNextDemo.goesOn(f) && !inDemo(); ++f) ASSERT_TRUE(turn());
             ASSERT_TRUE(inDemo()) << "the next demo match plays";
             for (int f = 0; f < kSettledFrames; ++f) ASSERT_TRUE(turn());
             ASSERT_TRUE(turn("offline_warning_demo_next.png"));
@@ -615,7 +624,8 @@ TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
     };
     // Ten frames into the start call.
     int callFrames = 0;
-    for (int f = 0; f < 6000 && callFrames < 10; ++f) {
+    const support::WalkBound toCall(6000, kWaitTime);
+    for (int f = 0; toCall.goesOn(f) && callFrames < 10; ++f) {
         callFrames = demoIn(Nubi::Main::SceneState::StartCallWait) ? callFrames + 1 : 0;
         ASSERT_TRUE(turn());
     }
@@ -672,7 +682,8 @@ protected:
             sceneChangeRequest(SceneId::CharacterSelect);
         }
         int inScene = 0;
-        for (int f = 0; f < 6000 && inScene < 60; ++f) {
+        const support::WalkBound toScreen(6000, kWaitTime);
+        for (int f = 0; toScreen.goesOn(f) && inScene < 60; ++f) {
             const MainMenuTask* menu = mainMenuTask();
             // The main menu takes input once its panels are in and its first-run notice is closed.
             const bool there = currentSceneId == backIn &&
@@ -686,7 +697,8 @@ protected:
         VynTest::press(kVynInputButton2);
         turn();
         VynTest::release(kVynInputButton2);
-        for (int f = 0; f < 600 && currentSceneId == backIn; ++f) turn();
+        const support::WalkBound away(600, kWaitTime);
+        for (int f = 0; away.goesOn(f) && currentSceneId == backIn; ++f) turn();
         const int32_t next = currentSceneId;
         for (int f = 0; f < kSettledFrames; ++f) turn();
         turn(tag + ".png");
@@ -723,13 +735,16 @@ TEST_F(CabinetRoad, CabinetRoadEightPlayerMatchFindsEveryAsset)
 {
     if (!deviceOpen_) return;
     boot("start_match = computers4\n");
-    bool reached = false;
-    for (int f = 0; f < 3600; ++f) {
-        if (currentSceneId == SceneId::Match8P) reached = true;
-        const bool picture = reached && f % 1200 == 0;
-        ASSERT_TRUE(turn(picture ? pictureName("eight", size_t(f), 20) : std::string()));
+    // To the match (its set-up waits for its reads behind the loading screen, which take the
+    // more unpaced frames the busier the machine is), then the match played for a while.
+    const support::WalkBound toMatch(3600, kWaitTime);
+    int f = 0;
+    for (; toMatch.goesOn(f) && currentSceneId != SceneId::Match8P; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, SceneId::Match8P) << "the 8-player match starts";
+    for (int played = 0; played < kEightPlayerFrames; ++played) {
+        const bool picture = played > 0 && played % 1200 == 0;
+        ASSERT_TRUE(turn(picture ? pictureName("eight", size_t(played), 20) : std::string()));
     }
-    EXPECT_TRUE(reached);
     EXPECT_EQ(currentSceneId, SceneId::Match8P);
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
@@ -755,7 +770,8 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
     int resultFrames = 0;    // frames the result menu has been up
     int championFrames = -1; // frames the champion's page has been up
     int promptFrames = 0;    // frames a press-start prompt was up over the tournament
-    for (int f = 0; f < 40000; ++f) {
+    const support::WalkBound toEnd(40000, kRoadTime);
+    for (int f = 0; toEnd.goesOn(f); ++f) {
         if (scenes.empty() || currentSceneId != scenes.back()) {
             scenes.push_back(currentSceneId);
             sceneFrames = 0;
@@ -829,18 +845,19 @@ TEST_F(CabinetRoad, CabinetRoadOperatorTestModeFindsEveryAsset)
 {
     if (!deviceOpen_) return;
     boot("free_play = 0\n", true);
-    bool reached = false;
-    // The service button moves through the items, the test button enters and leaves them.
-    for (int f = 0; f < 2400; ++f) {
-        if (currentSceneId == SceneId::TestMode) reached = true;
-        if (reached) {
-            const int step = f % 40;
-            if (step == 0) VynTest::press(kVynInputService);
-            if (step == 1) VynTest::release(kVynInputService);
-        }
-        ASSERT_TRUE(turn(reached && f % 600 == 0 ? pictureName("testmode", size_t(f), 28) : std::string()));
+    // To the test mode (after the start-up's reads), then the service button moves through
+    // the items, the test button enters and leaves them.
+    const support::WalkBound toTestMode(2400, kWaitTime);
+    int f = 0;
+    for (; toTestMode.goesOn(f) && currentSceneId != SceneId::TestMode; ++f) ASSERT_TRUE(turn());
+    ASSERT_EQ(currentSceneId, SceneId::TestMode) << "the operator test mode opens";
+    for (int walked = 0; walked < kTestModeFrames; ++walked) {
+        const int step = walked % 40;
+        if (step == 0) VynTest::press(kVynInputService);
+        if (step == 1) VynTest::release(kVynInputService);
+        const bool picture = walked > 0 && walked % 600 == 0;
+        ASSERT_TRUE(turn(picture ? pictureName("testmode", size_t(walked), 28) : std::string()));
     }
-    EXPECT_TRUE(reached);
     EXPECT_TRUE(log_.misses().empty()) << "lookups the generated root cannot answer:\n" << log_.listedMisses();
 }
 

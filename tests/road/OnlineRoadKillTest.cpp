@@ -31,6 +31,7 @@
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
 #include "support/ScreenPng.h"
+#include "support/RoadSpeed.h"
 #include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,7 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     // The links pause only as briefly as the road allows (in this cabinet's process): the walk
     // checks where the cabinets go, not how long their links wait.
     KestoManager::setLinkPauses(support::shortLinkPauses());
+    options.speed = support::kRoadSpeed;
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (!report.started) {

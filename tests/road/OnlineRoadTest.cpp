@@ -26,6 +26,7 @@
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
 #include "support/ScreenPng.h"
+#include "support/RoadSpeed.h"
 #include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,7 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     // The links pause only as briefly as the road allows (in this cabinet's process): the walk
     // checks where the cabinets go, not how long their links wait.
     KestoManager::setLinkPauses(support::shortLinkPauses());
+    options.speed = support::kRoadSpeed;
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 // The test programs are built without optimisation, and a 1920x1080 screen is two million
 // pixels: the bytes are moved with plain pointers and memcpy, never a container call a byte,
@@ -43,8 +44,11 @@ bool screenPngWrite(const std::string& path, int width, int height, const std::v
     if (width <= 0 || height <= 0) return false;
     const size_t rowBytes = size_t(width) * 4;
     if (rgbaTopDown.size() < rowBytes * size_t(height)) return false;
-    std::vector<uint8_t> raw(size_t(height) * (rowBytes + 1));
-    uint8_t* out = raw.data();
+    // Buffers of eight megabytes that are written whole: not cleared first (a vector's would
+    // be, a byte at a time at this optimisation level).
+    const size_t rawSize = size_t(height) * (rowBytes + 1);
+    const std::unique_ptr<uint8_t[]> raw(new uint8_t[rawSize]);
+    uint8_t* out = raw.get();
     const uint8_t* in = rgbaTopDown.data();
     for (int y = 0; y < height; ++y) {
         *out++ = 0;  // filter: none
@@ -56,9 +60,9 @@ bool screenPngWrite(const std::string& path, int width, int height, const std::v
     }
     // The fastest packing: half the time of zlib's default level for files about half as
     // large again, the same picture either way.
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+    uLongf packedSize = compressBound(static_cast<uLong>(rawSize));
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[packedSize]);
+    if (compress2(packed.get(), &packedSize, raw.get(), static_cast<uLong>(rawSize), Z_BEST_SPEED) != Z_OK)
         return false;
     uint8_t header[13];
     putBe32(header, static_cast<uint32_t>(width));
@@ -70,7 +74,7 @@ bool screenPngWrite(const std::string& path, int width, int height, const std::v
     if (!file) return false;
     const bool ok = std::fwrite(kSignature, 1, sizeof kSignature, file) == sizeof kSignature &&
                     writeChunk(file, "IHDR", header, sizeof header) &&
-                    writeChunk(file, "IDAT", packed.data(), packedSize) && writeChunk(file, "IEND", nullptr, 0);
+                    writeChunk(file, "IDAT", packed.get(), packedSize) && writeChunk(file, "IEND", nullptr, 0);
     return std::fclose(file) == 0 && ok;
 }
 

@@ -80,6 +80,8 @@ OnlineRoadWalker::~OnlineRoadWalker()
 
 bool OnlineRoadWalker::start()
 {
+    // The game's pace is set before anything of it runs or reads the clock.
+    if (options_.speed > 1) sysTimeTestSpeedMonotonic(options_.speed);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (!mainWindowCreate()) {
@@ -101,7 +103,8 @@ bool OnlineRoadWalker::start()
     }
     gameMainStart();
     started_ = true;
-    deadlineUs_ = options_.seconds > 0 ? int64_t(sysMonotonicUs()) + int64_t(options_.seconds) * 1000000 : 0;
+    hasDeadline_ = options_.seconds > 0;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(options_.seconds);
     return true;
 }
 
@@ -303,7 +306,7 @@ void OnlineRoadWalker::playMatchMenus()
 bool OnlineRoadWalker::step()
 {
     if (!started_) return false;
-    if (deadlineUs_ && int64_t(sysMonotonicUs()) > deadlineUs_) {
+    if (hasDeadline_ && std::chrono::steady_clock::now() > deadline_) {
         failure_ = "the walk's time is up";
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "OnlineRoadMydataLeg.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,11 @@ public:
         // the online top (the leader's choice holds for both cabinets).
         bool leaveToOnlineTop = false;
         int seconds = 600;          // wall-clock bound of the whole walk (0: none)
+        // The pace of the game's clock against the system's (sysTimeTestSpeedMonotonic): 2
+        // runs the whole game twice as fast, its frames, timers and link waits alike. For a
+        // walker in a process of its own whose checks count frames and messages, with every
+        // cabinet of the road at the same pace. 1 (as the game runs) by default.
+        uint32_t speed = 1;
         // Bound of the whole walk in the game's frames (0: none). A loaded machine runs the
         // game's frames late and does not catch them up, so a road that fits a wall-clock
         // bound at the game's pace can overrun it there while making steady progress; a
@@ -132,7 +138,9 @@ private:
     std::vector<int> gameWinners_;
     std::unique_ptr<OnlineRoadMydataLeg> mydataLeg_;
     bool playingReplay_ = false;  // a replay plays in the match scene (its games are not noted)
-    int64_t deadlineUs_ = 0;
+    // The wall-clock end of the walk (the system's clock, whatever the game's pace).
+    std::chrono::steady_clock::time_point deadline_{};
+    bool hasDeadline_ = false;
 };
 
 } // namespace support
