@@ -12,7 +12,7 @@
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
 
-#include "support/HeadlessGraphics.h"
+#include "support/HeadlessDevice.h"
 
 #include <string>
 

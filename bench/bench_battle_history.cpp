@@ -9,7 +9,7 @@
 #include "presentation/BattleHistoryTimeline.h"
 #include "presentation/ReplayBattleHistory.h"
 #include "runtime/TaskBase.h"
-#include "support/HeadlessGraphics.h"
+#include "support/HeadlessDevice.h"
 #include "support/UiDrawEnvironment.h"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 #include "menu/InternetMyIconTask.h"
 #include "ranking/InternetGreetingData.h"
 #include "runtime/ResDat.h"
-#include "support/HeadlessGraphics.h"
+#include "support/HeadlessDevice.h"
 #include "support/MenuHarness.h"
 #include "BenchMenuFrame.h"
 

@@ -16,7 +16,7 @@
 #include "runtime/TaskBase.h"
 #include "runtime/TrophySystem.h"
 #include "runtime/UserIdManager.h"
-#include "support/HeadlessGraphics.h"
+#include "support/HeadlessDevice.h"
 #include "support/MenuHarness.h"
 #include "BenchMenuFrame.h"
 

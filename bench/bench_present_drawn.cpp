@@ -26,7 +26,7 @@
 #include "match/MatchSetup.h"
 #include "runtime/SceneId.h"
 #include "runtime/shell/ShellConnect.h"
-#include "support/HeadlessGraphics.h"
+#include "support/HeadlessDevice.h"
 
 #include <benchmark/benchmark.h>
 
