@@ -25,8 +25,6 @@ struct DeviceState {
     void* context = nullptr; // the context open() ran on
 
     GLuint vertexArray = 0;
-    // The last frame presented, while the rasteriser may still be drawing it.
-    GLsync frameInFlight = nullptr;
     // The program that copies kept pixels back by drawing them (made at the first copy).
     GLuint copyProgram = 0;
     GLint copyConstants = -1;
@@ -94,8 +92,6 @@ SamplerCache& currentSamplerCache()
 }
 
 DeviceState device;
-// Whether present() finishes each frame (kept across contexts).
-bool finishEachFrame = false;
 
 GLenum comparison(Comparison value)
 {
@@ -286,7 +282,6 @@ void close()
         glDeleteSamplers(1, &entry.name);
     }
     cache.count = 0;
-    if (device.frameInFlight && glDeleteSync) glDeleteSync(device.frameInFlight);
     if (device.copyProgram && glDeleteProgram) glDeleteProgram(device.copyProgram);
     if (glDeleteVertexArrays) {
         glBindVertexArray(0);
@@ -1299,55 +1294,16 @@ void uploadConstants(const ShaderProgram& program, const float* vectors, int cou
     }
 }
 
-namespace {
-
-void waitForFrameInFlight()
-{
-    if (!device.frameInFlight) return;
-    // As long as the frame takes: a wait with an end would show a frame not yet drawn.
-    GLenum waited = GL_TIMEOUT_EXPIRED;
-    while (waited == GL_TIMEOUT_EXPIRED)
-        waited = glClientWaitSync(device.frameInFlight, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
-    glDeleteSync(device.frameInFlight);
-    device.frameInFlight = nullptr;
-}
-
-} // namespace
-
 void present()
 {
     graphicsDevicePresent();
-    // One frame in flight, as a display driver gives any game: the frame just shown is drawn
-    // by the rasteriser's threads while this thread waits for its pace and runs the next
-    // frame's game work and draw calls. Finishing it here put its whole rasterisation on the
-    // frame's own time, and beside other busy programs that alone made many frames late.
-    // Only the frame before it must be done: so the rasteriser never falls more than
-    // a frame behind, and the vertex buffer that frame drew from is free when the next one
-    // writes it.
-    waitForFrameInFlight();
-    if (finishEachFrame) {
-        // The driver's threads share the frame thread's real-time class, in which it cannot
-        // take a processor back from them: a frame drawing on through the pace wait would
-        // hold its wake-up until the last of them is done. So the frame is done first.
-        glFinish();
-        return;
-    }
-    device.frameInFlight = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    // A new fence reaches the driver with the next flush: flushed now, it is signalled as
-    // soon as the frame is drawn, not only once the next frame's work begins.
-    glFlush();
-}
-
-void setFinishEachFrame(bool finish)
-{
-    finishEachFrame = finish;
-}
-
-bool presentedFrameDone()
-{
-    if (!device.frameInFlight) return true;
-    // No flush and no wait: only whether the rasteriser got through it by itself.
-    return glClientWaitSync(device.frameInFlight, 0, 0) != GL_TIMEOUT_EXPIRED;
+    // The frame is finished before the pace wait begins. A software rasteriser otherwise
+    // goes on drawing it on every core during the wait, and the main thread, woken at the
+    // deadline, then queues behind its threads: every few dozen frames one came several
+    // milliseconds late and the next one early to catch up. Beside other busy programs the
+    // same holds: a frame left in flight made the 2-player match's woken frame thread wait
+    // behind it (late frames 2% -> 5-8% beside eight busy loops).
+    glFinish();
 }
 
 void readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba)

@@ -165,13 +165,8 @@ void useProgram(const ShaderProgram& program);
 // Upload `count` vec4 constants to a program, current or not.
 void uploadConstants(const ShaderProgram& program, const float* vectors, int count, bool isCurrent);
 
-// Show the back buffer. The frame is handed to the driver and may still be drawing when
-// this returns (the one before it is done), unless every frame is to be finished.
+// Show the back buffer.
 void present();
-// Finish every frame at present() (true) or keep one in flight (false, the default).
-void setFinishEachFrame(bool finish);
-// Whether the frame last presented is drawn through (without waiting or flushing).
-bool presentedFrameDone();
 
 // Read a rectangle of the current target as RGBA bytes. GL rows: y counts from the bottom
 // and the first row returned is the lowest.

@@ -19,10 +19,6 @@
     X(PFNGLENABLEPROC, glEnable)                                                              \
     X(PFNGLDISABLEPROC, glDisable)                                                            \
     X(PFNGLFINISHPROC, glFinish)                                                              \
-    X(PFNGLFLUSHPROC, glFlush)                                                                \
-    X(PFNGLFENCESYNCPROC, glFenceSync)                                                        \
-    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                                              \
-    X(PFNGLDELETESYNCPROC, glDeleteSync)                                                      \
     X(PFNGLCLEARPROC, glClear)                                                                \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                                      \
     X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                      \

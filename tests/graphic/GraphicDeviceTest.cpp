@@ -209,19 +209,6 @@ TEST_F(GraphicDeviceTest, ACopyBackIsExactAndLeavesTheBoundStateAsItWas)
     graphic->setBlendMode(6);
 }
 
-// Asked to finish every frame, present() returns with the frame drawn.
-TEST_F(GraphicDeviceTest, EveryFrameIsFinishedAtPresentWhenAsked)
-{
-    GraphicDevice::setFinishEachFrame(true);
-    for (int frame = 0; frame < 3; ++frame) {
-        graphic->beginFrame();
-        for (int layer = 0; layer < 8; ++layer) headlessDrawRect(0, 0, 1920, 1080, 0, layer % 2 ? kRed : kGreen);
-        GraphicDevice::present();
-        EXPECT_TRUE(GraphicDevice::presentedFrameDone()) << "frame " << frame;
-    }
-    GraphicDevice::setFinishEachFrame(false);
-}
-
 } // namespace
 
 } // namespace graphic_device_test

@@ -3,7 +3,6 @@
 #include "cabinet/TrickDisp.h"
 #include "graphic/DrawList.h"
 #include "graphic/Graphic.h"
-#include "graphic/GraphicDevice.h"
 #include "graphic/NowloadingScreen.h"
 #include "online/MatchSettings.h"
 #include "online/KestoManager.h"
@@ -247,9 +246,6 @@ void framePace(int, int)
         if (!pace.sleepUntil) {
             const SysThreadClass obtained = sysRaiseThreadPriority();
             const int32_t drivers = graphicsDeviceRaiseDriverThreads();
-            // A frame thread that cannot take a processor back from the driver's threads
-            // (one real-time class for all) lets no frame draw on through its wait.
-            GraphicDevice::setFinishEachFrame(obtained == SysThreadClass::RealTime && drivers > 0);
             // What the system granted, for a tool reading the log: the figures of a raised
             // game and an ordinary one are not to be mixed up.
             if (frameTimeLog.isOpen()) {
