@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The user service's shared request queue (profile and sign-in requests of the signed-in
-// players). Least form until the user service queues requests of its own: the four entries'
-// busy marks, which nothing of this build sets, so the queue never holds a screen.
+// players): the four entries' busy marks, which the main menu and the multi-player select
+// wait on. This platform's user service (UserIdTable) answers its profile and sign-in calls
+// at once and queues nothing, so no mark is ever set here and the queue never holds a screen.
 struct SharedRequestQueue {
     static constexpr int kEntries = 4;
 
