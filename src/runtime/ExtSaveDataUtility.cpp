@@ -11,14 +11,19 @@
 #include "runtime/UserIdManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr char kMagic[4] = {'T', 'R', 'L', 'B'};
 constexpr char kInUse[4] = {'P', 'R', 'E', 'P'};
+constexpr char kSumsMagic[4] = {'T', 'R', 'L', 'S'};
 
 ExtSaveDataUtility* utilityInstance = nullptr;
 ExtSaveDataUtility::ReplayCheck replayCheck = nullptr;
@@ -59,6 +64,63 @@ SaveFile::Status decodeLibrary(const uint8_t* file, size_t size, uint8_t* image,
     return SaveFile::Status::Intact;
 }
 
+// What is left of a library file that fails its check: the bytes behind its 16-byte header
+// (at most an image), however its magic, format or length read, and the payload checksum its
+// header names. A cut, a wrong length or a bad header costs only the slots it reaches. False
+// when the file cannot be read at all.
+bool salvageLibrary(const std::string& path, std::vector<uint8_t>& payload, uint32_t& headerChecksum)
+{
+    payload.clear();
+    headerChecksum = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<uint8_t> bytes(SaveFile::kHeaderSize + ExtSaveDataUtility::kImageBytes);
+    size_t have = 0;
+    bool ok = true;
+    while (have < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        have += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    if (have >= SaveFile::kHeaderSize) {
+        headerChecksum = readLe32(bytes.data() + 12);
+        payload.assign(bytes.begin() + SaveFile::kHeaderSize, bytes.begin() + static_cast<std::ptrdiff_t>(have));
+    }
+    return true;
+}
+
+void putLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void encodeSums(const ExtSaveDataUtility::Sums& sums, uint8_t* out)
+{
+    putLe32(out, sums.library);
+    for (int32_t i = 0; i < ExtSaveDataUtility::kSlots; ++i) {
+        uint8_t* at = out + 4 + ExtSaveDataUtility::kSumsSlotBytes * size_t(i);
+        putLe32(at, sums.slots[i].inUse);
+        putLe32(at + 4, sums.slots[i].header);
+        putLe32(at + 8, sums.slots[i].body);
+    }
+}
+
+bool decodeSums(const std::vector<uint8_t>& payload, ExtSaveDataUtility::Sums& sums)
+{
+    ByteReader reader(payload.data(), payload.size(), ByteReader::Order::Little);
+    sums.library = reader.u32();
+    for (int32_t i = 0; i < ExtSaveDataUtility::kSlots; ++i) {
+        sums.slots[i].inUse = reader.u32();
+        sums.slots[i].header = reader.u32();
+        sums.slots[i].body = reader.u32();
+    }
+    return reader.ok() && reader.remaining() == 0;
+}
+
 } // namespace
 
 // [SECTION] Life
@@ -68,20 +130,33 @@ void ExtSaveDataUtility::setReplayCheck(ReplayCheck check)
     replayCheck = check;
 }
 
-bool ExtSaveDataUtility::repairFrom(const std::vector<uint8_t>& payload, std::string& dropped, int& kept)
+bool ExtSaveDataUtility::repairFrom(const std::vector<uint8_t>& payload, const Sums* sums, std::string& dropped,
+                                    int& kept)
 {
-    // Only an index that still carries its own checksum says which slots are in use.
-    if (!replayCheck || checkLibrary(payload.data(), payload.size()) != SaveFile::Status::Intact) return false;
-    std::memcpy(image, payload.data(), payload.size());
+    if (!replayCheck) return false;
+    const size_t length = std::min(payload.size(), kImageBytes);
+    std::memcpy(image, payload.data(), length);
     std::vector<uint8_t> replay(kReplayBytes);
     kept = 0;
     for (int32_t i = 0; i < kSlots; ++i) {
         uint8_t* header = image + kIndexOffset + kHeaderBytes * size_t(i);
         uint8_t* body = image + kBodiesOffset + kBodyBytes * size_t(i);
-        if (!slotInUse(header)) continue;
-        std::memcpy(replay.data(), header, kHeaderBytes);
-        std::memcpy(replay.data() + kHeaderBytes, body, kBodyBytes);
-        const char* why = replayCheck(replay.data(), replay.size());
+        const bool recorded = sums && sums->slots[i].inUse != 0;
+        if (!slotInUse(header) && !recorded) continue;
+        const char* why = nullptr;
+        if (length < kBodiesOffset + kBodyBytes * size_t(i + 1)) {
+            why = "the file ends before it";
+        } else if (!slotInUse(header)) {
+            why = "its header is damaged";
+        } else {
+            std::memcpy(replay.data(), header, kHeaderBytes);
+            std::memcpy(replay.data() + kHeaderBytes, body, kBodyBytes);
+            why = replayCheck(replay.data(), replay.size());
+            // A changed name, kind or seed still reads as a replay, but plays another match.
+            if (!why && sums &&
+                (crcCompute(header, kHeaderBytes) != sums->slots[i].header || crcCompute(body, kBodyBytes) != sums->slots[i].body))
+                why = "its bytes differ from those stored";
+        }
         if (!why) {
             ++kept;
             continue;
@@ -90,8 +165,9 @@ bool ExtSaveDataUtility::repairFrom(const std::vector<uint8_t>& payload, std::st
         std::memset(body, 0, kBodyBytes);
         dropped += (dropped.empty() ? "" : ", ") + std::to_string(i) + " (" + why + ")";
     }
+    // The index now holds the headers of the kept slots only: its checksum is made for them.
     const uint32_t checksum = computeChecksum();
-    for (int i = 0; i < 4; ++i) image[i] = static_cast<uint8_t>(checksum >> (8 * i));
+    putLe32(image, checksum);
     return true;
 }
 
@@ -105,24 +181,59 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
         return nullptr;
     }
     utility->writer_ = new SaveFileWriter(kFileName, kMagic, kFileFormat, kImageBytes);
+    // The sums of an empty slot, while the image is still all zero.
+    const SlotSums empty{0, crcCompute(utility->image + kIndexOffset, kHeaderBytes),
+                         crcCompute(utility->image + kBodiesOffset, kBodyBytes)};
+    for (SlotSums& slot : utility->sums_.slots) slot = empty;
 
     const std::string path = SaveFile::pathOf(kFileName);
     std::vector<uint8_t> payload;
     SaveFile::Status status = SaveFile::read(path, kMagic, kFileFormat, kImageBytes, payload, true);
-    std::string dropped;
-    int kept = 0;
     if (status == SaveFile::Status::Intact) status = checkLibrary(payload.data(), payload.size());
-    if (status == SaveFile::Status::BadChecksum && utility->repairFrom(payload, dropped, kept)) {
-        // One bad byte in a replay body costs that replay, not the library: the file is kept
-        // aside as it was and the repaired library stored at once in its place, so that a
-        // restart before the next commit finds it.
+
+    // The slot sums stored beside the library, when they are whole.
+    Sums stored;
+    std::vector<uint8_t> sumsPayload;
+    const bool haveSums =
+        SaveFile::read(SaveFile::pathOf(kSumsFileName), kSumsMagic, kSumsFormat, kSumsBytes, sumsPayload) ==
+            SaveFile::Status::Intact &&
+        decodeSums(sumsPayload, stored);
+
+    std::string dropped;
+    std::string note;
+    int kept = 0;
+    bool repaired = false;
+    const bool damaged = status != SaveFile::Status::Intact && status != SaveFile::Status::Missing;
+    if (damaged && status != SaveFile::Status::Directory && status != SaveFile::Status::NotRegular) {
+        // Whatever the header says, the slots behind it are looked at one by one. The sums
+        // are used only when they belong to this very store: the file's header names the
+        // same payload checksum, or the payload is whole and gives it.
+        uint32_t headerChecksum = 0;
+        if (salvageLibrary(path, payload, headerChecksum)) {
+            const bool sumsFit =
+                haveSums && (stored.library == headerChecksum || stored.library == crcCompute(payload.data(), payload.size()));
+            repaired = utility->repairFrom(payload, sumsFit ? &stored : nullptr, dropped, kept);
+            if (repaired && kept == 0 && dropped.empty()) {
+                // Nothing of a library in it: it starts empty, as any damaged file.
+                std::memset(utility->image, 0, std::min(payload.size(), kImageBytes));
+                repaired = false;
+            }
+            if (repaired && !sumsFit)
+                note = std::string("; ") + (haveSums ? "the slot sums belong to another store" : "no slot sums beside it") +
+                       ", so the replay check alone decided";
+        }
+    }
+    if (repaired) {
+        // One bad byte costs the replay it is in, not the library: the file is kept aside as
+        // it was and the repaired library stored at once in its place, so that a restart
+        // before the next commit finds it.
         const std::string aside = SaveFile::setAside(path);
-        std::fprintf(stderr, "save: %s is %s; %d replays are kept, %s%s%s\n", path.c_str(),
-                     SaveFile::statusText(status), kept,
-                     dropped.empty() ? "none is dropped" : ("dropped slots " + dropped).c_str(),
-                     aside.empty() ? "" : "; the file is kept as ", aside.c_str());
-        utility->storedEnd_ = payload.size();
-        utility->dirty_[0] = Range{0, payload.size()};
+        std::fprintf(stderr, "save: %s is %s; %d replays are kept, %s%s%s%s\n", path.c_str(), SaveFile::statusText(status),
+                     kept, dropped.empty() ? "none is dropped" : ("dropped slots " + dropped).c_str(),
+                     aside.empty() ? "" : "; the file is kept as ", aside.c_str(), note.c_str());
+        const size_t length = std::max(std::min(payload.size(), kImageBytes), kBodiesOffset);
+        utility->storedEnd_ = length;
+        utility->dirty_[0] = Range{0, length};
         utility->dirtyCount_ = 1;
         utility->handOver();
         utility->handOverPending_ = utility->dirtyCount_ != 0;
@@ -134,17 +245,27 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
             std::memcpy(shadow, payload.data(), payload.size());
             utility->writer_->cancel();
         }
+        // The sums are made anew from a sound library: they may be missing, from a store
+        // that did not reach the disk, or left from before a game that keeps none.
+        utility->resum(0, payload.size());
+        utility->sums_.library = crcCompute(payload.data(), payload.size());
+        if (!haveSums || std::memcmp(&stored, &utility->sums_, sizeof stored) != 0) {
+            utility->sumsWriter_ = new SaveFileWriter(kSumsFileName, kSumsMagic, kSumsFormat, kSumsBytes);
+            if (uint8_t* out = utility->sumsWriter_->tryBegin()) {
+                encodeSums(utility->sums_, out);
+                utility->sumsWriter_->commit(kSumsBytes);
+            }
+        }
     } else {
         if (status != SaveFile::Status::Missing) {
             // The next commit would store the empty library over it: the damaged file is kept
             // under another name for whoever wants to look at it.
             const std::string aside = SaveFile::setAside(path);
             std::fprintf(stderr, "save: %s is %s; the replay library starts empty%s%s\n", path.c_str(),
-                         SaveFile::statusText(status), aside.empty() ? "" : ", the file is kept as ", aside.c_str());
+                         SaveFile::statusText(status), aside.empty() ? "" : ", it is kept as ", aside.c_str());
         }
         // An empty library carries the checksum of its empty index.
-        const uint32_t checksum = utility->computeChecksum();
-        for (int i = 0; i < 4; ++i) utility->image[i] = static_cast<uint8_t>(checksum >> (8 * i));
+        putLe32(utility->image, utility->computeChecksum());
     }
     utilityInstance = utility;
     return utility;
@@ -170,7 +291,11 @@ ExtSaveDataUtility::~ExtSaveDataUtility()
         writer_->flush();
         handOver();
     }
+    // The sums follow the library they belong to.
+    if (writer_) writer_->flush();
+    storeSums();
     delete writer_;
+    delete sumsWriter_;
     for (int i = 0; i < queueCount; ++i)
         if (queue[i].ownsData) memFree(queue[i].data);
     memFree(ownedBuffer);
@@ -300,6 +425,7 @@ void ExtSaveDataUtility::update()
     }
     runState();
     if (handOverPending_) handOver();
+    storeSums();
     if (playerStorePending_ && (playerTable.entries[0].userId == 0 || PlayerSaveFile::store()))
         playerStorePending_ = false;
     saveIconSetShown(busy() || storePending());
@@ -483,17 +609,54 @@ void ExtSaveDataUtility::handOver()
         const Range& r = dirty_[i];
         std::memcpy(shadow + r.offset, image + r.offset, r.end - r.offset);
         storedEnd_ = std::max(storedEnd_, r.end);
+        resum(r.offset, r.end);
     }
     dirtyCount_ = 0;
     // Store whole slots: the library never ends inside the index.
     storedEnd_ = std::max(storedEnd_, kBodiesOffset);
     writer_->commit(storedEnd_);
     handOverPending_ = false;
+    sumsPending_ = true;
+}
+
+void ExtSaveDataUtility::resum(size_t offset, size_t end)
+{
+    end = std::min(end, kImageBytes);
+    for (int32_t i = 0; i < kSlots; ++i) {
+        const size_t headerAt = kIndexOffset + kHeaderBytes * size_t(i);
+        const size_t bodyAt = kBodiesOffset + kBodyBytes * size_t(i);
+        const bool header = offset < headerAt + kHeaderBytes && end > headerAt;
+        const bool body = offset < bodyAt + kBodyBytes && end > bodyAt;
+        if (header) {
+            sums_.slots[i].header = crcCompute(image + headerAt, kHeaderBytes);
+            sums_.slots[i].inUse = slotInUse(image + headerAt) ? 1u : 0u;
+        }
+        if (body) sums_.slots[i].body = crcCompute(image + bodyAt, kBodyBytes);
+    }
+}
+
+void ExtSaveDataUtility::storeSums()
+{
+    // Only once the library store they describe has reached the disk; a failed store leaves
+    // an older library there, which the sums of this image would not fit.
+    if (!sumsPending_ || !writer_ || writer_->pending()) return;
+    if (writer_->lastStoreFailed()) {
+        sumsPending_ = false;
+        return;
+    }
+    if (!sumsWriter_) sumsWriter_ = new SaveFileWriter(kSumsFileName, kSumsMagic, kSumsFormat, kSumsBytes);
+    uint8_t* out = sumsWriter_->tryBegin();
+    if (!out) return;
+    sums_.library = writer_->lastStoredChecksum();
+    encodeSums(sums_, out);
+    sumsWriter_->commit(kSumsBytes);
+    sumsPending_ = false;
 }
 
 bool ExtSaveDataUtility::storePending() const
 {
-    return handOverPending_ || playerStorePending_ || (writer_ && writer_->pending());
+    return handOverPending_ || playerStorePending_ || sumsPending_ || (writer_ && writer_->pending()) ||
+           (sumsWriter_ && sumsWriter_->pending());
 }
 
 void ExtSaveDataUtility::flush()
@@ -504,6 +667,8 @@ void ExtSaveDataUtility::flush()
         handOver();
     }
     writer_->flush();
+    storeSums();
+    if (sumsWriter_) sumsWriter_->flush();
 }
 
 int replayLibraryFuzzOneInput(const uint8_t* data, size_t size)

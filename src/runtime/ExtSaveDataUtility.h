@@ -18,6 +18,14 @@ class SaveFileWriter;
 // Image layout: 0 checksum (little-endian, crcCompute over the 4096 bytes at 8), 4 unused,
 // 8 the index (header record of slot i at 8 + 368 i), 37176 the bodies (slot i at
 // 37176 + 92416 i), zero to the end. A slot is in use when its record starts with "PREP".
+//
+// Beside the library file stands its slot sums file (kSumsFileName): the checksum of the
+// library file it belongs to, then for each slot whether it is in use and the checksums of
+// its header record and its body. It is stored after each library store has reached the
+// disk, and made anew at start from a library that passes its check. Only a library file
+// that fails its check reads it: a slot whose bytes no longer give its sums is dropped as
+// damaged, even when its replay still reads as one. A library without a sums file (or with
+// one of another store) is repaired by the replay check alone.
 class ExtSaveDataUtility {
 public:
     static constexpr size_t kImageBytes = 0x900000;
@@ -35,11 +43,28 @@ public:
     // stored (a later one with ".2", ".3", ...: none replaces another); SaveFile::setAside's.
     static constexpr const char* kSetAsideSuffix = ".damaged";
     static constexpr uint32_t kFileFormat = 1;
+    static constexpr const char* kSumsFileName = "replay_library.sums";
+    static constexpr uint32_t kSumsFormat = 1;
+    // Sums payload: library checksum (u32), then per slot in use (u32, 0 or 1), header
+    // checksum (u32) and body checksum (u32); little-endian.
+    static constexpr size_t kSumsSlotBytes = 12;
+    static constexpr size_t kSumsBytes = 4 + kSumsSlotBytes * kSlots;
 
     // The check a stored replay (header and body, kReplayBytes) must pass to be kept from a
     // library file whose checksum fails: null when it is sound, else why not. The game sets
     // its replay check here before the library is made; without one such a file is not used.
     using ReplayCheck = const char* (*)(const uint8_t* replay, size_t size);
+
+    // What the sums file holds.
+    struct SlotSums {
+        uint32_t inUse = 0;
+        uint32_t header = 0;
+        uint32_t body = 0;
+    };
+    struct Sums {
+        uint32_t library = 0;  // the payload checksum of the library file they belong to
+        SlotSums slots[kSlots];
+    };
     static void setReplayCheck(ReplayCheck check);
 
     enum RequestKind : int32_t {
@@ -156,9 +181,14 @@ private:
     void dropCurrent();
     bool slotInUse(const uint8_t* record) const;
 
-    // Keep the slots of a damaged library payload that pass the replay check; false when it
-    // cannot be used at all. The dropped slots are named in `dropped`.
-    bool repairFrom(const std::vector<uint8_t>& payload, std::string& dropped, int& kept);
+    // Keep the slots of a damaged library payload that pass the replay check and, when
+    // `sums` is given, still give their stored sums; false when it cannot be used at all (no
+    // replay check). The dropped slots are named in `dropped`.
+    bool repairFrom(const std::vector<uint8_t>& payload, const Sums* sums, std::string& dropped, int& kept);
+    // The sums of the slots that overlap [offset, end) of the image, taken anew.
+    void resum(size_t offset, size_t end);
+    // Hand the sums to their writer once the library store they belong to is on disk.
+    void storeSums();
 
     // Byte ranges changed since the last hand-over to the writer.
     static constexpr int kDirtyRanges = 8;
@@ -173,6 +203,10 @@ private:
     bool playerStorePending_ = false;
     size_t storedEnd_ = 0;  // the library file holds the image up to here
     SaveFileWriter* writer_ = nullptr;
+    // The slot sums of the image as last handed to the library writer, and their own writer.
+    Sums sums_;
+    bool sumsPending_ = false;
+    SaveFileWriter* sumsWriter_ = nullptr;
 };
 
 // The fuzz entry of the library file reader: any bytes, never a crash.

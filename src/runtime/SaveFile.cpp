@@ -5,8 +5,10 @@
 #include "platform/ByteReader.h"
 #include "platform/Crc.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace SaveFile {
 
@@ -21,6 +23,8 @@ const char* statusText(Status status)
     case Status::BadChecksum: return "corrupt (checksum)";
     case Status::TooLarge: return "too large";
     case Status::Unreadable: return "unreadable";
+    case Status::Directory: return "a folder, not a file";
+    case Status::NotRegular: return "not a regular file";
     }
     return "unknown";
 }
@@ -48,12 +52,19 @@ Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t f
 Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
             std::vector<uint8_t>& payload, bool evenIfChecksumFails)
 {
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) return Status::Missing;
-    std::fclose(probe);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? Status::Missing : Status::Unreadable;
+    // Reading a pipe could wait for ever, and a folder reads as nothing: neither is a save file.
+    if (S_ISDIR(info.st_mode)) return Status::Directory;
+    if (!S_ISREG(info.st_mode)) return Status::NotRegular;
+    if (static_cast<uint64_t>(info.st_size) > kHeaderSize + maxPayload) return Status::TooLarge;
     std::vector<uint8_t> image;
     // One byte more than the largest file may be: a longer file is refused without reading it whole.
-    if (!Vyn::readSmallFile(path, kHeaderSize + maxPayload + 1, image)) return Status::TooLarge;
+    if (!Vyn::readSmallFile(path, kHeaderSize + maxPayload + 1, image)) {
+        if (::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) <= kHeaderSize + maxPayload)
+            return Status::Unreadable;
+        return Status::TooLarge;
+    }
     const uint8_t* bytes = nullptr;
     size_t length = 0;
     const Status status = decode(image.data(), image.size(), magic, format, maxPayload, &bytes, &length);
@@ -151,6 +162,9 @@ void SaveFileWriter::store()
             if (!copied && !copyFailing_) std::fprintf(stderr, "save: the copy is not stored: %s\n", copyError.c_str());
             copyFailing_ = !copied;
         }
+        ByteReader written(header, SaveFile::kHeaderSize, ByteReader::Order::Little);
+        Vyn::FileHeader stored;
+        if (Vyn::readFileHeader(written, stored)) lastChecksum_.store(stored.checksum, std::memory_order_release);
         lastFailed_.store(false, std::memory_order_release);
         stored_.fetch_add(1, std::memory_order_release);
     } else {

@@ -26,6 +26,8 @@ enum class Status {
     BadChecksum,
     TooLarge,      // longer than the payload can be
     Unreadable,
+    Directory,     // a folder stands where the file should be
+    NotRegular,    // neither a file nor a folder (a device, a pipe, a socket)
 };
 
 // A short text for reports.
@@ -38,7 +40,8 @@ Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t f
               const uint8_t** payload, size_t* payloadSize);
 
 // Read and check a file of the data folder; the payload is copied out only when intact, or
-// also on BadChecksum when `evenIfChecksumFails` is set (see decode).
+// also on BadChecksum when `evenIfChecksumFails` is set (see decode). Only a regular file is
+// read: a folder or a device under the name is reported as what it is.
 Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
             std::vector<uint8_t>& payload, bool evenIfChecksumFails = false);
 
@@ -88,6 +91,8 @@ public:
     uint32_t failedCount() const { return failed_.load(std::memory_order_acquire); }
     // Whether the newest store attempt failed: the disk does not hold the last payload.
     bool lastStoreFailed() const { return lastFailed_.load(std::memory_order_acquire); }
+    // The payload checksum in the header of the last file that reached the disk.
+    uint32_t lastStoredChecksum() const { return lastChecksum_.load(std::memory_order_acquire); }
     size_t capacity() const { return capacity_; }
     const std::string& path() const { return path_; }
 
@@ -106,6 +111,7 @@ private:
     std::atomic<uint32_t> stored_{0};
     std::atomic<uint32_t> failed_{0};
     std::atomic<bool> lastFailed_{false};
+    std::atomic<uint32_t> lastChecksum_{0};
     bool failing_ = false;
     bool keepCopy_ = false;
     bool copyFailing_ = false;

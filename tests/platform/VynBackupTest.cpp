@@ -195,6 +195,69 @@ TEST_F(VynBackup, ADamagedRecordFileFallsBackToItsCopyWithOneLine)
     }
 }
 
+// A record whose file and copy are both unreadable starts from its defaults, but the bytes
+// are not lost: before anything is stored over them each file is kept aside, numbered, and
+// one set aside before is never replaced. The same holds for the bookkeeping (the counts).
+TEST_F(VynBackup, BothCopiesDamagedAreKeptAsideBeforeAnythingIsStored)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+        bool copyLost;  // the copy is gone, the file itself damaged
+    };
+    const Case cases[] = {
+        {"one flipped byte in each", [](std::vector<uint8_t>& f) { f[f.size() / 2] ^= 0x01; }, false},
+        {"both cut short", [](std::vector<uint8_t>& f) { f.resize(f.size() / 2); }, false},
+        {"the file damaged, its copy gone", [](std::vector<uint8_t>& f) { f[0] = 'X'; }, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useSettings("coins_per_credit = 1\n");
+        VynTest::setCredits(7, 0);
+        Core_execute();
+        storeAll(4);
+        vynShutdown();
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
+        for (const char* base : {"vyn_bookkeeping.bin", "vyn_record2.bin"}) {
+            for (const std::string& name : {std::string(base), std::string(base) + ".bak"}) {
+                if (c.copyLost && name.size() > std::strlen(base)) {
+                    ASSERT_EQ(::remove(path(name).c_str()), 0) << name;
+                    continue;
+                }
+                std::vector<uint8_t> file = readFile(name);
+                ASSERT_FALSE(file.empty()) << name;
+                c.damage(file);
+                writeFile(name, file);
+                damaged.emplace_back(name, file);
+            }
+        }
+        testing::internal::CaptureStderr();
+        restart();
+        Records back;
+        ASSERT_TRUE(Backup_setupRecords(back.table, 4));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(Backup_getRecordStatus(2), 0u);
+        EXPECT_EQ(Credit_getCredit(), 0) << "the bookkeeping starts from zero";
+        // The run stores both records over the names the damaged files had.
+        VynTest::insertCoin(0);
+        Core_execute();
+        Backup_saveRecord(2);
+        vynShutdown();
+        const std::string suffix = round == 0 ? ".damaged" : ".damaged." + std::to_string(round + 1);
+        for (const auto& [name, bytes] : damaged) {
+            EXPECT_EQ(readFile(name + suffix), bytes) << name + suffix;
+            EXPECT_NE(err.find(name + suffix), std::string::npos) << err;
+            if (round > 0) {
+                EXPECT_TRUE(exists(name + ".damaged")) << "the first one set aside stays";
+            }
+        }
+        for (const char* base : {"vyn_bookkeeping.bin", "vyn_record2.bin"}) EXPECT_TRUE(exists(base)) << base;
+        ++round;
+        restart();
+    }
+}
+
 TEST_F(VynBackup, ARecordStoredWithAnotherSizeIsNotRestored)
 {
     storeAll(5);

@@ -11,9 +11,12 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/SaveFile.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace save_data_utility_test {
@@ -368,6 +371,209 @@ TEST_F(SaveDataUtilityTest, ADamagedReplayBodyCostsThatReplayOnly)
     for (int slot : slots) EXPECT_EQ(inUse(slot), slot != 2) << slot;
     EXPECT_EQ(0, std::memcmp(body(12), image.data() + U::kBodiesOffset + U::kBodyBytes * 12, U::kBodyBytes));
     U::setReplayCheck(nullptr);
+}
+
+// A library of seven sound replays in slots 1-7, saved and stored by the game itself; the
+// library file and its sums file are on disk when it returns.
+class StoredLibraryTest : public SaveDataUtilityTest {
+public:
+    void SetUp() override
+    {
+        U::setReplayCheck(&Nubi::Replay::replayFault);
+        SaveDataUtilityTest::SetUp();
+        for (int slot = 1; slot <= 7; ++slot) {
+            replays[slot] = soundReplay(uint16_t(slot));
+            ASSERT_EQ(Nubi::Replay::replayFault(replays[slot].data(), replays[slot].size()), nullptr);
+            ASSERT_TRUE(utility->queueReplaySave(replays[slot].data()));
+            runUntilIdle();
+            ASSERT_TRUE(inUse(slot));
+        }
+        utility->flush();
+        U::destroy();
+        utility = nullptr;
+        file = readFile(U::kFileName);
+        // The file frame, the index up to slot 7 and the bodies of slots 0-7.
+        ASSERT_EQ(file.size(), SaveFile::kHeaderSize + U::kBodiesOffset + U::kBodyBytes * 8);
+        ASSERT_TRUE(exists(U::kSumsFileName));
+    }
+    void TearDown() override
+    {
+        SaveDataUtilityTest::TearDown();
+        U::setReplayCheck(nullptr);
+    }
+    // Start the game on `damaged` as the library file; what it logs.
+    std::string startOn(const std::vector<uint8_t>& damaged)
+    {
+        writeFile(U::kFileName, damaged);
+        testing::internal::CaptureStderr();
+        utility = U::create();
+        return testing::internal::GetCapturedStderr();
+    }
+    // Whether slot `slot` holds exactly the replay saved there.
+    bool holdsSaved(int slot) const
+    {
+        return inUse(slot) && std::memcmp(header(slot), replays[slot].data(), U::kHeaderBytes) == 0 &&
+               std::memcmp(body(slot), replays[slot].data() + U::kHeaderBytes, U::kBodyBytes) == 0;
+    }
+    static size_t headerAt(int slot, size_t at) { return SaveFile::kHeaderSize + U::kIndexOffset + U::kHeaderBytes * size_t(slot) + at; }
+    static size_t bodyAt(int slot, size_t at) { return SaveFile::kHeaderSize + U::kBodiesOffset + U::kBodyBytes * size_t(slot) + at; }
+
+    std::vector<uint8_t> replays[8];
+    std::vector<uint8_t> file;
+};
+
+// Damage anywhere in a library file costs only the replays it reaches: every other slot is
+// kept, byte for byte, the damaged file is kept aside as it was, the dropped slots are named,
+// and the repaired library is stored at once, whole.
+TEST_F(StoredLibraryTest, DamageCostsOnlyTheReplaysItReaches)
+{
+    const size_t seedOfSlot3Game0 = bodyAt(3, Nubi::Replay::kGameAreaOffset - U::kHeaderBytes);
+    const size_t nameOfSlot2Player0 = headerAt(2, offsetof(Nubi::Replay::ReplayHeader, players) + 2);
+    const size_t kindOfSlot4Slot0 = bodyAt(4, Nubi::Replay::kSlotBlocksOffset - U::kHeaderBytes +
+                                                  offsetof(Nubi::Replay::ReplaySlotBlock, slotKind));
+    struct Case {
+        const char* what;
+        std::vector<size_t> flips;  // bytes turned to their complement
+        size_t cutTo;               // 0: not cut
+        size_t setAt;               // with setTo: one byte given a value
+        uint8_t setTo;
+        std::vector<int> dropped;
+        const char* why;            // the reason named for the dropped slots
+    } cases[] = {
+        {"the index checksum", {16}, 0, 0, 0, {}, nullptr},
+        {"the file's magic", {0}, 0, 0, 0, {}, nullptr},
+        {"the file's length field", {9}, 0, 0, 0, {}, nullptr},
+        {"the magic of slot 3's header", {1128}, 0, 0, 0, {3}, "its header is damaged"},
+        {"a cut inside slot 5", {}, 539272, 0, 0, {5, 6, 7}, "the file ends before it"},
+        {"the seed of slot 3's first game", {seedOfSlot3Game0}, 0, 0, 0, {3}, "its bytes differ from those stored"},
+        {"a player's name in slot 2's header", {nameOfSlot2Player0}, 0, 0, 0, {2}, "its bytes differ from those stored"},
+        {"a slot kind in slot 4", {}, 0, kindOfSlot4Slot0, 253, {4}, "its bytes differ from those stored"},
+        {"the file header and a seed", {0, 9, seedOfSlot3Game0}, 0, 0, 0, {3}, "its bytes differ from those stored"},
+    };
+    ASSERT_EQ(seedOfSlot3Game0, 314696u);
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = file;
+        for (size_t at : c.flips) damaged.at(at) ^= 0xFF;
+        if (c.setAt) damaged.at(c.setAt) = c.setTo;
+        if (c.cutTo) damaged.resize(c.cutTo);
+        // The sums of the intact library are beside it, as the game left them.
+        const std::string log = startOn(damaged);
+        ASSERT_NE(utility, nullptr);
+        for (int slot = 1; slot <= 7; ++slot) {
+            const bool lost = std::find(c.dropped.begin(), c.dropped.end(), slot) != c.dropped.end();
+            EXPECT_EQ(holdsSaved(slot), !lost) << "slot " << slot;
+            if (lost) {
+                EXPECT_FALSE(inUse(slot)) << "slot " << slot;
+                EXPECT_NE(log.find(std::to_string(slot) + " (" + c.why + ")"), std::string::npos) << log;
+            }
+        }
+        EXPECT_NE(log.find(std::to_string(7 - int(c.dropped.size())) + " replays are kept"), std::string::npos) << log;
+        if (c.dropped.empty()) {
+            EXPECT_NE(log.find("none is dropped"), std::string::npos) << log;
+        }
+        const std::string aside =
+            std::string(U::kFileName) + U::kSetAsideSuffix + (run == 0 ? "" : "." + std::to_string(run + 1));
+        EXPECT_EQ(readFile(aside), damaged);
+        ++run;
+
+        // The repaired library is on disk before any commit, and passes its check.
+        utility->flush();
+        std::vector<uint8_t> stored;
+        EXPECT_EQ(SaveFile::read(path(U::kFileName), "TRLB", U::kFileFormat, U::kImageBytes, stored),
+                  SaveFile::Status::Intact);
+        restart();
+        for (int slot = 1; slot <= 7; ++slot) {
+            const bool lost = std::find(c.dropped.begin(), c.dropped.end(), slot) != c.dropped.end();
+            EXPECT_EQ(holdsSaved(slot), !lost) << "slot " << slot << " after a restart";
+        }
+        utility->queueRequest(U::kVerify, nullptr, 0, false);
+        runUntilIdle();
+        EXPECT_EQ(utility->verifyResult, 1);
+        U::destroy();
+        utility = nullptr;
+        // The next case starts from the intact library's own sums again.
+        writeFile(U::kFileName, file);
+        utility = U::create();
+        U::destroy();
+        utility = nullptr;
+    }
+}
+
+// A library without sums beside it (stored by an older game) still loads, its slots judged by
+// the replay check alone; sums left from another store of the library are not used to drop
+// slots, and a sound library has its sums made anew at start.
+TEST_F(StoredLibraryTest, SumsOfAnotherStoreOrNoneDropNothingThatReads)
+{
+    const std::vector<uint8_t> sums = readFile(U::kSumsFileName);
+    std::vector<uint8_t> damaged = file;
+    damaged.at(bodyAt(3, Nubi::Replay::kGameAreaOffset - U::kHeaderBytes)) ^= 0xFF;
+
+    ASSERT_EQ(::remove(path(U::kSumsFileName).c_str()), 0);
+    std::string log = startOn(damaged);
+    for (int slot = 1; slot <= 7; ++slot) EXPECT_TRUE(inUse(slot)) << slot;
+    EXPECT_NE(log.find("no slot sums beside it"), std::string::npos) << log;
+    U::destroy();
+
+    // Sums of another store: the library before an eighth replay was saved.
+    writeFile(U::kFileName, file);
+    utility = U::create();
+    const auto eighth = soundReplay(8);
+    utility->queueReplaySave(eighth.data());
+    runUntilIdle();
+    utility->flush();
+    U::destroy();
+    std::vector<uint8_t> later = readFile(U::kFileName);
+    writeFile(U::kSumsFileName, sums);
+    later.at(bodyAt(3, Nubi::Replay::kGameAreaOffset - U::kHeaderBytes)) ^= 0xFF;
+    log = startOn(later);
+    for (int slot = 1; slot <= 8; ++slot) EXPECT_TRUE(inUse(slot)) << slot;
+    EXPECT_NE(log.find("the slot sums belong to another store"), std::string::npos) << log;
+    U::destroy();
+
+    // A sound library whose sums are stale gets its own at start: they name its payload's
+    // checksum, computed here with the writer's own CRC.
+    writeFile(U::kFileName, file);
+    writeFile(U::kSumsFileName, std::vector<uint8_t>(sums.begin(), sums.begin() + 40));
+    utility = U::create();
+    utility->flush();
+    U::destroy();
+    utility = nullptr;
+    std::vector<uint8_t> fresh;
+    ASSERT_EQ(SaveFile::read(path(U::kSumsFileName), "TRLS", U::kSumsFormat, U::kSumsBytes, fresh),
+              SaveFile::Status::Intact);
+    const uint32_t library = Formats::saveChecksum(file.data() + SaveFile::kHeaderSize, file.size() - SaveFile::kHeaderSize);
+    EXPECT_EQ(uint32_t(fresh[0] | fresh[1] << 8 | fresh[2] << 16 | uint32_t(fresh[3]) << 24), library);
+    EXPECT_EQ(fresh, std::vector<uint8_t>(sums.begin() + SaveFile::kHeaderSize, sums.end()));
+}
+
+// A folder where the library or the player's data should be is reported as what it is, not
+// as a file too large to read, and is kept aside like a damaged file.
+TEST_F(SaveDataUtilityTest, AFolderInPlaceOfASaveFileIsNamedAsOne)
+{
+    U::destroy();
+    utility = nullptr;
+    for (const char* name : {U::kFileName, "player_save.bin"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0);
+        testing::internal::CaptureStderr();
+        if (std::string(name) == U::kFileName) {
+            utility = U::create();
+            ASSERT_NE(utility, nullptr);
+            EXPECT_FALSE(inUse(1));
+            U::destroy();
+            utility = nullptr;
+        } else {
+            auto entry = std::make_unique<PlayerTableEntry>();
+            EXPECT_FALSE(PlayerSaveFile::load(u"user1", entry.get(), nullptr));
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(path(name) + " is a folder, not a file"), std::string::npos) << log;
+        EXPECT_EQ(log.find("too large"), std::string::npos) << log;
+        EXPECT_TRUE(exists(std::string(name) + ".damaged")) << log;
+    }
+    utility = U::create();
 }
 
 // The cabinet switched off in the middle of storing the library keeps the library it had.

@@ -18,7 +18,7 @@
 #include "ContactSheet.h"
 
 #include "formats/NarcWriter.h"
-
+#include "formats/ToolOutput.h"
 
 #include <getopt.h>
 
@@ -85,5 +85,5 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("assetgen: %d made, %d unchanged in %.2f s\n", builder.built(), builder.skipped(), seconds);
-    return 0;
+    return Formats::finishStdout("assetgen") ? 0 : 1;
 }

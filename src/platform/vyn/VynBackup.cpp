@@ -182,6 +182,21 @@ RecordStatus readRecordFile(const std::string& path, void* dest, size_t size)
     return kRecordIntact;
 }
 
+std::string setAsideRecordFiles(const std::string& path)
+{
+    std::string kept;
+    for (const std::string& name : {path, recordCopyPath(path)}) {
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0)
+            continue;
+        std::string aside;
+        const bool moved = setAsideNumbered(name, kRecordSetAsideSuffix, aside);
+        kept += kept.empty() ? "; kept as " : " and ";
+        kept += moved ? aside : name + " (it cannot be moved: the next store replaces it)";
+    }
+    return kept;
+}
+
 void removeStaleTemp(const std::string& path)
 {
     const std::string temp = path + ".tmp";

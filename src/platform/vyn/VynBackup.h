@@ -56,6 +56,13 @@ RecordStatus decodeRecord(const uint8_t* image, size_t imageSize, size_t expecte
 RecordStatus readRecordFile(const std::string& path, void* dest, size_t size);
 // Where the copy of a record file is kept: the writer stores it after the record itself.
 std::string recordCopyPath(const std::string& path);
+// The suffix a record file is set aside with when neither it nor its copy could be read.
+constexpr const char* kRecordSetAsideSuffix = ".damaged";
+// After readRecordFile found neither `path` nor its copy intact: move each of the two that is
+// there out of the way of the next store (setAsideNumbered, never over one set aside before).
+// The new names, for the log: "" when there was nothing to move, else "; kept as A[ and B]"
+// (or a word that one could not be moved).
+std::string setAsideRecordFiles(const std::string& path);
 
 // Replace `path` by `bytes` atomically (temporary file, fsync, rename, fsync of the folder).
 // On failure the old file is untouched and `error` says why.

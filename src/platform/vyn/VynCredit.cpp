@@ -89,8 +89,13 @@ void loadBookkeeping(State& s)
             s.book[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
                         static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
         }
-    } else if (status != kRecordMissing) {
-        std::fprintf(stderr, "vyn: the bookkeeping record is damaged (status %u); it starts from zero\n", status);
+    } else {
+        // The counts are not lost with the files: both are kept aside before the zeroed
+        // bookkeeping is stored over them.
+        const std::string kept = setAsideRecordFiles(path);
+        if (status != kRecordMissing || !kept.empty())
+            std::fprintf(stderr, "vyn: the bookkeeping record is damaged (status %u); it starts from zero%s\n", status,
+                         kept.c_str());
     }
     setRanges(s);
     // Coins and credits; coins per credit may have changed since they were stored.

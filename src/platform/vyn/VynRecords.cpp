@@ -38,9 +38,16 @@ bool Backup_setupRecords(const VynBackupRecordEntry* table, uint32_t count)
         s.records[i] = table[i];
         s.recordStatus[i] = readRecordFile(path, table[i].address, static_cast<size_t>(table[i].size));
         s.recordSlot[i] = s.writer.addSlot(path, static_cast<size_t>(table[i].size));
-        if (s.recordStatus[i] != kRecordIntact && s.recordStatus[i] != kRecordMissing)
-            std::fprintf(stderr, "vyn: backup record %u (%s) is %s and has no good copy; the game decides what it resets\n",
-                         i, path.c_str(), s.recordStatus[i] == kRecordShort ? "of the wrong length" : "damaged");
+        // Neither file holds the record: whatever is there is kept aside before the game's
+        // defaults are stored over it.
+        const std::string kept = s.recordStatus[i] == kRecordIntact ? std::string() : setAsideRecordFiles(path);
+        if (s.recordStatus[i] != kRecordIntact && (s.recordStatus[i] != kRecordMissing || !kept.empty()))
+            std::fprintf(stderr, "vyn: backup record %u (%s) is %s and has no good copy; the game decides what it resets%s\n",
+                         i, path.c_str(),
+                         s.recordStatus[i] == kRecordShort     ? "of the wrong length"
+                         : s.recordStatus[i] == kRecordMissing ? "missing"
+                                                               : "damaged",
+                         kept.c_str());
     }
     s.recordCount = count;
     s.backupSetUp = true;
