@@ -114,6 +114,8 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
         {"matchrun: a stray word", "tools/matchrun/matchrun --frames 1 extra"},
         {"matchrun: no games in a set", "tools/matchrun/matchrun --games 0 --frames 1"},
         {"matchrun: a script period of 0", "tools/matchrun/matchrun --period 0 --frames 1"},
+        {"matchrun: frames past 31 bits", "tools/matchrun/matchrun --frames 2147483648"},
+        {"matchrun: frames past what a replay can hold", "tools/matchrun/matchrun --frames 3932101"},
         {"bracketrun: one entrant", "tools/bracketrun/bracketrun --entrants 1"},
         {"bracketrun: more computers than entrants", "tools/bracketrun/bracketrun --entrants 3 --computers 4"},
         {"bracketrun: a seed that is no number", "tools/bracketrun/bracketrun --seed 5x"},
@@ -221,6 +223,8 @@ TEST_F(ToolsBadInputTest, ToolsWhoseStandardOutputIsLostFail)
     ASSERT_FALSE(replay.empty());
     std::ofstream(path("replay.bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(replay.data()), std::streamsize(replay.size()));
+    fs::create_directories(path("sources"));
+    std::ofstream(path("sources/plain.fx")) << "kept as it is\n";
 
     struct Case {
         const char* name;
@@ -236,6 +240,8 @@ TEST_F(ToolsBadInputTest, ToolsWhoseStandardOutputIsLostFail)
         {"netmatch", "tools/netmatch/netmatch --games 1 --seed 3 --drop 1000", 1},
         {"narc list", "tools/narc/narc list " + path("ok.narc"), 0},
         {"narc pack", "tools/narc/narc pack " + path("members") + " " + path("again.narc"), 0},
+        // A source tree of one plain file, built again on every run.
+        {"assetgen", "tools/assetgen/assetgen --force --sources " + path("sources") + " --out " + path("built"), 0},
     };
     for (const Case& c : cases) {
         const ToolRun lost = runTool(c.commandLine, "/dev/full");

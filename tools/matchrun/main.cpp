@@ -9,7 +9,8 @@
 // --level sets the level (0-9) of a computer slot's opponent, so that two computers can be
 // played against each other (--players 2 --computers 2 --level 0=9 --level 1=0).
 // Script lines are "frame slot buttons" (see HeadlessMatch::parseScript); frames count from
-// the start of each game. Bad options give status 2, an unreadable script status 1.
+// the start of each game. --frames is at most 3,932,100 (65,535 seconds of play, the longest
+// a replay can hold). Bad options give status 2, an unreadable script status 1.
 // --event-script attaches a test director holding an interpreter of that event script: its
 // "main" routine runs as the match starts, and every hook the match runs is printed as
 // "hook FRAME LABEL" before the result. A statement that names no command, or a call or
@@ -94,6 +95,9 @@ int readScript(const std::string& path, std::string& text)
     text = buffer.str();
     return 0;
 }
+
+// The longest match --frames runs: 65,535 seconds at 60 frames a second.
+constexpr unsigned long kMaxFrames = 65535ul * 60ul;
 
 // Event scripts are short texts; a larger file is refused unread.
 constexpr std::uintmax_t kMaxEventScriptBytes = 1u << 20;
@@ -180,7 +184,13 @@ int main(int argc, char** argv)
             config.seed = static_cast<uint32_t>(n);
             break;
         case kFrames:
-            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n)) return usage();
+            // A match longer than a replay can tell (its duration is 16-bit seconds) is no
+            // match the game plays, and a number past it would run for hours.
+            if (!parseUnsigned(optarg, kMaxFrames, &n)) {
+                std::fprintf(stderr, "matchrun: --frames takes a whole number from 0 to %lu (%lu seconds of play)\n",
+                             kMaxFrames, kMaxFrames / 60);
+                return 2;
+            }
             config.frameLimit = static_cast<uint32_t>(n);
             break;
         case kGames:
