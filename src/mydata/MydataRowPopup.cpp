@@ -53,7 +53,8 @@ void setCastScale(const Flitmark::CastHandle& cast, float x, float y)
 bool isQuestion(int32_t kind)
 {
     return kind != MydataRowScreen::kPopupSaving && kind != MydataRowScreen::kPopupSaved &&
-           kind != MydataRowScreen::kPopupNoChange && kind != MydataRowScreen::kPopupSaveFailed;
+           kind != MydataRowScreen::kPopupNoChange && kind != MydataRowScreen::kPopupSaveFailed &&
+           kind != MydataRowScreen::kPopupNothingToSave;
 }
 
 } // namespace
@@ -90,6 +91,7 @@ void MydataRowPopup::open(int32_t kind_)
         saveHanded = handToWriter() ? 1 : 0;
         saveTimedOut = 0;
         saveFailed = 0;
+        nothingToSave = playerTable.entries[0].userId == 0 ? 1 : 0;
     }
     closeRequested = 0;
     closing = 0;

@@ -14,7 +14,8 @@ class MydataRowScreen;
 // and hands them to the save writer; it stays at least kSavingMinFrames and closes once the
 // writer has nothing pending, or after kSavingMaxFrames (the failure is logged once). A save
 // that failed on the disk or did not finish in time leaves `saveFailed` set, and the screen
-// then says so instead of "saved". Its
+// then says so instead of "saved"; so it does when there was no local player's data to store
+// (`nothingToSave`). Its
 // button layers are made once from "button_yes_no" (a copy in front of it is button 0) and
 // "button_ok" of the window player given first.
 class MydataRowPopup : public Mydata_TabBase {
@@ -66,6 +67,8 @@ public:
     uint32_t saveTimeouts = 0;
     // The saving window closed without the data on disk: a store failed, or it timed out.
     uint8_t saveFailed = 0;
+    // The saving window opened with no local player: no player's data was there to store.
+    uint8_t nothingToSave = 0;
     // The writers' failures counted when the saving window opened.
     uint32_t failuresAtOpen = 0;
 };

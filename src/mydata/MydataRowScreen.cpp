@@ -232,6 +232,7 @@ int32_t MydataRowScreen::popupMessage(int32_t kind) const
     case kPopupSaved: return 61;
     case kPopupNoChange: return 126;
     case kPopupSaveFailed: return 173;
+    case kPopupNothingToSave: return 174;
     case kPopupReset: return 151;
     default: return -1;
     }
@@ -246,7 +247,13 @@ void MydataRowScreen::applyPopupResult(int32_t kind, int32_t button)
             soundPlaySe(kSoundBack);
         }
         break;
-    case kPopupSaving: pendingPopup = popup && popup->saveFailed ? kPopupSaveFailed : kPopupSaved; break;
+    case kPopupSaving:
+        // "Saved." only when something was stored: without a local player there was nothing.
+        pendingPopup = !popup                ? kPopupSaved
+                       : popup->saveFailed    ? kPopupSaveFailed
+                       : popup->nothingToSave ? kPopupNothingToSave
+                                              : kPopupSaved;
+        break;
     case kPopupSaveFailed:
         for (int32_t t = 0; t < tabCount; ++t)
             if (previousPage == tabs[t]) tabs[t]->keepEditingAfterFailedSave();

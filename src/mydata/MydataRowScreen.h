@@ -25,14 +25,16 @@ class MydataRowScreen : public CommonPopupOwnerMenuTask {
 public:
     static constexpr int kMaxTabs = 3;
     // Popup kinds every row screen has.
-    // kPopupSaveFailed follows a saving window whose save failed or did not finish.
+    // kPopupSaveFailed follows a saving window whose save failed or did not finish;
+    // kPopupNothingToSave one that ran with no local player, whose data there was none to store.
     enum PopupKind : int32_t {
         kPopupDiscard = 0,
         kPopupSaving = 1,
         kPopupSaved = 2,
         kPopupNoChange = 3,
         kPopupSaveFailed = 4,
-        kPopupReset = 5
+        kPopupReset = 5,
+        kPopupNothingToSave = 6
     };
     // Press values of these screens.
     enum PressValue : uint8_t {

@@ -1,6 +1,7 @@
 // The option screen's pictures for a person to look at: both tabs (the basic settings while
 // a row is edited, the key layout with its controller picture) and each popup (discard,
-// saving, saved, a save that failed, nothing changed, reset), kept in build/online_gallery/.
+// saving, saved, a save that failed, nothing to save without a local player, nothing changed,
+// reset), kept in build/online_gallery/.
 
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
@@ -37,6 +38,14 @@ void defaults()
     std::memset(&playerTable, 0, sizeof playerTable);
     playerSaveReset(&playerTable.entries[0].game);
     playerTable.entries[0].game.profileFlags |= 3u << 13;  // arcade B
+}
+
+// The defaults with a local player whose data the saving window stores.
+void withPlayer()
+{
+    defaults();
+    playerSaveCreate(7, u"Gallery");
+    playerTable.entries[0].game.profileFlags |= 3u << 13;
 }
 
 MydataOptionTask* options(support::GalleryRun& run) { return mydataScreenOf<MydataOptionTask>(&run.sequence); }
@@ -88,19 +97,26 @@ TEST_F(MydataOptionGalleryTest, OptionScreen)
                };
                return press(run, kDecide) && s->popup->kind == MydataRowScreen::kPopupSaving;
            }},
-          {"popup_saved", defaults,
+          {"popup_saved", withPlayer,
            [](support::GalleryRun& run) {
                if (!guideTurnedOff(run) || !onOk(run) || !press(run, kDecide)) return false;
                MydataOptionTask* s = options(run);
-               return run.harness.runUntil([s] { return s->popup->kind == MydataRowScreen::kPopupSaved; }, 900) &&
+               const bool shown =
+                   run.harness.runUntil([s] { return s->popup->kind == MydataRowScreen::kPopupSaved; }, 900) &&
+                   settled(run);
+               PlayerSaveFile::shutdown();
+               return shown;
+           }},
+          // No local player: nothing was there to store, and the notice says so.
+          {"popup_nothing_to_save", defaults,
+           [](support::GalleryRun& run) {
+               if (!guideTurnedOff(run) || !onOk(run) || !press(run, kDecide)) return false;
+               MydataOptionTask* s = options(run);
+               return run.harness.runUntil([s] { return s->popup->kind == MydataRowScreen::kPopupNothingToSave; },
+                                           900) &&
                       settled(run);
            }},
-          {"popup_save_failed",
-           [] {
-               defaults();
-               playerSaveCreate(7, u"Gallery");
-               playerTable.entries[0].game.profileFlags |= 3u << 13;
-           },
+          {"popup_save_failed", withPlayer,
            [](support::GalleryRun& run) {
                // The player's file cannot be written: its temporary file's place is taken.
                const std::string blocker = SaveFile::pathOf(PlayerSaveFile::kFileName) + ".tmp";

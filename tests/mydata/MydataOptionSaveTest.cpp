@@ -56,12 +56,16 @@ public:
         return true;
     }
 
-    // The notice the saving window leads to (saved or failed), -1 when none comes.
+    // The notice the saving window leads to (saved, failed or nothing to save), -1 when none
+    // comes.
     int32_t noticeAfterSaving()
     {
         auto notice = [&] {
             const int32_t kind = screen()->popupOpen ? screen()->popup->kind : -1;
-            return kind == MydataRowScreen::kPopupSaved || kind == MydataRowScreen::kPopupSaveFailed ? kind : -1;
+            return kind == MydataRowScreen::kPopupSaved || kind == MydataRowScreen::kPopupSaveFailed ||
+                           kind == MydataRowScreen::kPopupNothingToSave
+                       ? kind
+                       : -1;
         };
         if (!harness->runUntil([&] { return notice() >= 0; }, 900)) return -1;
         settle();  // the notice takes its OK once it is in
@@ -164,6 +168,25 @@ TEST_F(OptionSaveTest, AFailedStoreIsToldAndOkTriesAgain)
     press(kDecide);  // OK again
     EXPECT_EQ(noticeAfterSaving(), MydataRowScreen::kPopupSaved);
     EXPECT_EQ(loadBack().game.profileFlags & kGuideBit, 0u);
+}
+
+// With no local player the saving window has nothing to store: it does not say "Saved.",
+// but that there was nothing to save, and no player's file is written.
+TEST_F(OptionSaveTest, WithoutALocalPlayerNothingIsSavedAndTheNoticeSaysSo)
+{
+    playerTableClear();
+    ASSERT_EQ(playerTable.entries[0].userId, 0u);
+    const std::vector<uint8_t> before = readFile(PlayerSaveFile::kFileName);
+    ASSERT_TRUE(turnTheGuideOffAndDecideOk());
+    EXPECT_EQ(noticeAfterSaving(), MydataRowScreen::kPopupNothingToSave);
+    EXPECT_EQ(screen()->popupMessage(MydataRowScreen::kPopupNothingToSave), 174);
+    EXPECT_NE(screen()->popupMessage(MydataRowScreen::kPopupNothingToSave),
+              screen()->popupMessage(MydataRowScreen::kPopupSaved));
+    EXPECT_EQ(readFile(PlayerSaveFile::kFileName), before) << "no player's file is written";
+    // The notice takes its OK like the saved one and the screen goes on.
+    press(kDecide);
+    MydataOptionTask* s = screen();
+    EXPECT_TRUE(harness->runUntil([&] { return !s->popupOpen; }, 300));
 }
 
 } // namespace

@@ -208,16 +208,17 @@ TEST_F(OptionTest, PopupsOpenWithTheirMessagesAndAnswers)
     EXPECT_EQ(popupKind(), MydataRowScreen::kPopupSaving);
     EXPECT_EQ(shownMessage(1), 125);
     EXPECT_EQ(word() & kOptionBits, kOptionBits);
-    ASSERT_TRUE(h().runUntil([&] { return popupKind() == MydataRowScreen::kPopupSaved; }, 900));
+    // This cabinet has no local player: there was nothing to store, and the notice says so.
+    ASSERT_TRUE(h().runUntil([&] { return popupKind() == MydataRowScreen::kPopupNothingToSave; }, 900));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(shownMessage(0), 61);
+    EXPECT_EQ(shownMessage(0), 174);
     answer(MydataRowPopup::kButtonOk);
     ASSERT_TRUE(h().runUntil([&] { return screen()->tabSelectMode == 1; }, 60));
     EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
 }
 
 // The saving window: it commits when it opens, stays at least 31 frames though the writer is
-// done at once, ignores decide and back, then the saved notice follows; back on the tab strip
+// done at once, ignores decide and back, then its notice follows; back on the tab strip
 // leaves the screen once its out has ended, with one 73.
 TEST_F(OptionTest, SavingWindowWaitsAndIgnoresButtons)
 {
@@ -238,7 +239,8 @@ TEST_F(OptionTest, SavingWindowWaitsAndIgnoresButtons)
     }
     ASSERT_TRUE(h().runUntil([&] { return screen()->popup->closing != 0; }, 900));
     EXPECT_GE(h().frameCount() - opened, uint32_t(MydataRowPopup::kSavingMinFrames));
-    ASSERT_TRUE(h().runUntil([&] { return popupKind() == MydataRowScreen::kPopupSaved; }, 900));
+    // No local player here: the notice after the window is that there was nothing to save.
+    ASSERT_TRUE(h().runUntil([&] { return popupKind() == MydataRowScreen::kPopupNothingToSave; }, 900));
     ASSERT_TRUE(settle());
     answer(MydataRowPopup::kButtonOk);
     ASSERT_TRUE(h().runUntil([&] { return screen()->tabSelectMode == 1; }, 60));

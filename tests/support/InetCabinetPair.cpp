@@ -127,6 +127,21 @@ int InetCabinet::linkState() const
     return kesto->linkClient ? static_cast<int>(kesto->linkClient->getImpl()->getCurrentStateId()) : -1;
 }
 
+InetCabinet::PeerPath InetCabinet::peerPath() const
+{
+    if (!kesto->linkClient) return PeerPath::None;
+    ux::kesto::LinkContext& context = kesto->linkClient->getImpl()->getContext();
+    std::lock_guard<std::recursive_mutex> guard(context.statusLock);
+    PeerPath path = PeerPath::None;
+    for (const ux::kesto::PeerRecord& peer : context.peers) {
+        if (!peer.address) continue;
+        // A relayed peer is reached through a channel of the relay; the direct path has none.
+        if (peer.channelNumber != 0) return PeerPath::Relay;
+        path = PeerPath::Direct;
+    }
+    return path;
+}
+
 void InetCabinet::frame()
 {
     kesto->update();

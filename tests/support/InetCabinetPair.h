@@ -56,6 +56,9 @@ public:
     MatchingInet_Win& matching() { return *matchingObject; }
     // The link client's state number (-1 without one), for failure messages.
     int linkState() const;
+    // The path the link sends the opponent's packets on now.
+    enum class PeerPath { None, Direct, Relay };
+    PeerPath peerPath() const;
     NetworkManager_Win& network() { return networkObject; }
     int slot() const { return slotIndex; }
 

@@ -129,6 +129,9 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
         {"netmatch: a seed past 32 bits", "tools/netmatch/netmatch --seed 4294967296"},
         {"netmatch: an option without its value", "tools/netmatch/netmatch --seed"},
         {"netmatch: a stray word", "tools/netmatch/netmatch extra"},
+        {"netmatch: a loss option on the relay, which it cannot reach",
+         "tools/netmatch/netmatch --via internet --relay --games 1 --drop 5"},
+        {"netmatch: a delay on the relay", "tools/netmatch/netmatch --via internet --relay --games 1 --delay 40"},
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.commandLine);

@@ -20,6 +20,8 @@
 //   completed yes|no   the set was decided and the match was not aborted
 //   identical yes|no   both cabinets played the same games (each game's hash, taken on the
 //                      frame its winner was decided, and the winners)
+//   path P             the path the match was played on: direct (through the proxy), relay,
+//                      "direct, then relay", or none (no turn of play on a link path)
 //   progress F         frames of play per second of real time
 //   stall MS           the longest time in play without a frame of progress
 //   left MS            the time between the two cabinets leaving
@@ -27,6 +29,9 @@
 //                      frames, and after it the slowest round trip the host measured (ms)
 //
 // Status 0 when both cabinets completed identical games, 1 otherwise, 2 for bad options.
+// --drop, --delay and --jitter reach the direct path only: with --relay they are refused, and
+// a match that moved to the relay while they were set ends with status 1 and a line that says
+// so, whatever it printed.
 
 #include "formats/ToolOutput.h"
 #include "online/MatchingInet_Win.h"
@@ -90,8 +95,16 @@ bool runInternet(const support::UdpProxy::Rules& rules, bool relayOnly, uint32_t
             Nubi::NetCabinet::Config config = configFor(matching.getLocalPlayerIndex());
             config.matching = &matching;
             config.network = &cabinet.network();
-            config.onTurn = [&cabinet](uint32_t) { cabinet.updateServices(); };
+            uint32_t directTurns = 0, relayTurns = 0;
+            config.onTurn = [&](uint32_t) {
+                cabinet.updateServices();
+                const support::InetCabinet::PeerPath path = cabinet.peerPath();
+                if (path == support::InetCabinet::PeerPath::Direct) ++directTurns;
+                if (path == support::InetCabinet::PeerPath::Relay) ++relayTurns;
+            };
             report.take(Nubi::NetCabinet::run(config));
+            report.directTurns = directTurns;
+            report.relayTurns = relayTurns;
             cabinet.network().matching = &matching;
             matching.cancelMatching();
             cabinet.runUntil([&] { return matching.isIdle(); }, 5000);
@@ -144,6 +157,14 @@ int main(int argc, char** argv)
         if (!ok) return usage();
     }
     if (optind != argc || (relay && !internet)) return usage();
+    const bool lossy = rules.dropPerMille != 0 || rules.delayMs != 0 || rules.jitterMs != 0;
+    if (relay && lossy) {
+        // The proxy stands on the direct path only: a run through the relay would play as if
+        // the line were clean and say nothing about the loss asked for.
+        std::fprintf(stderr, "netmatch: --drop, --delay and --jitter act on the direct path; with --relay the match "
+                             "plays through the relay, which none of them reaches\n");
+        return 2;
+    }
 
     // Play may last some minutes a game at 60 Hz; a cabinet still running after the
     // frame limit's time (and a margin for the hand-shakes) is ended by its alarm.
@@ -184,6 +205,7 @@ int main(int argc, char** argv)
 
     const bool identical = reported[0] && reported[1] && support::sameGames(reports[0], reports[1]);
     bool allCompleted = true;
+    bool relayed = false;
     for (int i = 0; i < 2; ++i) {
         const support::NetCabinetReport& r = reports[i];
         const support::NetCabinetReport& other = reports[1 - i];
@@ -193,6 +215,14 @@ int main(int argc, char** argv)
         std::printf("cabinet %d\n", i);
         std::printf("completed %s\n", completed ? "yes" : "no");
         std::printf("identical %s\n", identical ? "yes" : "no");
+        // The path the match was played on: the loss options reach the direct path only.
+        const char* path = !internet                        ? "direct"
+                           : r.directTurns && r.relayTurns  ? "direct, then relay"
+                           : r.relayTurns                   ? "relay"
+                           : r.directTurns                  ? "direct"
+                                                            : "none";
+        relayed = relayed || (internet && r.relayTurns != 0);
+        std::printf("path %s\n", path);
         std::printf("progress %.2f\n", progress);
         std::printf("stall %llu\n", static_cast<unsigned long long>(r.longestStallUs / 1000));
         if (reported[0] && reported[1]) {
@@ -206,5 +236,10 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     if (!Formats::finishStdout("netmatch")) return 1;
+    if (lossy && relayed) {
+        std::fprintf(stderr, "netmatch: the match moved to the relay, which --drop, --delay and --jitter do not reach: "
+                             "its result says nothing about them\n");
+        return 1;
+    }
     return allCompleted && identical ? 0 : 1;
 }

@@ -37,6 +37,9 @@ struct NetCabinetReport {
     uint64_t leftAtUs = 0;
     uint32_t lead = 0;
     uint32_t roundTripUs = 0;
+    // Turns of play on each path of an internet link (both 0 for any other link).
+    uint32_t directTurns = 0;
+    uint32_t relayTurns = 0;
     int32_t winners[kGames] = {};
     uint64_t hashes[kGames] = {};
 
