@@ -262,7 +262,7 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
             // under another name for whoever wants to look at it.
             const std::string aside = SaveFile::setAside(path);
             std::fprintf(stderr, "save: %s is %s; the replay library starts empty%s%s\n", path.c_str(),
-                         SaveFile::statusText(status), aside.empty() ? "" : ", it is kept as ", aside.c_str());
+                         SaveFile::statusText(status), aside.empty() ? "" : ", the file is kept as ", aside.c_str());
         }
         // An empty library carries the checksum of its empty index.
         putLe32(utility->image, utility->computeChecksum());
