@@ -115,6 +115,8 @@ private:
     NetPlay::Exchange* exchange() const;
     bool isLinked() const;
     bool isLeader() const;
+    // Give up the match's link through the network manager (the play-again time is over).
+    void cancelLink();
 
     Main::Base* scene_;
     NetPlay::Exchange* exchange_ = nullptr;
