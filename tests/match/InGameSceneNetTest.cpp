@@ -552,6 +552,58 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     EXPECT_EQ(matching_.rematchSetups, 0);
 }
 
+// A matching whose link still carries unacknowledged messages for a number of frames (each
+// question about it is one frame of the scene's leave).
+struct SettlingMatching : ScriptedMatching {
+    mutable int unsettledFor = 0;
+    bool isLinkSettled() const override
+    {
+        if (unsettledFor <= 0) return true;
+        --unsettledFor;
+        return false;
+    }
+};
+
+// This cabinet leaves the match while the opponent is still linked (the result menu's
+// leader chose a way out, which the opponent follows once it has it): the link is not ended
+// before what was sent has been acknowledged, and a link that never settles is ended after
+// two seconds all the same.
+TEST_F(NetSceneFixture, LeavingALinkedOpponentWaitsForTheLinkToSettleWithABound)
+{
+    struct Row {
+        const char* what;
+        int unsettledFor;
+        int cancelFrom;  // the cancel comes on a frame from..to after the leave began
+        int cancelTo;
+    };
+    const Row rows[] = {
+        {"settled at once", 0, 1, 1},
+        {"settles after 30 frames", 30, 31, 31},
+        {"never settles", 1000000, 121, 121},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        SettlingMatching settling;
+        network_.matching = &settling;
+        network_.cancelMatchingCalls = 0;
+        auto* scene = new HeadlessScene(nullptr);
+        sceneHistory.reset(SceneId::Title);
+        settling.unsettledFor = row.unsettledFor;
+        scene->exitMatch(ExitReason::Return);
+        int frame = 0;
+        while (network_.cancelMatchingCalls == 0 && frame < 400) {
+            step(scene);
+            ++frame;
+        }
+        EXPECT_GE(frame, row.cancelFrom);
+        EXPECT_LE(frame, row.cancelTo);
+        EXPECT_EQ(network_.cancelMatchingCalls, 1u);
+        resetTasks();
+        network_.matching = &matching_;
+    }
+}
+
 // A matching whose cancel leaves its match open, as the internet matching's does: only
 // the end of the match closes it.
 struct OpenAfterCancelMatching : ScriptedMatching {
@@ -953,6 +1005,56 @@ TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
         EXPECT_EQ(frames > 100, row.message) << frames << " frames";
         EXPECT_EQ(scene->exitReason, row.reason);
         EXPECT_FALSE(scene->menu.open);
+        scene->pauseMenuService = nullptr;
+        resetTasks();
+    }
+    matching_.running = true;
+}
+
+// This player chose to save the replay, and the opponent leaves (its own choice took it
+// away): the save is this player's and needs no opponent, so it runs (here, without a
+// recorded match, its failure is shown) before the message that the opponent left and the
+// way back to the lobby's wait. Reported or still closing, the choice is not turned into a
+// play again.
+TEST_F(NetMenuFixture, AReplaySaveChosenBeforeTheOpponentLeftStillRuns)
+{
+    struct Row {
+        const char* what;
+        int chosen;
+        int pending;
+    };
+    const Row rows[] = {
+        {"reported", 20, 0},
+        {"menu still closing, then reported", 0, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        matching_.running = true;
+        ClosingMenu closing;
+        auto* scene = sceneAtItsResultMenu();
+        scene->pauseMenuService = &closing;
+        closing.decided = row.pending;
+        scene->menu.chosen = row.chosen;
+        matching_.running = false;
+        if (row.pending) {
+            step(scene, 3);
+            EXPECT_EQ(scene->rematchWaiting, 0) << "the closing menu's save is waited for";
+            EXPECT_EQ(scene->replaySaveFailureShown, 0);
+            // The menu reports it as it closes.
+            closing.decided = 0;
+            scene->menu.chosen = 20;
+        }
+        bool saveRan = false;
+        int frames = -1;
+        for (int f = 1; f <= 400 && frames < 0; ++f) {
+            step(scene);
+            saveRan = saveRan || scene->replaySavePending || scene->replaySaveFailureShown;
+            if (scene->state >= SceneState::Leaving) frames = f;
+        }
+        EXPECT_TRUE(saveRan) << "the save was never started";
+        EXPECT_GT(frames, 100) << "the message that the opponent left follows";
+        EXPECT_EQ(scene->exitReason, 9);
         scene->pauseMenuService = nullptr;
         resetTasks();
     }
