@@ -404,13 +404,18 @@ bool Base::networkChoiceReady(int& item)
     // leaves meanwhile (as it does once it has the leader's choice), menu closing or not.
     // Turned into a play again it would become the message that the opponent left and a
     // search of the lobby's wait.
-    const int decided = item != 0 ? item : (pauseMenuService ? pauseMenuService->pendingChoice() : 0);
-    if (opponentGone && decided == kItemSaveReplay) {
+    const int own = item != 0 ? item : (pauseMenuService ? pauseMenuService->pendingChoice() : 0);
+    if (opponentGone && own == kItemSaveReplay) {
         // This player's own save of the replay needs no opponent and is not cut off by its
         // leaving: it runs once the menu has reported it, and the result menu that comes back
         // after it meets the opponent's absence as any menu would.
         return item == kItemSaveReplay;
     }
+    // The leader's choice decides where both cabinets go: once it has come here it is
+    // followed also when the link ended before this menu took it (the leader leaves as soon
+    // as its choice is acknowledged), and over a way out this player chose meanwhile.
+    const int leader = opponentGone && pauseMenuService ? pauseMenuService->leaderChoice() : 0;
+    const int decided = leader != 0 ? leader : own;
     if (opponentGone && allowed && decided != 0 && leavesWithoutOpponent(decided, m)) {
         if (menu.open) menuClose();
         item = decided;

@@ -961,6 +961,11 @@ TEST_F(NetMenuFixture, AMatchThatEndedClosesTheMenuAndLeaves)
     matching_.recordsReady = true;
 }
 
+// The match of a club room: unrated.
+struct UnratedClubMatching : ScriptedMatching {
+    bool isUnratedMatch() const override { return true; }
+};
+
 // A menu that has decided an item and still closes before reporting it.
 struct ClosingMenu : PauseMenuService {
     int decided = 0;
@@ -1009,6 +1014,55 @@ TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
         resetTasks();
     }
     matching_.running = true;
+}
+
+// A closing menu of a machine that follows the leader, with the leader's choice received.
+struct FollowingMenu : ClosingMenu {
+    int leader = 0;
+    int leaderChoice() override { return leader; }
+};
+
+// The leader chose and left once its choice was acknowledged, and the link ended before this
+// menu took the choice (or after this player chose a way out of its own): the leader's
+// choice is where this cabinet goes too, at once; a play again of the leader's meets the
+// message that the opponent left. Without a choice from the leader this player's own way
+// out holds.
+TEST_F(NetMenuFixture, OnALinkEndedDuringTheMenuTheLeadersLastChoiceIsFollowed)
+{
+    struct Row {
+        const char* what;
+        int chosen;
+        int leader;
+        int reason;
+        bool message;
+    };
+    const Row rows[] = {
+        {"nothing chosen here, the leader back to the top", 0, 7, 6, false},
+        {"nothing chosen here, the leader back to the club", 0, 16, 9, false},
+        {"back to the top here, the leader back to the club", 7, 16, 9, false},
+        {"back to the top here, the leader plays again", 7, 1, 9, true},
+        {"back to the top here, nothing from the leader", 7, 0, 6, false},
+    };
+    UnratedClubMatching club;
+    network_.matching = &club;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        club.running = true;
+        FollowingMenu following;
+        auto* scene = sceneAtItsResultMenu();
+        scene->pauseMenuService = &following;
+        following.leader = row.leader;
+        scene->menu.chosen = row.chosen;
+        club.running = false;
+        const int frames = framesUntilLeft(scene, 400);
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(frames > 100, row.message) << frames << " frames";
+        EXPECT_EQ(scene->exitReason, row.reason);
+        scene->pauseMenuService = nullptr;
+        resetTasks();
+    }
+    network_.matching = &matching_;
 }
 
 // This player chose to save the replay, and the opponent leaves (its own choice took it
