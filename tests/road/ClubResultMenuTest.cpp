@@ -7,15 +7,19 @@
 //   replay first: the other's replay is saved, and both cabinets end in the club room's wait;
 // - nobody chooses: the menu's countdown runs out on both, and both end in the same place.
 
+#include "match/InGameScene.h"
 #include "menu/MainMenuSeq.h"
 #include "online/KestoManager.h"
 #include "platform/SysSocket.h"
+#include "presentation/PauseMenu.h"
+#include "presentation/PauseMenuFlitmarkScenePlayer.h"
 #include "runtime/SceneId.h"
 
 #include "support/ForkedChild.h"
 #include "support/OnlineLabServices.h"
 #include "support/OnlineRoadWalker.h"
 #include "support/RoadSpeed.h"
+#include "support/ScreenPng.h"
 #include "support/ShortLinkPauses.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +48,8 @@ constexpr unsigned kFrameAlarmSeconds = 120;
 constexpr unsigned kAlarmSeconds = 420;
 // The club room's wait, where the result menu's way back to the club leads.
 constexpr int32_t kScreenClubWait = 18;
+// Frames after a screen's start at which its picture is taken (its fade-in is over).
+constexpr int64_t kSettledFrames = 40;
 
 struct StopRecord {
     int32_t scene;
@@ -116,9 +122,44 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     options.frameAlarmSeconds = kFrameAlarmSeconds;
     options.log = false;
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
-    options.drawFrame = [](int64_t) { return false; };
+    // Pictures (in build/online_road/): the result menu as it opens its countdown and as the
+    // countdown shows 0, and the place each cabinet reaches after the match. Only their
+    // frames are drawn.
+    int pictured = 0;
+    int lastSeconds = -1;
+    bool matched = false;
+    bool placePictured = false;
+    const auto menuSeconds = []() {
+        const Nubi::Main::Base* match = Nubi::Main::inGameScene;
+        const auto* menu = match ? dynamic_cast<const Nubi::PauseMenu*>(match->pauseMenuService) : nullptr;
+        const Nubi::PauseMenuFlitmarkScenePlayer* p = menu && menu->openFlag ? menu->mainPlayer() : nullptr;
+        return p && p->openState == Nubi::PauseMenuFlitmarkScenePlayer::kOpen ? p->secondsLeft : -1;
+    };
+    const auto picture = [&](const char* what) {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+        char name[128];
+        std::snprintf(name, sizeof name, "club_menu_%s_cabinet%d_%d_%s.png", row.tag, number, pictured++, what);
+        screenPngWrite(std::filesystem::current_path().string() + "/online_road/" + name, width, height, pixels);
+    };
+    // A picture's frame is drawn with the second before it (the match scene's layers come
+    // back over a few drawn frames).
+    options.drawFrame = [&](int64_t framesThere) {
+        const int seconds = menuSeconds();
+        return seconds == 29 || seconds == 28 || seconds == 1 || seconds == 0 ||
+               (matched && framesThere > kSettledFrames - 20 && framesThere <= kSettledFrames);
+    };
     options.afterFrame = [&](int32_t scene, int32_t screen, int64_t framesThere) {
         if (framesThere == 1 && report.stopCount < kMaxStops) report.stops[report.stopCount++] = {scene, screen, nowMs()};
+        const int seconds = menuSeconds();
+        if (seconds >= 0 && seconds != lastSeconds && (seconds == 28 || seconds == 0))
+            picture(seconds ? "result_menu" : "result_menu_at_0");
+        lastSeconds = seconds;
+        if (scene == SceneId::Match2P) matched = true;
+        else if (matched && framesThere == kSettledFrames && isPlace(scene, screen)) {
+            picture("after_the_match");
+            placePictured = true;
+        }
     };
     KestoManager::setLinkPauses(support::shortLinkPauses());
     options.speed = support::kRoadSpeed;
@@ -127,7 +168,7 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     if (report.started) {
         bool through = false;
         report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
-            if (!through && w.matchesPlayed() >= 1 && afterMatch(report) >= 0) {
+            if (!through && w.matchesPlayed() >= 1 && afterMatch(report) >= 0 && placePictured) {
                 through = true;
                 std::ofstream(walked).put('1');
             }
@@ -178,6 +219,7 @@ struct Walk {
 void startWalk(const Row& row, Walk& walk)
 {
     const std::string root = std::filesystem::current_path().string() + "/online_road_cabinets/club_menu_" + row.tag;
+    std::filesystem::create_directories(std::filesystem::current_path() / "online_road");
     walk.lab = std::make_unique<support::OnlineLabServices>();
     if (!walk.lab->startWithCabinets(root, walk.folders)) {
         walk.failure = walk.lab->failure();
