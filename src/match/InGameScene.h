@@ -159,6 +159,9 @@ public:
     // The item this player (or the leader) has decided while the menu still closes before
     // reporting it; 0 when nothing is decided.
     virtual int pendingChoice() const { return 0; }
+    // On a machine that follows the leader's result-menu choice: the leader's choice this
+    // machine has received (taken from what came, if it has not been yet); 0 when none came.
+    virtual int leaderChoice() { return 0; }
 };
 
 class Base : public TaskBase {
@@ -373,6 +376,11 @@ public:
     int32_t handshakeCounter = 0;
     uint32_t setGameDecided = 0;
     uint8_t leaveRequested = 0;
+    // Frames this scene has held its leave of a network match for the link to settle, so that
+    // what it last sent the opponent (the result menu's choice, which the opponent follows)
+    // reaches it before the link ends here; at most kLeaveSettleFrames.
+    int32_t leaveSettleFrames = 0;
+    static constexpr int32_t kLeaveSettleFrames = 120;
     // Waiting after a play-again in a network match: for the peers to come back, or with the
     // message that the opponent left (or the rematch is not allowed).
     int32_t rematchRetryFrames = 0;

@@ -36,6 +36,9 @@ constexpr int32_t kRematchGiveUpFrames = 3600;
 
 bool replayPlays() { return Replay::replayPlaying(); }
 
+// The result menu's item that saves the match's replay.
+constexpr int kItemSaveReplay = 20;
+
 bool isHumanSlot(int slot)
 {
     if (slot < 0 || slot >= MatchSettings::kEntries) return false;
@@ -323,6 +326,15 @@ bool Base::leaveNetworkMatch()
         if (!net->isMatchingIdle()) return false;
         BaseMatching* m = net->matching;
         if (!keepLink && networkMatchReported(m)) {
+            // The opponent is still linked: what this cabinet last sent it (the leader's
+            // result-menu choice among it) is given the time to reach it and be acknowledged,
+            // so that both cabinets go the same way, before the link ends here. A link that
+            // does not settle is left after a bound.
+            const bool queued = exchange_ && exchange_->ringCount() > 0;
+            if ((queued || !m->isLinkSettled()) && leaveSettleFrames < kLeaveSettleFrames) {
+                ++leaveSettleFrames;
+                return false;
+            }
             if (!arcade_ && !resultBooked && manager && manager->isSetDecided() && m->isNetworkMatchRunning()) {
                 // A decided set nobody booked (without a paid play nothing else closes it) is
                 // closed once as played, so it is counted; a cancel would leave it open.
@@ -392,7 +404,18 @@ bool Base::networkChoiceReady(int& item)
     // leaves meanwhile (as it does once it has the leader's choice), menu closing or not.
     // Turned into a play again it would become the message that the opponent left and a
     // search of the lobby's wait.
-    const int decided = item != 0 ? item : (pauseMenuService ? pauseMenuService->pendingChoice() : 0);
+    const int own = item != 0 ? item : (pauseMenuService ? pauseMenuService->pendingChoice() : 0);
+    if (opponentGone && own == kItemSaveReplay) {
+        // This player's own save of the replay needs no opponent and is not cut off by its
+        // leaving: it runs once the menu has reported it, and the result menu that comes back
+        // after it meets the opponent's absence as any menu would.
+        return item == kItemSaveReplay;
+    }
+    // The leader's choice decides where both cabinets go: once it has come here it is
+    // followed also when the link ended before this menu took it (the leader leaves as soon
+    // as its choice is acknowledged), and over a way out this player chose meanwhile.
+    const int leader = opponentGone && pauseMenuService ? pauseMenuService->leaderChoice() : 0;
+    const int decided = leader != 0 ? leader : own;
     if (opponentGone && allowed && decided != 0 && leavesWithoutOpponent(decided, m)) {
         if (menu.open) menuClose();
         item = decided;

@@ -320,6 +320,8 @@ NetCabinet::Result NetCabinet::run(const Config& config)
             if (!barrier()) break;
             // Met at the game's start: the match is being played, as the match scene marks it.
             matching.notePlayBegun();
+            for (uint32_t call = 0; call < config.startCallTurns && !networkEnded(network); ++call) pump();
+            if (networkEnded(network)) break;
             exchange->resetInputs();
             manager->setupMatch();
             manager->start();

@@ -48,6 +48,10 @@ public:
         // Loop turns a second (60 paces the cabinet like its screen); 0 runs unpaced, each turn
         // giving the link sleepMillis.
         uint32_t paceHz = 0;
+        // Loop turns each game waits after its start barrier before it starts, the link kept
+        // updated all along: the start call of the match scene, which a cabinet that runs
+        // slower than its peer shows that much longer in real time.
+        uint32_t startCallTurns = 0;
         // Two computer players join the two humans (slots 2 and 3, four players in all):
         // slot 2's computer is run from the host's cabinet, slot 3's from the peer's.
         bool computers = false;

@@ -10,6 +10,7 @@
 #include "rules/OjamaGauge.h"
 #include "rules/Score.h"
 #include "rules/VoiceGate.h"
+#include "runtime/FrameState.h"
 #include "runtime/Random.h"
 #include "runtime/SceneId.h"
 
@@ -398,12 +399,25 @@ void NubiPlayerBase::watchSilence()
     if (!internetConnected()) return;
     if (!stalled) {
         silenceCounter = 0;
+        stalledFrames = 0;
         return;
     }
-    ++silenceCounter;
+    // Silence is counted in the peer's time: a stalled frame counts when the link brought the
+    // peer's turn for it (the frame loop's watchdog found the link ready this frame). A peer
+    // at a quarter of this cabinet's frame rate brings a turn every fourth frame, so its long
+    // start call is waited for as long as it would last on a cabinet of its own pace, while
+    // a pair that can no longer step (each waiting for the other's input, both links alive)
+    // counts every frame and ends as before. Frames the link brings nothing are the frame
+    // loop's watchdog's to count; it ends a link fallen silent. A peer whose turns come
+    // further apart than kSlowPeerFactor frames is ended by the stall's length alone, so no
+    // trickle of turns can hold the match for ever.
+    if (netWatchdogFrames == 0) ++silenceCounter;
+    ++stalledFrames;
+    const bool silent = silenceCounter >= static_cast<uint32_t>(kSilenceLimit) ||
+                        stalledFrames >= static_cast<uint32_t>(kSilenceLimit) * kSlowPeerFactor;
     // One abort per match: a peer that stays silent after the abort must not queue another
     // every frame.
-    if (silenceCounter >= static_cast<uint32_t>(kSilenceLimit) && !silenceAborted) {
+    if (silent && !silenceAborted) {
         silenceAborted = 1;
         // Several players stall together on a silent link (the copy waits for its owner,
         // the local player waits for the copy): the first one to time out ends the match.

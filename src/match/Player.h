@@ -60,6 +60,9 @@ class NubiPlayerBase : public TaskBase, public IPlayer {
 public:
     static constexpr int kChainPowerLinks = 24;
     static constexpr int kSilenceLimit = 600;
+    // The slowest peer waited for, as a fraction of this cabinet's frame rate: a stall of
+    // kSilenceLimit times this many frames ends the match whatever the link brings.
+    static constexpr uint32_t kSlowPeerFactor = 8;
     static constexpr int kMaxSlots = 4;
 
     // A player under its game mode's task (update group 2) for a slot, with the entry's team
@@ -285,7 +288,10 @@ public:
     uint32_t loseFrame = 0;
     uint32_t finishFrame = 0;
     uint32_t declaredFrame = 0;
+    // Stalled frames on which the link brought the peer's turn, and stalled frames in all,
+    // since the player last advanced.
     uint32_t silenceCounter = 0;
+    uint32_t stalledFrames = 0;
     uint8_t stalled = 0;
     uint8_t halted = 0;
     uint8_t silenceAborted = 0;  // the watchdog has aborted the match once

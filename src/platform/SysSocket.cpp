@@ -3,8 +3,15 @@
 #include "platform/SysTime.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -87,9 +94,98 @@ bool sysDatagramPairCreate(int out[2])
     return true;
 }
 
+namespace {
+
+// The delay line of sysSocketTestDelayDatagrams: datagrams wait in send order on a thread of
+// their own, each with a duplicate of its socket, so that a socket closed meanwhile does not
+// hand its number (and the datagram) to another.
+class DatagramDelayLine {
+public:
+    static DatagramDelayLine& instance()
+    {
+        static DatagramDelayLine* line = new DatagramDelayLine;  // lives as long as the process
+        return *line;
+    }
+
+    std::atomic<uint32_t> delayMs{0};
+
+    void hold(int socket, const void* data, uint32_t length, const void* address, uint32_t addressLength)
+    {
+        Held h;
+        h.dueUs = realUs() + uint64_t{delayMs.load()} * 1000u;
+        h.socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+        if (h.socket < 0) return;
+        h.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+        if (address && addressLength) {
+            h.address.assign(static_cast<const uint8_t*>(address), static_cast<const uint8_t*>(address) + addressLength);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!started) {
+            std::thread(&DatagramDelayLine::run, this).detach();
+            started = true;
+        }
+        queue.push_back(std::move(h));
+        wake.notify_one();
+    }
+
+private:
+    // The line's own clock: real time, whatever pace a test gives the game's clock.
+    static uint64_t realUs()
+    {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    }
+
+    struct Held {
+        uint64_t dueUs = 0;
+        int socket = -1;
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> address;
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (queue.empty()) {
+                wake.wait(lock);
+                continue;
+            }
+            const uint64_t now = realUs();
+            if (queue.front().dueUs > now) {
+                wake.wait_for(lock, std::chrono::microseconds(queue.front().dueUs - now));
+                continue;
+            }
+            Held h = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            ::sendto(h.socket, h.bytes.data(), h.bytes.size(), MSG_NOSIGNAL,
+                     h.address.empty() ? nullptr : reinterpret_cast<const sockaddr*>(h.address.data()),
+                     static_cast<socklen_t>(h.address.size()));
+            ::close(h.socket);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Held> queue;
+    bool started = false;
+};
+
+} // namespace
+
+void sysSocketTestDelayDatagrams(uint32_t ms) { DatagramDelayLine::instance().delayMs = ms; }
+
 int64_t sysSocketSendTo(int socket, const void* data, uint32_t length, const void* address,
                         uint32_t addressLength)
 {
+    DatagramDelayLine& line = DatagramDelayLine::instance();
+    if (line.delayMs.load() != 0) {
+        line.hold(socket, data, length, address, addressLength);
+        return static_cast<int64_t>(length);
+    }
     const ssize_t sent = ::sendto(socket, data, length, MSG_NOSIGNAL,
                                   static_cast<const sockaddr*>(address), addressLength);
     return sent < 0 ? -1 : static_cast<int64_t>(sent);

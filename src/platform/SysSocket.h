@@ -47,6 +47,14 @@ bool sysSocketWaitReadable(int socket, uint32_t us);
 void sysSocketShutdown(int socket);
 void sysSocketClose(int socket);
 
+// [SECTION] Test hooks
+
+// Hold every datagram this process sends through sysSocketSendTo for `ms` milliseconds before
+// it leaves, in the order sent, as a long line would (0 sends at once again). The send itself
+// answers at once with the full length; a datagram the socket refuses when it is due is lost,
+// as on a line. For tests that put cabinets of one machine at a distance.
+void sysSocketTestDelayDatagrams(uint32_t ms);
+
 // [SECTION] Resolver
 
 struct SysResolvedAddress {

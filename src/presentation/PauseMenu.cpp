@@ -11,6 +11,7 @@
 #include "match/NetPlay.h"
 #include "match/ReplayPlayer.h"
 #include "online/MatchSettings.h"
+#include "online/NetworkManager.h"
 #include "presentation/PauseMenuFlitmarkScenePlayer.h"
 #include "presentation/PauseMenuItemTask.h"
 #include "runtime/FileArchive.h"
@@ -201,6 +202,15 @@ void PauseMenu::timeOut()
     if (mainPlayer_) mainPlayer_->stopCountdown(0);
     markUnavailable(1);
     markUnavailable(17);
+    // The countdown is the time left to play again: at 0 the match's link is given up here
+    // (unless the peer has already gone), and both cabinets leave the menu as after an
+    // opponent that left, instead of standing on a menu whose play-again refuses.
+    if (isNetworkKind() && isLinked() && !peerGone()) cancelLink();
+}
+
+void PauseMenu::cancelLink()
+{
+    if (NetworkManager* net = networkManager; net && net->phase != NetworkManager::kPhaseIdle) net->cancelMatching();
 }
 
 NetPlay::Exchange* PauseMenu::exchange() const
@@ -242,6 +252,12 @@ void PauseMenu::update()
             // replaces what this machine chose.
             const int item = isLeader() ? decidedItem : remoteItem;
             if (item != 0 && (mainPlayer_ == nullptr || result != 0)) setResult(item);
+        }
+        // A replay saved while the countdown still ran: once it has run out with the peer
+        // still there, the link is given up as at the time-out.
+        if (cancelMatching && mainPlayer_ && mainPlayer_->countdownTimedOut && isLinked() && !peerGone()) {
+            cancelLink();
+            cancelMatching = 0;
         }
         break;
     case kAnnounce: {
@@ -347,6 +363,15 @@ bool PauseMenu::takeCommand(int* cursorOut, int* itemOut, bool* decidedOut)
         return true;
     }
     return false;
+}
+
+int PauseMenu::leaderChoice()
+{
+    if (!isNetworkKind() || !isLinked() || isLeader()) return 0;
+    // This player's own save of the replay is not replaced by the leader's choice; the choice
+    // is taken once the save is over and the menu back.
+    if (remoteItem == 0 && decidedItem != kItemReplay) intakeNetworkCommand();
+    return remoteItem;
 }
 
 void PauseMenu::intakeNetworkCommand()

@@ -46,6 +46,7 @@ public:
     void open(int slot, int kind, uint32_t pauseFrame) override;
     void close() override;
     int pendingChoice() const override { return openFlag && result == 0 ? decidedItem : 0; }
+    int leaderChoice() override;
     void update() override;
 
     // Store the result the scene base reads (only a change reaches it).
@@ -115,6 +116,8 @@ private:
     NetPlay::Exchange* exchange() const;
     bool isLinked() const;
     bool isLeader() const;
+    // Give up the match's link through the network manager (the play-again time is over).
+    void cancelLink();
 
     Main::Base* scene_;
     NetPlay::Exchange* exchange_ = nullptr;

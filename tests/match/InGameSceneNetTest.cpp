@@ -552,6 +552,58 @@ TEST_F(NetSceneFixture, LeavingANetworkMatchWaitsCancelsLeavesOnceAndClosesTheCo
     EXPECT_EQ(matching_.rematchSetups, 0);
 }
 
+// A matching whose link still carries unacknowledged messages for a number of frames (each
+// question about it is one frame of the scene's leave).
+struct SettlingMatching : ScriptedMatching {
+    mutable int unsettledFor = 0;
+    bool isLinkSettled() const override
+    {
+        if (unsettledFor <= 0) return true;
+        --unsettledFor;
+        return false;
+    }
+};
+
+// This cabinet leaves the match while the opponent is still linked (the result menu's
+// leader chose a way out, which the opponent follows once it has it): the link is not ended
+// before what was sent has been acknowledged, and a link that never settles is ended after
+// two seconds all the same.
+TEST_F(NetSceneFixture, LeavingALinkedOpponentWaitsForTheLinkToSettleWithABound)
+{
+    struct Row {
+        const char* what;
+        int unsettledFor;
+        int cancelFrom;  // the cancel comes on a frame from..to after the leave began
+        int cancelTo;
+    };
+    const Row rows[] = {
+        {"settled at once", 0, 1, 1},
+        {"settles after 30 frames", 30, 31, 31},
+        {"never settles", 1000000, 121, 121},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        SettlingMatching settling;
+        network_.matching = &settling;
+        network_.cancelMatchingCalls = 0;
+        auto* scene = new HeadlessScene(nullptr);
+        sceneHistory.reset(SceneId::Title);
+        settling.unsettledFor = row.unsettledFor;
+        scene->exitMatch(ExitReason::Return);
+        int frame = 0;
+        while (network_.cancelMatchingCalls == 0 && frame < 400) {
+            step(scene);
+            ++frame;
+        }
+        EXPECT_GE(frame, row.cancelFrom);
+        EXPECT_LE(frame, row.cancelTo);
+        EXPECT_EQ(network_.cancelMatchingCalls, 1u);
+        resetTasks();
+        network_.matching = &matching_;
+    }
+}
+
 // A matching whose cancel leaves its match open, as the internet matching's does: only
 // the end of the match closes it.
 struct OpenAfterCancelMatching : ScriptedMatching {
@@ -909,6 +961,11 @@ TEST_F(NetMenuFixture, AMatchThatEndedClosesTheMenuAndLeaves)
     matching_.recordsReady = true;
 }
 
+// The match of a club room: unrated.
+struct UnratedClubMatching : ScriptedMatching {
+    bool isUnratedMatch() const override { return true; }
+};
+
 // A menu that has decided an item and still closes before reporting it.
 struct ClosingMenu : PauseMenuService {
     int decided = 0;
@@ -953,6 +1010,105 @@ TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
         EXPECT_EQ(frames > 100, row.message) << frames << " frames";
         EXPECT_EQ(scene->exitReason, row.reason);
         EXPECT_FALSE(scene->menu.open);
+        scene->pauseMenuService = nullptr;
+        resetTasks();
+    }
+    matching_.running = true;
+}
+
+// A closing menu of a machine that follows the leader, with the leader's choice received.
+struct FollowingMenu : ClosingMenu {
+    int leader = 0;
+    int leaderChoice() override { return leader; }
+};
+
+// The leader chose and left once its choice was acknowledged, and the link ended before this
+// menu took the choice (or after this player chose a way out of its own): the leader's
+// choice is where this cabinet goes too, at once; a play again of the leader's meets the
+// message that the opponent left. Without a choice from the leader this player's own way
+// out holds.
+TEST_F(NetMenuFixture, OnALinkEndedDuringTheMenuTheLeadersLastChoiceIsFollowed)
+{
+    struct Row {
+        const char* what;
+        int chosen;
+        int leader;
+        int reason;
+        bool message;
+    };
+    const Row rows[] = {
+        {"nothing chosen here, the leader back to the top", 0, 7, 6, false},
+        {"nothing chosen here, the leader back to the club", 0, 16, 9, false},
+        {"back to the top here, the leader back to the club", 7, 16, 9, false},
+        {"back to the top here, the leader plays again", 7, 1, 9, true},
+        {"back to the top here, nothing from the leader", 7, 0, 6, false},
+    };
+    UnratedClubMatching club;
+    network_.matching = &club;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        club.running = true;
+        FollowingMenu following;
+        auto* scene = sceneAtItsResultMenu();
+        scene->pauseMenuService = &following;
+        following.leader = row.leader;
+        scene->menu.chosen = row.chosen;
+        club.running = false;
+        const int frames = framesUntilLeft(scene, 400);
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(frames > 100, row.message) << frames << " frames";
+        EXPECT_EQ(scene->exitReason, row.reason);
+        scene->pauseMenuService = nullptr;
+        resetTasks();
+    }
+    network_.matching = &matching_;
+}
+
+// This player chose to save the replay, and the opponent leaves (its own choice took it
+// away): the save is this player's and needs no opponent, so it runs (here, without a
+// recorded match, its failure is shown) before the message that the opponent left and the
+// way back to the lobby's wait. Reported or still closing, the choice is not turned into a
+// play again.
+TEST_F(NetMenuFixture, AReplaySaveChosenBeforeTheOpponentLeftStillRuns)
+{
+    struct Row {
+        const char* what;
+        int chosen;
+        int pending;
+    };
+    const Row rows[] = {
+        {"reported", 20, 0},
+        {"menu still closing, then reported", 0, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        matching_.running = true;
+        ClosingMenu closing;
+        auto* scene = sceneAtItsResultMenu();
+        scene->pauseMenuService = &closing;
+        closing.decided = row.pending;
+        scene->menu.chosen = row.chosen;
+        matching_.running = false;
+        if (row.pending) {
+            step(scene, 3);
+            EXPECT_EQ(scene->rematchWaiting, 0) << "the closing menu's save is waited for";
+            EXPECT_EQ(scene->replaySaveFailureShown, 0);
+            // The menu reports it as it closes.
+            closing.decided = 0;
+            scene->menu.chosen = 20;
+        }
+        bool saveRan = false;
+        int frames = -1;
+        for (int f = 1; f <= 400 && frames < 0; ++f) {
+            step(scene);
+            saveRan = saveRan || scene->replaySavePending || scene->replaySaveFailureShown;
+            if (scene->state >= SceneState::Leaving) frames = f;
+        }
+        EXPECT_TRUE(saveRan) << "the save was never started";
+        EXPECT_GT(frames, 100) << "the message that the opponent left follows";
+        EXPECT_EQ(scene->exitReason, 9);
         scene->pauseMenuService = nullptr;
         resetTasks();
     }

@@ -232,6 +232,63 @@ TEST(NetCabinet, ASilentPeerEndsTheMatchOnceThroughAWatchdog)
     }
 }
 
+// The host shows 60 frames a second; the peer's start call of the first game holds its
+// player for a number of its own loop turns while its link is kept updated. A peer at a
+// quarter of the host's frame rate (15 a second) shows a call of 180 turns for twelve
+// seconds: the host's players wait for its first inputs longer than 600 of the host's frames,
+// but the link brought only 180 of the peer's turns meanwhile, so the peer is waited for and
+// the first game is played to its frame on both. A peer at the host's pace whose call lasts
+// 1800 of its turns, thirty seconds (a pair that no longer steps while both links stay alive),
+// is ended once by the host's silence watchdog: a living link holds no stall for ever. (A
+// frame of the host that no datagram reached is not counted, so the host ends it some time
+// after 600 frames, well before the call would end.)
+TEST(NetCabinet, APeersLongStartCallIsWaitedForInItsOwnTurns)
+{
+    struct Row {
+        const char* peer;
+        uint32_t peerHz;
+        uint32_t callTurns;
+        bool ended;
+    };
+    const Row rows[] = {
+        {"a quarter of the host's frame rate, 12 s of call", 15, 180, false},
+        {"the host's frame rate, 30 s of call", 60, 1800, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.peer);
+        UdpLink link;
+        ASSERT_TRUE(link.ok);
+        const auto paced = [&row](NetCabinet::Config& c) {
+            c.stopAtFrame = 120;
+            c.paceHz = c.localSlot == 1 ? row.peerHz : 60;
+            if (c.localSlot == 1) c.startCallTurns = row.callTurns;
+        };
+        Cabinet host = spawn(link.fdA, link.fdB, baseConfig(0), paced);
+        Cabinet peer = spawn(link.fdB, link.fdA, baseConfig(1), paced);
+        Report a, b;
+        const bool gotA = collect(host, a, 300);
+        const bool gotB = collect(peer, b, 300);
+        ASSERT_TRUE(gotA && gotB);
+        SCOPED_TRACE("host: " + describe(a) + "\npeer: " + describe(b));
+        EXPECT_TRUE(a.handshakeDone);
+        EXPECT_TRUE(b.handshakeDone);
+        if (!row.ended) {
+            for (const Report* r : {&a, &b}) {
+                EXPECT_FALSE(r->aborted);
+                EXPECT_EQ(r->abortCalls, 0u);
+                EXPECT_TRUE(r->stoppedAtFrame);
+            }
+            // The host's players did wait that long for the peer.
+            EXPECT_GT(a.longestStallUs, 10'000'000u);
+        } else {
+            EXPECT_TRUE(a.aborted);
+            EXPECT_EQ(a.abortCalls, 1u);
+            EXPECT_TRUE(a.silenceAbort) << "the players' watchdog, not the link's";
+            EXPECT_FALSE(a.stoppedAtFrame);
+        }
+    }
+}
+
 // The peer's process ends as its first game stops, while the set is still open: the host,
 // waiting for it at the barrier between games, ends the match once through the frame loop's
 // watchdog (600 silent turns, 10 s at 60 a second) instead of waiting on.

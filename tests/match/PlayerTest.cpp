@@ -5,6 +5,7 @@
 #include "rules/BlazeGauge.h"
 #include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
+#include "runtime/FrameState.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "support/ScopedNetworkManager.h"
@@ -503,6 +504,64 @@ TEST_F(Player, SilentPlayerAbortsTheInternetMatchOnceOnItsSixHundredthStalledFra
     q->setStalled(true);
     for (int i = 0; i < 700; ++i) q->watchSilence();
     EXPECT_EQ(q->silenceCounter, 0u);
+}
+
+// The peer's turns as the link brings them while this cabinet's player stalls: the frame
+// loop's watchdog finds the link ready (its count 0) on a frame a turn came for, and counts
+// up on the frames between. Put back to a ready link at the end.
+struct PeerTurns {
+    explicit PeerTurns(uint32_t every) : every(every) {}
+    ~PeerTurns() { netWatchdogFrames = 0; }
+    // Frame f (from 0) of the stall brings a turn when f is a multiple of `every` (0: never).
+    void at(uint32_t f) { netWatchdogFrames = every != 0 && f % every == 0 ? 0 : netWatchdogFrames + 1; }
+    uint32_t every;
+};
+
+// A stalled player counts silence in the turns its peer could have sent: a peer whose turns
+// come at its own pace (a cabinet at a quarter of this one's frame rate, showing its start
+// call four times as long) is waited for through its 600 turns, a peer that keeps the link
+// alive every frame without playing on is ended on the 600th, and no pace of turns holds a
+// stall longer than eight times the limit.
+TEST_F(Player, AStalledPlayerCountsSilenceInThePeersTurns)
+{
+    struct Case {
+        const char* pace;
+        uint32_t turnEvery;   // frames between two of the peer's turns (0: the link is silent)
+        uint32_t abortFrame;  // the stalled frame (from 1) that aborts the match
+    };
+    const Case cases[] = {
+        {"a turn every frame", 1, 600},
+        {"a turn every second frame", 2, 2 * 599 + 1},
+        {"a quarter of the frame rate", 4, 4 * 599 + 1},
+        {"an eighth of the frame rate", 8, 8 * 599 + 1},
+        {"a turn every 100 frames", 100, 4800},
+        {"nothing from the link", 0, 4800},
+    };
+    NubiPlayer* p = addPlayer(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pace);
+        support::RecordingNetworkManager net;
+        net.connectionOpen = 1;
+        net.connectionKind = NetworkManager::kConnectionInternet;
+        support::ScopedNetworkManager installed(&net);
+        PeerTurns turns(c.turnEvery);
+        p->silenceAborted = 0;  // a new match
+        p->setStalled(true);
+        uint32_t frame = 0;
+        for (; frame + 1 < c.abortFrame; ++frame) {
+            turns.at(frame);
+            p->watchSilence();
+        }
+        EXPECT_EQ(net.abortCalls, 0u) << "before stalled frame " << c.abortFrame;
+        turns.at(frame++);
+        p->watchSilence();
+        EXPECT_EQ(net.abortCalls, 1u) << "on stalled frame " << c.abortFrame;
+        // A frame the player advances starts both counts over.
+        p->setStalled(false);
+        p->watchSilence();
+        EXPECT_EQ(p->silenceCounter, 0u);
+        EXPECT_EQ(p->stalledFrames, 0u);
+    }
 }
 
 TEST_F(Player, PlayersStallingTogetherOnASilentLinkAbortTheMatchOnce)

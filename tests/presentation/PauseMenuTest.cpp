@@ -15,6 +15,7 @@
 #include "runtime/ResDat.h"
 #include "support/AssetRootFixture.h"
 #include "support/MenuLayoutJson.h"
+#include "support/ScopedNetworkManager.h"
 
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -281,6 +282,25 @@ TEST_F(PauseMenuFixture, HostileMenuMessagesChangeNothing)
     EXPECT_GE(b->exchange->dropCount(NP::Exchange::Drop::kBadTarget), 1u);
 }
 
+// A following machine's result menu hands its scene the leader's choice that came and was
+// not taken yet (the link may have ended since), but not while this player's own replay save
+// runs; the leader follows nobody.
+TEST_F(PauseMenuFixture, TheLeadersChoiceThatCameIsHandedOverButNotDuringTheOwnSave)
+{
+    link();
+    b->matching.host = 0;
+    menuA->open(0, 39, 0);
+    menuB->open(1, 39, 0);
+    EXPECT_EQ(menuB->leaderChoice(), 0) << "nothing came";
+    b->matching.deliver(0, bytesOf(NP::buildMenuCommand(0, 1, 16, true, false)));
+    menuB->decidedItem = PauseMenu::kItemReplay;
+    EXPECT_EQ(menuB->leaderChoice(), 0) << "this player's save first";
+    menuB->decidedItem = 0;
+    EXPECT_EQ(menuB->leaderChoice(), 16);
+    EXPECT_EQ(menuB->leaderChoice(), 16) << "kept once taken";
+    EXPECT_EQ(menuA->leaderChoice(), 0);
+}
+
 TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17Refuse)
 {
     link();
@@ -311,8 +331,9 @@ TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17R
 
 // The menus' archive with a result-menu layout of two plain items and the replay item: the
 // index layer comes in over 10 frames and goes out over 12, a panel's press takes 6; with
-// `withoutOut` neither the index layer nor the panels have their way out, nor the press.
-std::vector<uint8_t> resultMenuArchive(bool withoutOut)
+// `withoutOut` neither the index layer nor the panels have their way out, nor the press; with
+// `withTime` the countdown's layer is there too.
+std::vector<uint8_t> resultMenuArchive(bool withoutOut, bool withTime = false)
 {
     std::vector<std::pair<std::string, int>> index = {{"in", 10}, {"loop", 20}};
     std::vector<std::pair<std::string, int>> panel = {{"in_on", 4}, {"in_off", 4}, {"on", 4}, {"off", 4},
@@ -323,13 +344,14 @@ std::vector<uint8_t> resultMenuArchive(bool withoutOut)
     }
     const std::string panelCasts = menuJsonPlainCast("pos", 1, 0, 0) + "," + menuJsonImageCast("font_on", 2, 1) +
                                    "," + menuJsonImageCast("label", 3, 18);
-    const std::string layers =
+    std::string layers =
         menuJsonLayer("pause_index_2", 0,
                       menuJsonPlainCast("lay_panel_1", 1, 0, -100) + "," + menuJsonPlainCast("lay_panel_2", 2, 0, 0) +
                           "," + menuJsonPlainCast("lay_replay", 3, 0, 100),
                       menuJsonAnimations(index)) +
         "," + menuJsonLayer("pause_panel", 1, panelCasts, menuJsonAnimations(panel)) + "," +
         menuJsonLayer("replay_panel", 2, panelCasts, menuJsonAnimations(panel));
+    if (withTime) layers += "," + menuJsonLayer("time", 3, menuJsonPlainCast("time_pos", 4, 0, 0), menuJsonAnimations({{"in", 10}, {"out", 10}}));
     swif::Layout layout;
     std::string error;
     EXPECT_TRUE(swif::layoutFromJson(menuJsonLayout("result_menu", layers), layout, error)) << error;
@@ -370,6 +392,32 @@ protected:
 
     Flitmark::MemoryAllocator* previousAllocator = nullptr;
 };
+
+// The club's result menu counts 30 seconds down for a play again. When it reaches 0 with the
+// peer still there, the match's link is given up, once (both cabinets then leave as after an
+// opponent that left); until then nothing is given up.
+TEST_F(PauseMenuLayoutFixture, ATimedResultMenuGivesTheLinkUpWhenItsCountdownRunsOut)
+{
+    // The layout with its countdown's layer, read as each cabinet's menu is made.
+    root.write("vost/Nubi/menu/vyn3_nubi_menu.narc", resultMenuArchive(false, true));
+    link();
+    a->network.phase = NetworkManager::kPhaseRunning;
+    support::ScopedNetworkManager installed(&a->network);
+    menuA->open(0, 39, 0);
+    // 30 seconds of 61 frames, less the menu's way in.
+    for (int f = 0; f < 30 * 61 - 120; ++f) layoutFrame();
+    EXPECT_FALSE(menuA->timedOut);
+    EXPECT_EQ(a->network.cancelMatchingCalls, 0u);
+    int more = 0;
+    while (!menuA->timedOut && more < 400) {
+        layoutFrame();
+        ++more;
+    }
+    ASSERT_TRUE(menuA->timedOut) << "the countdown never ran out";
+    EXPECT_EQ(a->network.cancelMatchingCalls, 1u);
+    for (int f = 0; f < 120; ++f) layoutFrame();
+    EXPECT_EQ(a->network.cancelMatchingCalls, 1u) << "given up once";
+}
 
 // The tournament's result menu (kind 20: next match, quit, save the replay) reports the item
 // decided once its way out has played, whether the player decides while it is still coming in

@@ -42,9 +42,9 @@ public:
         Counts after;
         read(after);
         bool counted = false;
-        // A silence count that grew (a player's restarts from 0 when it moves, so one that
-        // is above 0 and changed was counted this frame); one that stands still belongs to a
-        // game that has stopped.
+        // A player's count of stalled frames that grew (it restarts from 0 when the player
+        // moves, so one that is above 0 and changed was counted this frame); one that stands
+        // still belongs to a game that has stopped.
         for (int slot = 0; slot < kSlots; ++slot)
             if (after.players[slot] != 0 && after.players[slot] != before_.players[slot]) counted = true;
         if (after.rematch != before_.rematch) counted = true;
@@ -74,7 +74,7 @@ private:
         if (const Nubi::Manager* manager = Nubi::managerInstance)
             for (int slot = 0; slot < kSlots; ++slot)
                 if (const Nubi::Player::NubiPlayerBase* player = manager->getMatchPlayer(slot))
-                    out.players[slot] = player->silenceCounter;
+                    out.players[slot] = player->stalledFrames;
         if (const Nubi::Main::Base* scene = Nubi::Main::inGameScene) out.rematch = scene->rematchRetryFrames;
     }
 

@@ -49,6 +49,9 @@ public:
         // The result menu's way out: the first item (the lobby searches again), or back to
         // the online top (the leader's choice holds for both cabinets).
         bool leaveToOnlineTop = false;
+        // Nothing is pressed on the result menu: its countdown (where it has one) runs out and
+        // the cabinet goes where that, or the leader's choice, takes it.
+        bool resultMenuIdle = false;
         int seconds = 600;          // wall-clock bound of the whole walk (0: none)
         // The pace of the game's clock against the system's (sysTimeTestSpeedMonotonic): 2
         // runs the whole game twice as fast, its frames, timers and link waits alike. For a
