@@ -1,5 +1,6 @@
 #include "platform/AssetFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -53,7 +54,7 @@ bool findAssetFolder(const std::string& startFolder, const std::string& programP
                          folder.c_str());
             return true;
         }
-        tried.push_back(folder);
+        if (std::find(tried.begin(), tried.end(), folder) == tried.end()) tried.push_back(folder);
         if (folder == "/") break;
         folder = parentOf(folder);
     }

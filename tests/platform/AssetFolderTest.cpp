@@ -81,6 +81,7 @@ TEST_F(AssetFolderTest, TheAssetsAreFoundFromTheWorkingDirectoryOrBesideTheProgr
          "@repo/cab1"},
         {"three levels up is too far", "top", "repo", "top/a/b/c/tumbalo", nullptr, false, "repo", nullptr},
         {"no assets anywhere", "", "repo", "build/src/tumbalo", nullptr, false, "repo", nullptr},
+        {"a program two levels under the start", "", "repo", "repo/a/b/tumbalo", nullptr, false, "repo", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +112,12 @@ TEST_F(AssetFolderTest, TheAssetsAreFoundFromTheWorkingDirectoryOrBesideTheProgr
             EXPECT_NE(said.find(start), std::string::npos) << said;
             EXPECT_NE(said.find(fs::path(root_ + "/" + c.program).parent_path().string()), std::string::npos) << said;
             EXPECT_NE(said.find(kAssetMarkFolder), std::string::npos) << said;
+            const auto count = [&](const std::string& text) {
+                size_t n = 0;
+                for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+                return n;
+            };
+            EXPECT_EQ(count(start + ",") + count(start + "."), 1u) << "each folder once: " << said;
         }
         ASSERT_EQ(chdir(before_.c_str()), 0);
     }
