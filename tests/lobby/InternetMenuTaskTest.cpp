@@ -291,6 +291,50 @@ TEST_F(TopMenuTest, WithoutTheOnlineServiceTheSignInIsRefusedAndTheMainMenuComes
     world.reset();
 }
 
+// The sign-in at the lab's game server (the stand-in, answering as the lab does) on a first
+// visit: connected, the home region chosen and the notice seen, every store of the way holds
+// the platform user's own data under the platform user's name, so a restart finds it as theirs.
+TEST_F(TopMenuTest, TheLabsSignInKeepsThePlatformUsersSaveAsTheirs)
+{
+    ScopedCabinetFolder folder;
+    standin::GameServerStandIn server{standInKeys(defaultTitleConfig())};
+    ASSERT_TRUE(server.start());
+    std::ofstream(folder.folder() + "cabinet_settings.txt") << "game_server_port = " << server.port() << "\n";
+    VynTest::reset(folder.folder().c_str());
+    KestoManager manager;
+    manager.update();
+    ASSERT_NE(manager.gsClient, nullptr);
+    kestoManager = &manager;
+    h().afterTasks = [&] {
+        net().update();
+        manager.update();
+    };
+    net().platformAuthentication = true;
+    playerTableClear();
+    playerSaveCreate(7, u"Top");
+    playerTable.entries[0].game.trophyDates[5] = 0x600DDA7Eu;
+    playerTable.entries[0].net.ratedWins = 77;
+    startInSequence();
+    answerRoadPopups();
+    const bool idle = runToIdle();
+    h().afterTasks = [this] { net().update(); };
+    kestoManager = nullptr;
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(opened, (std::vector<int32_t>{0, 1, 3})) << "connected, then the region and the notice";
+    EXPECT_TRUE(net().isInternetConnection());
+    EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"Top");
+    ASSERT_FALSE(h().saveWrites.empty());
+    for (const std::vector<uint8_t>& payload : h().saveWrites) {
+        PlayerTableEntry saved{};
+        ASSERT_TRUE(PlayerSaveFile::decodePayload(payload.data(), payload.size(), u"Top", &saved, nullptr))
+            << "a store held another player's data";
+        EXPECT_EQ(saved.game.trophyDates[5], 0x600DDA7Eu);
+        EXPECT_EQ(saved.net.ratedWins, 77);
+    }
+    world.reset();
+    server.stop();
+}
+
 // Back asks; "no" (and back on the question) keeps the menu and the connection, "yes"
 // disconnects and goes back.
 TEST_F(TopMenuTest, BackAsksAndOnlyYesDisconnects)
