@@ -1,5 +1,6 @@
 // Process entry: the cabinet's platform library first, then the window, the device and
 // the game; the process's exit status tells the run script whether to start the game again.
+#include "platform/AssetFolder.h"
 #include "platform/MessagePump.h"
 #include "platform/ProcessEntry.h"
 #include "platform/vyn/Vyn.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv)
 {
     // A quit signal from the first instant on ends the game through its orderly shut-down.
     platformInstallQuitSignals();
+    // Without its assets the game would show a black screen for ever: it finds them beside
+    // itself when started elsewhere, or stops at once saying where it looked.
+    if (!findAssetFolderOfThisProgram()) return 1;
     // The platform library and the clock are used before anything else is set up.
     vynStartup();
     buildCommandLine(argc, argv);

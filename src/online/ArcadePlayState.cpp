@@ -2,6 +2,7 @@
 
 #include "online/BackupRecords.h"
 #include "online/KestoManager.h"
+#include "runtime/PlayerSaveFile.h"
 
 #include <algorithm>
 
@@ -15,6 +16,8 @@ void ArcadePlayState::reset()
     *this = ArcadePlayState{};
     savedEntry = entry;
     flags = otherFlags;
+    // The play is over: the platform user's own data comes back into the local player.
+    PlayerSaveFile::returnLocalPlayer();
 }
 
 void ArcadePlayState::startPlay(const CardPlayerRecord& pending, bool single, bool inStore, bool bonusGranted)
@@ -41,6 +44,9 @@ void ArcadePlayState::startPlay(const CardPlayerRecord& pending, bool single, bo
     cardPlayer = pending;
     // Whatever filled the pending record, the play keeps ratings the service can hold.
     cardPlayer.clampRatings();
+    // The play's player takes the local player's place until the play ends; the platform
+    // user's data is kept aside meanwhile, and the save file goes on holding it.
+    PlayerSaveFile::lendLocalPlayer();
     cardPlayer.applyToLocalPlayer();
 }
 

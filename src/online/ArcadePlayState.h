@@ -57,12 +57,14 @@ struct ArcadePlayState {
 
     // Back to the start of no play: counters 0, ratings 2000, rule 1, the cabinet's flag
     // bits cleared, a guest card player, no search step, no recent opponents, no statistics.
-    // savedEntry and flag bits 8-31 are kept.
+    // savedEntry and flag bits 8-31 are kept. A play's end: the platform user's data, kept
+    // aside while the play had lent the local player, comes back.
     void reset();
     // The start of a paid play (the entry, once the platform booked it): lives and time as
     // the operator settings give them (single play: 3 lives, six minutes), the counters of a
     // fresh play, the flags of its mode, and `pending` as the paying player, whose profile
-    // goes into the local player's save data. The card bonus adds a life to a versus play.
+    // goes into the local player's save data (lent until reset; the save file keeps the
+    // platform user's). The card bonus adds a life to a versus play.
     void startPlay(const CardPlayerRecord& pending, bool single, bool inStore, bool bonusGranted);
     // Write the start of a play into the cabinet's flag bits: play active, the mode bits and
     // the card bonus; the other low bits cleared.

@@ -186,6 +186,7 @@ void KestoManager::update()
             const int32_t result = gsClient->getResult(static_cast<uint8_t>(slot), status);
             const uint32_t word = statusWord(status);
             if (result != 1) {
+                ++answers;
                 if (requestSucceeded(result, word)) {
                     serverOk = 1;
                     requestTimer = 0;

@@ -114,6 +114,9 @@ public:
     ux::kesto::GsMain* gsClient = nullptr;
     ux::kesto::LinkMain* linkClient = nullptr;
     uint8_t serverOk = 0;
+    // Requests of any slot that have finished (answered or failed) since the manager was
+    // made: a waiter compares it with the count it saw to learn that serverOk is fresh.
+    uint32_t answers = 0;
     int32_t requestTimer = 0;
     RequestHandler slotHandler[kRequestSlots] = {};
     void* slotContext[kRequestSlots] = {};

@@ -27,6 +27,9 @@ constexpr SectionDesc kSectionDescs[kSections] = {
 };
 
 SaveFileWriter* g_writer = nullptr;
+// The platform user's entry while an arcade play has lent entry 0 (main thread only).
+PlayerTableEntry g_lentOwner{};
+bool g_lent = false;
 
 void* sectionOf(PlayerTableEntry& entry, int index)
 {
@@ -236,9 +239,28 @@ bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report)
     return true;
 }
 
+void lendLocalPlayer()
+{
+    if (g_lent) return;
+    g_lentOwner = playerTable.entries[0];
+    g_lent = true;
+}
+
+void returnLocalPlayer()
+{
+    if (!g_lent) return;
+    playerTable.entries[0] = g_lentOwner;
+    g_lent = false;
+}
+
+bool localPlayerLent()
+{
+    return g_lent;
+}
+
 bool store()
 {
-    const PlayerTableEntry& entry = playerTable.entries[0];
+    const PlayerTableEntry& entry = g_lent ? g_lentOwner : playerTable.entries[0];
     if (entry.userId == 0) return false;
     if (!g_writer) g_writer = new SaveFileWriter(kFileName, kMagic, kFormat, kPayloadSize, true);
     uint8_t* buffer = g_writer->tryBegin();

@@ -57,8 +57,19 @@ bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, Pl
 // so the store that follows cannot replace what it still holds.
 bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report);
 
-// Hand entry 0 to the writer (made on first use). False when the writer is busy (try again
-// later) or there is no local player.
+// An arcade play lends entry 0 to its card or guest player: their name and profile are
+// written over the platform user's sections. The platform user's own entry waits here
+// meanwhile, and the file goes on holding it, so that no play's player is ever stored as the
+// platform user (a restart would find another player's data and set the user's aside).
+// lendLocalPlayer keeps entry 0 as it stands (a second lend before the return keeps the first
+// copy); returnLocalPlayer puts it back into entry 0 and ends the loan (nothing when none).
+void lendLocalPlayer();
+void returnLocalPlayer();
+bool localPlayerLent();
+
+// Hand the platform user's entry (entry 0, or what waits while it is lent) to the writer
+// (made on first use). False when the writer is busy (try again later) or there is no local
+// player.
 bool store();
 // Store entry 0 and wait until it is on disk.
 void storeAndFlush();

@@ -20,9 +20,16 @@
 #include "kesto/gs/GsMain.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
+#include "runtime/shell/SystemStartupTask.h"
 #include "runtime/Input.h"
+#include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/UserIdManager.h"
+#include "runtime/UserIdTable.h"
+#include "platform/SysThread.h"
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +381,152 @@ TEST_F(EntryCardPathTest, GameOverSendsTheCabinetPropertiesAfterTheStatistics)
     EXPECT_NE(saves[0].frame.payload.find("\"collections\""), std::string::npos) << saves[0].frame.payload;
     EXPECT_NE(saves[1].frame.payload.find("\"cabinet_properties\""), std::string::npos) << saves[1].frame.payload;
     for (const auto& request : server.requests()) EXPECT_NE(request.path, "/api/user/save");
+}
+
+// [SECTION] The platform user's save
+
+namespace {
+
+bool versusOffered() { return true; }
+
+// The platform user's data as a player leaves it: records, trophies and settings of every
+// section, each a value no fresh player has.
+void writeOwnersData(PlayerTableEntry& owner)
+{
+    owner.game.trophyDates[3] = 0x5A5A1234u;
+    owner.game.endlessRecords[1][0] = 0x77;
+    owner.game.profileFlags = (owner.game.profileFlags & ~0xFFu) | 11u;
+    owner.net.ratedWins = 321;
+    owner.net.league = 9;
+    owner.system.value8 = 4242;
+}
+
+void expectOwnersData(const PlayerTableEntry& owner)
+{
+    EXPECT_EQ(std::u16string(owner.firstName), u"user1");
+    EXPECT_EQ(owner.game.trophyDates[3], 0x5A5A1234u);
+    EXPECT_EQ(owner.game.endlessRecords[1][0], 0x77);
+    EXPECT_EQ(owner.game.profileFlags & 0xFFu, 11u);
+    EXPECT_EQ(owner.net.ratedWins, 321);
+    EXPECT_EQ(owner.net.league, 9);
+    EXPECT_EQ(owner.system.value8, 4242);
+}
+
+} // namespace
+
+// Every road that puts another player into the local player's place (a guest's single or
+// in-shop play, a new card registering at the game server, a card player it knows) is
+// walked from the entry through the play's saves to the game over; the cabinet then restarts
+// on its folder. The platform user's records, trophies and settings are still there, under the
+// platform user's name, and nothing was set aside as another player's data.
+TEST_F(EntryCardPathTest, ThePlatformUsersSaveOutlivesEveryPlayStartedAtTheEntry)
+{
+    standin::GameServerDocuments::User ann;
+    ann.name = "Ann";
+    ann.savedata = {{"rating_nubi2", "2100"}, {"lastplaytime", "1"}};
+    struct Road {
+        const char* name;
+        std::function<void()> walk;  // from the entry's first choice to its leaving
+        ArcadePlayState::Flag mode;  // the play's mode flag
+    };
+    const auto payFor = [&](uint32_t modeKey) {
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kMatchMode && entry()->matchModeScene()->isIdle(); }));
+        if (modeKey != 0) {
+            press(modeKey);
+            until([&] { return entry()->matchModeScene()->isIdle(); });
+        }
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kPayment && entry()->creditScene()->isIdle(); }));
+        VynTest::insertCoin(1);
+        step();
+        press(kDecide);
+    };
+    const auto asGuest = [&](uint32_t modeKey) {
+        ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+        press(Input::kButtonRight);  // from the card to the guest
+        until([&] { return entry()->kardModeScene()->isIdle(); });
+        press(kDecide);
+        payFor(modeKey);
+    };
+    const Road roads[] = {
+        {"a guest's single play", [&] { asGuest(kDown); }, ArcadePlayState::kSingleMode},
+        {"a guest's in-shop play", [&] { asGuest(Input::kButtonRight); }, ArcadePlayState::kInStoreMode},
+        {"a new card's play",
+         [&] {
+             touchCard();
+             ASSERT_LT(framesToProfileAnswer(), 2000);
+             ASSERT_EQ(state(), clVyn3Entry::kRegister);
+             ASSERT_TRUE(until([&] { return entry()->confirmDialog()->isShown(); }));
+             steps(30);
+             press(Input::kButtonLeft);
+             press(kDecide);
+             agreeAndPay();
+         },
+         ArcadePlayState::kPlayActive},
+        {"a card player's play",
+         [&] {
+             documents->putUser(kCardId, ann);
+             touchCard();
+             ASSERT_LT(framesToProfileAnswer(), 2000);
+             ASSERT_EQ(state(), clVyn3Entry::kPlayerInfo);
+             agreeAndPay();
+         },
+         ArcadePlayState::kPlayActive},
+    };
+    UserIdManagerWin users;
+    users.initialize();
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        // The start-up made the platform user's data; the player has played and saved since.
+        playerTableClear();
+        playerSaveCreate(UserIdManagerWin::user1(), u"user1");
+        writeOwnersData(playerTable.entries[0]);
+        PlayerSaveFile::storeAndFlush();
+
+        Vyn3MatchModeFlitmarkPrjScene::availabilityQuery = &versusOffered;
+        manager->serverOk = 1;
+        startEntry();
+        road.walk();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(until([&] { return left(); }, 2000));
+        ASSERT_EQ(h->sceneRequests.front().scene, SceneId::MainMenu);
+        ASSERT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
+        EXPECT_TRUE(arcadePlayState.hasFlag(road.mode));
+        EXPECT_NE(std::u16string(playerTable.entries[0].firstName), u"user1") << "the play's player is the local player";
+        // Saves during the play (my data, a ranking, the game's end) and the game over.
+        PlayerSaveFile::storeAndFlush();
+        h.reset();
+        start(SceneId::GameOver, &clGameOver::create);
+        steps(20);
+        press(kDecide);
+        ASSERT_TRUE(until([&] { return left(); }, 2000));
+        EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Title);
+        h.reset();
+        expectOwnersData(playerTable.entries[0]);
+        PlayerSaveFile::storeAndFlush();
+
+        // The restart: the start-up's save task on the same folder.
+        PlayerSaveFile::shutdown();
+        playerTableClear();
+        std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
+        UserIdTable table(&users);
+        table.sync();
+        userIdTable = &table;
+        auto* load = new PlatformStartupSaveTask(nullptr, UserIdManagerWin::user1());
+        for (int i = 0; i < 5000 && load->done == PlatformStartupSaveTaskBase::kRunning; ++i) {
+            load->update();
+            sysSleepMs(1);
+        }
+        const int32_t done = load->done;
+        TaskBase::kill(load);
+        taskDeleteDead();
+        userIdTable = nullptr;
+        EXPECT_EQ(done, PlatformStartupSaveTaskBase::kLoaded) << "the platform user's data was found again";
+        expectOwnersData(playerTable.entries[0]);
+        EXPECT_FALSE(exists(std::string(PlayerSaveFile::kFileName) + ".damaged")) << "nothing was set aside";
+        if (HasFailure()) return;
+        VynTest::setCredits(0, 0);
+    }
 }
 
 // [SECTION] Time-ups and the e-money notice

@@ -16,6 +16,9 @@
 #include "cabinet/clNetVsTransit.h"
 #include "cabinet/clVyn3Entry.h"
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"
 #include "match/InGameScene.h"
@@ -243,6 +246,48 @@ TEST_F(EntryTest, EntryModeChoiceCannotLeaveSingleWhenVersusIsForbidden)
     startEntry();
     guestToPayment({kDown, kRight, kDown});
     EXPECT_EQ(entry()->modeFlags(), clVyn3Entry::kModeSingle);
+}
+
+// The payment's coin line (cell 0 "INSERT COIN", cell 1 "PRESS START") of the option shown.
+int insertCoinCell(clVyn3Entry* entry, const char* option)
+{
+    FlitmarkScenePlayer* player = entry->creditScene()->player();
+    if (!player) return -2;
+    Flitmark::LayerHandle layer = player->findLayer(option);
+    Flitmark::CastHandle cast = layer ? layer.get()->findCast("insertcoin_text") : Flitmark::CastHandle{};
+    const Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr;
+    return image ? image->cropIndex(0) : -2;
+}
+
+class EntryFreePlayTest : public EntryTest {
+protected:
+    std::string extraSettings() const override { return "free_play = 1\n"; }
+};
+
+// A paid cabinet without credit asks for a coin; once a coin is in, or on free play where no
+// coin is ever asked for, the payment says to press start.
+TEST_F(EntryTest, EntryPaymentAsksForACoinOnlyWhileOneIsLacking)
+{
+    startEntry();
+    guestToPayment();
+    steps(2);
+    EXPECT_EQ(insertCoinCell(entry(), "buy_time"), 0);
+    VynTest::insertCoin(1);
+    steps(2);
+    EXPECT_EQ(insertCoinCell(entry(), "buy_time"), 1);
+}
+
+TEST_F(EntryFreePlayTest, EntryPaymentOnFreePlayAsksForNoCoin)
+{
+    ASSERT_TRUE(Credit_isFreePlay());
+    ASSERT_EQ(Credit_getCredit(), 0);
+    startEntry();
+    guestToPayment();
+    steps(2);
+    EXPECT_EQ(insertCoinCell(entry(), "buy_time"), 1);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return left(); }, 400));
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::MainMenu);
 }
 
 TEST_F(EntryTest, EntryClosingTimeRefusesPaymentAfterCreditWasInserted)

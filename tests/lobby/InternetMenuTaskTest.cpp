@@ -22,6 +22,10 @@
 #include "support/MenuHarness.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScopedNetworkManager.h"
+#include "support/GameServerStandIn.h"
+#include "support/KestoTestKeys.h"
+#include "platform/vyn/VynTest.h"
+#include "online/KestoManager.h"
 #include "support/ScriptedBusy.h"
 #include "support/ScriptedNetworkManager.h"
 
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +253,86 @@ TEST_F(TopMenuTest, FailedConnectionLeavesBackwards)
     EXPECT_EQ(internetMenuLastCursor, 0);
     EXPECT_EQ(internetMenuTransition, 0);
     EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::MainMenu);
+}
+
+// With no online service running (nothing listens where the game server should be) the
+// platform's sign-in is refused: the connection ends and the menu goes back to the main menu,
+// without the home-region window of a first visit ever opening.
+TEST_F(TopMenuTest, WithoutTheOnlineServiceTheSignInIsRefusedAndTheMainMenuComesBack)
+{
+    ScopedCabinetFolder folder;
+    standin::GameServerStandIn absent{standInKeys(defaultTitleConfig())};
+    ASSERT_TRUE(absent.start());
+    const uint16_t port = absent.port();
+    absent.stop();
+    std::ofstream(folder.folder() + "cabinet_settings.txt") << "game_server_port = " << port << "\n";
+    VynTest::reset(folder.folder().c_str());
+    KestoManager manager;
+    manager.update();
+    ASSERT_NE(manager.gsClient, nullptr);
+    kestoManager = &manager;
+    net().platformAuthentication = true;
+    playerTableClear();
+    playerSaveCreate(7, u"Top");  // a first visit: no home region, no notice seen
+    startInSequence();
+    const bool back = h().runUntil(
+        [&] {
+            notePopup();
+            manager.update();
+            return seq->topId() == MainMenuSeq::kScreenMainMenu;
+        },
+        3000);
+    kestoManager = nullptr;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(opened, std::vector<int32_t>{0}) << "only the connecting logo opened";
+    EXPECT_TRUE(net().isIdle());
+    EXPECT_GE(net().disconnectCalls, 1u);
+    EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::MainMenu);
+    world.reset();
+}
+
+// The sign-in at the lab's game server (the stand-in, answering as the lab does) on a first
+// visit: connected, the home region chosen and the notice seen, every store of the way holds
+// the platform user's own data under the platform user's name, so a restart finds it as theirs.
+TEST_F(TopMenuTest, TheLabsSignInKeepsThePlatformUsersSaveAsTheirs)
+{
+    ScopedCabinetFolder folder;
+    standin::GameServerStandIn server{standInKeys(defaultTitleConfig())};
+    ASSERT_TRUE(server.start());
+    std::ofstream(folder.folder() + "cabinet_settings.txt") << "game_server_port = " << server.port() << "\n";
+    VynTest::reset(folder.folder().c_str());
+    KestoManager manager;
+    manager.update();
+    ASSERT_NE(manager.gsClient, nullptr);
+    kestoManager = &manager;
+    h().afterTasks = [&] {
+        net().update();
+        manager.update();
+    };
+    net().platformAuthentication = true;
+    playerTableClear();
+    playerSaveCreate(7, u"Top");
+    playerTable.entries[0].game.trophyDates[5] = 0x600DDA7Eu;
+    playerTable.entries[0].net.ratedWins = 77;
+    startInSequence();
+    answerRoadPopups();
+    const bool idle = runToIdle();
+    h().afterTasks = [this] { net().update(); };
+    kestoManager = nullptr;
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(opened, (std::vector<int32_t>{0, 1, 3})) << "connected, then the region and the notice";
+    EXPECT_TRUE(net().isInternetConnection());
+    EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"Top");
+    ASSERT_FALSE(h().saveWrites.empty());
+    for (const std::vector<uint8_t>& payload : h().saveWrites) {
+        PlayerTableEntry saved{};
+        ASSERT_TRUE(PlayerSaveFile::decodePayload(payload.data(), payload.size(), u"Top", &saved, nullptr))
+            << "a store held another player's data";
+        EXPECT_EQ(saved.game.trophyDates[5], 0x600DDA7Eu);
+        EXPECT_EQ(saved.net.ratedWins, 77);
+    }
+    world.reset();
+    server.stop();
 }
 
 // Back asks; "no" (and back on the question) keeps the menu and the connection, "yes"

@@ -89,6 +89,7 @@ TEST_F(VynCredit, FreePlayChargesNothing)
 {
     useSettings("free_play = 1\n");
     EXPECT_TRUE(Credit_isFreePlay());
+    EXPECT_FALSE(Credit_isZero()) << "nothing is lacking on free play: no coin is asked for";
     VynTest::setCredits(2, 0);
     EXPECT_TRUE(begin());
     EXPECT_TRUE(continuePlay());

@@ -5,17 +5,20 @@
 // and searches from the endless game; the two meet through the link server's local scope and
 // play the match to its end (one side drops its pieces straight down and loses). A shop's
 // match is booked on neither card: no rating moves, no count grows, no disconnect penalty is
-// held open while it runs, and nothing of the player's data goes to the game server. Two
+// held open while it runs, and nothing of the player's data goes to the game server. The
+// match's start call shows both players' own pictures, never the layout's stand-ins. Three
 // pictures of each cabinet are kept in build/in_shop_road/ for people to look at: the entry's
-// choice on IN-SHOP, and the match under way.
+// choice on IN-SHOP, the start call, and the match under way.
 
 #include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/clVyn3Entry.h"
+#include "match/InGameScene.h"
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
+#include "platform/AssetReport.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/Scene.h"
@@ -53,6 +56,11 @@ constexpr int kFramesAfterTheMatch = 180;
 // opened.
 constexpr int64_t kChoiceFrames = 6;
 constexpr int64_t kMatchFrames = 600;
+// The match scene's frames up to the end of the first start call are all drawn (a stand-in of
+// the layout drawn in place of a player's picture is noted only when drawn), and a picture of
+// the call is kept once both players' pictures have come in.
+constexpr int64_t kCallFrames = 150;
+constexpr int64_t kCallPictureFrame = 60;
 
 struct Report {
     int32_t started;
@@ -69,6 +77,8 @@ struct Report {
     int32_t blazeRating;
     int32_t penaltyPoints;
     int32_t pictures;       // pictures kept
+    int32_t standIns;       // layout stand-ins drawn as they stand (a picture the game failed to put in)
+    char standIn[64];       // the first of them
     int32_t stopCount;
     int32_t scenes[kMaxStops];
     char failure[160];
@@ -91,8 +101,18 @@ bool walkCabinet(int fd, const std::string& folder, int number)
     int afterClose = 0;
     int64_t choiceShown = 0;   // frames the entry's choice has stood on IN-SHOP
     int64_t matchFrames = 0;   // frames since the match opened
-    // Only the pictures' frames are drawn: the one that may reach each count.
+    int64_t callFrames = 0;    // frames since the first start call was raised (0: not yet)
+    // Only the pictures' frames and the start call are drawn.
     bool drawNext = false;
+    struct StandIns final : AssetLookupRecorder {
+        void lookup(const AssetLookup& lookup) override
+        {
+            if (lookup.kind != AssetLookupKind::StandIn) return;
+            if (report->standIns++ == 0) std::snprintf(report->standIn, sizeof report->standIn, "%s", lookup.name ? lookup.name : "");
+        }
+        Report* report = nullptr;
+    } standIns;
+    standIns.report = &report;
     options.drawFrame = [&](int64_t) { return drawNext; };
     const auto keep = [&](const char* what) {
         int width = 0, height = 0;
@@ -111,6 +131,15 @@ bool walkCabinet(int fd, const std::string& folder, int number)
             if (++matchFrames == kMatchFrames) keep("match");
             drawNext = matchFrames == kMatchFrames - 1;
         }
+        // The match scene drawn from its first frame to the end of the first game's start
+        // call, as a window shows it; the picture once the call has been up a while.
+        const auto* base = scene == SceneId::Match2P ? dynamic_cast<const Nubi::Main::Base*>(currentSceneTask) : nullptr;
+        if (base && callFrames == 0 && base->state == Nubi::Main::SceneState::StartCall) callFrames = 1;
+        const bool drawn = base && callFrames <= kCallFrames;
+        if (callFrames == kCallPictureFrame) keep("match_start_call");
+        if (callFrames > 0) ++callFrames;
+        drawNext = drawNext || drawn;
+        assetLookupRecorder = drawn ? &standIns : nullptr;
         if (running) {
             opened = true;
             report.rule = matchSettings.rule;
@@ -146,6 +175,7 @@ bool walkCabinet(int fd, const std::string& folder, int number)
     report.started = walker.start() ? 1 : 0;
     if (report.started)
         report.walked = walker.walkUntil([&](const OnlineRoadWalker&) { return afterClose >= kFramesAfterTheMatch; });
+    assetLookupRecorder = nullptr;
     const CardPlayerRecord& card = arcadePlayState.cardPlayer;
     report.cardGames = int32_t(card.classicGames + card.blazeGames);
     report.classicRating = card.classicRating;
@@ -192,7 +222,8 @@ TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
         ASSERT_TRUE(reports[i].walked);
         EXPECT_GT(reports[i].touched, 0) << "the entry never waited for the card";
         EXPECT_TRUE(reports[i].inShop);
-        EXPECT_EQ(reports[i].pictures, 2) << "the entry's choice and the match kept";
+        EXPECT_EQ(reports[i].pictures, 3) << "the entry's choice, the start call and the match kept";
+        EXPECT_EQ(reports[i].standIns, 0) << "the start call drew the layout's stand-in " << reports[i].standIn;
         EXPECT_EQ(reports[i].penaltyHeld, CardPlayerRecord::kPenaltyNone) << "a shop's match held a penalty open";
         // Both cards are new players: what they hold after the match is what they started with.
         EXPECT_EQ(reports[i].cardGames, 0);

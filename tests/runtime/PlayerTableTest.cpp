@@ -9,6 +9,7 @@
 #include <functional>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +179,42 @@ TEST_F(PlayerSaveFileTest, AStoredProfileComesBackAfterARestart)
     EXPECT_EQ(0, std::memcmp(&back->game, &playerTable.entries[0].game, sizeof back->game));
     EXPECT_EQ(0, std::memcmp(&back->net, &playerTable.entries[0].net, sizeof back->net));
     EXPECT_EQ(0, std::memcmp(&back->system, &playerTable.entries[0].system, sizeof back->system));
+}
+
+// While another player borrows the local player's place, the file keeps the owner's data
+// whatever the borrower changes; a second loan before the return keeps the owner's copy, and
+// the return gives the owner back exactly.
+TEST_F(PlayerSaveFileTest, ALentLocalPlayerIsNeverStoredAsTheOwner)
+{
+    const auto owner = std::make_unique<PlayerTableEntry>(playerTable.entries[0]);
+    PlayerSaveFile::lendLocalPlayer();
+    ASSERT_TRUE(PlayerSaveFile::localPlayerLent());
+    PlayerTableEntry& local = playerTable.entries[0];
+    std::u16string(u"GUEST").copy(local.firstName, 5);
+    local.firstName[5] = 0;
+    playerSaveReset(&local.game);
+    local.net.rating = 1111;
+    PlayerSaveFile::lendLocalPlayer();  // a second play's start before the first one's end
+    PlayerSaveFile::storeAndFlush();
+
+    auto back = std::make_unique<PlayerTableEntry>();
+    bool found = false;
+    loadInto(back.get(), &found);
+    ASSERT_TRUE(found) << "the file is still the owner's";
+    EXPECT_EQ(back->game.trophyKinds38to41, 777u);
+    EXPECT_EQ(back->net.rating, 2345);
+
+    PlayerSaveFile::returnLocalPlayer();
+    EXPECT_FALSE(PlayerSaveFile::localPlayerLent());
+    EXPECT_EQ(0, std::memcmp(&playerTable.entries[0], owner.get(), sizeof *owner));
+    PlayerSaveFile::returnLocalPlayer();  // no loan: nothing changes
+    EXPECT_EQ(0, std::memcmp(&playerTable.entries[0], owner.get(), sizeof *owner));
+    // The owner's changes after the return are stored again.
+    playerTable.entries[0].net.rating = 2400;
+    PlayerSaveFile::storeAndFlush();
+    loadInto(back.get(), &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(back->net.rating, 2400);
 }
 
 TEST_F(PlayerSaveFileTest, TheFileMadeByTheFixtureWriterReadsTheSame)

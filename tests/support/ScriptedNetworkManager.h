@@ -28,9 +28,14 @@ public:
 
     void createInternetObjects() override
     {
-        auto* auth = new ScriptedAuthentication;
-        auth->script = authenticationScript;
-        if (registerObject(auth)) authentication = auth;
+        if (platformAuthentication) {
+            auto* auth = new AuthenticationInet_Win;
+            if (registerObject(auth)) authentication = auth;
+        } else {
+            auto* auth = new ScriptedAuthentication;
+            auth->script = authenticationScript;
+            if (registerObject(auth)) authentication = auth;
+        }
         auto* scripted = new ScriptedMatching;
         scripted->script = matchingScript;
         if (registerObject(scripted)) matching = scripted;
@@ -64,6 +69,9 @@ public:
 
     // The scripts the next connect(1) gives its objects.
     ScriptedBusy authenticationScript;
+    // The next connect(1) signs in through the platform's own authentication object (the
+    // online-service manager's game server) instead of the scripted one.
+    bool platformAuthentication = false;
     ScriptedBusy matchingScript;
     ScriptedBusy dataStoreScript;
     // The ranking object of the next connect(1) (the manager owns it); the platform's own

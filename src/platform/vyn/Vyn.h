@@ -162,7 +162,8 @@ int32_t Credit_getCredit();
 int32_t Credit_getRemain();
 int32_t Credit_getCoinToCredit();
 bool Credit_isFreePlay();
-// No credit and no coin toward the next one.
+// No credit and no coin toward the next one, on a cabinet that charges for its plays: on free
+// play nothing is ever lacking, so it is false there (the payment asks for no coin).
 bool Credit_isZero();
 // The credits pay for `count` plays.
 bool Credit_isGameCostEnough(int32_t count);

@@ -187,7 +187,7 @@ bool Credit_isZero()
 {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return s.credits == 0 && s.remain == 0;
+    return !s.settings.freePlay && s.credits == 0 && s.remain == 0;
 }
 
 bool Credit_isGameCostEnough(int32_t count)
