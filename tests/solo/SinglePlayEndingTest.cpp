@@ -1,6 +1,6 @@
 // A single arcade play in the endless scene: how each way a game of it ends goes on - a new
 // game, or the finish before the result - with the finish cut-in and the sounds each way
-// takes (the life display counting a life down, the time up, the finish's fanfare).
+// takes (a life lost, the time up, the finish's fanfare).
 
 #include "graphic/Flitmark/Allocator.h"
 #include "match/ArcadeRules.h"
@@ -77,7 +77,7 @@ struct Ending {
     End end;
     int lives;          // lives when the game ends
     int finishCutIns;   // finish cut-ins shown
-    int lifeDown;       // sound 156: the life display counts a life down
+    int lifeDown;       // sound 156: a life is lost
     int timeUp;         // sound 158: the time is up
     int finish;         // sound 58: the finish's fanfare
     bool newGame;       // a new endless game follows in the scene (else the finish state)
