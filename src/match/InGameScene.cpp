@@ -62,6 +62,11 @@ constexpr uint32_t kPauseKey = 0x0008;     // key 7
 constexpr uint8_t kRecordDone = 0x01;
 constexpr uint8_t kRecordPause = 0x02;
 constexpr uint32_t kDemoStartKeys = 0x2009;
+// The arcade play's sound effects: a life taken, the single play's time up, and the fanfare
+// of its finish once the music has stopped.
+constexpr int32_t kSeLifeLost = 156;
+constexpr int32_t kSeTimeUp = 158;
+constexpr int32_t kSeFinish = 58;
 
 Effect::Null nullEffects;
 CutIn::Null nullCutIns;
@@ -290,6 +295,11 @@ void Base::gameStart()
     onMatchStart();
     // The loading screen the scene raised while it was built leaves before the fade in.
     setState(loadingHeld ? SceneState::LoadingLeave : SceneState::FadeIn);
+}
+
+void Base::showFinishCutIn()
+{
+    if (manager && manager->getCutInDisplay()) manager->getCutInDisplay()->finishCutIn();
 }
 
 void Base::showGameStartEffect()
@@ -609,17 +619,23 @@ void Base::arcadeStep()
     const float speed = manager->getSpeed();
     if (sceneKind == SceneKind::Endless && !playOver) {
         switch (a.step(speed, isPlayTimeRunning())) {
+        case ArcadeRules::Event::LifeLost:
+            soundPlaySe(kSeLifeLost);
+            break;
         case ArcadeRules::Event::ContinueOffered:
             // No life left: nobody is to be found for this play any more.
+            soundPlaySe(kSeLifeLost);
             statsMatchPause();
             if (networkManager) networkManager->cancelMatching();
             break;
         case ArcadeRules::Event::GameOver:
+            soundPlaySe(kSeLifeLost);
             statsMatchPause();
             if (networkManager) networkManager->cancelMatching();
             endPlay();
             break;
         case ArcadeRules::Event::TimeUp:
+            soundPlaySe(kSeTimeUp);
             statsMatchResume();
             manager->setHold(true);
             break;
@@ -642,9 +658,11 @@ void Base::arcadeStep()
         }
         if (a.singleMode()) {
             if (a.timeUp && manager->isHoldReached() && !singleContinue && !timeUpShown) {
+                showFinishCutIn();
                 waitFrames = 223;
                 setState(SceneState::Finish);
                 manager->musicStopAll(true);
+                soundPlaySe(kSeFinish);
                 timeUpShown = 1;
             }
             if (!newRecordShown && a.bestScore != 0 && a.bestScore < manager->queryLocalPlayer()) {
@@ -1051,9 +1069,12 @@ void Base::stateGameEnd()
         replaySetDecided();
         if (sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay) statsMatchEnd(false);
         if (arcade_ && arcade_->singleMode()) {
+            // A lost game of the single arcade play is not yet its end: the loss wait decides
+            // whether a new game follows or the finish.
             waitFrames = 120;
             setState(SceneState::SingleLoss);
         } else {
+            showFinishCutIn();
             waitFrames = 223;
             setState(SceneState::Finish);
         }
@@ -1079,6 +1100,7 @@ void Base::stateConfirmLeave()
 void Base::stateSingleLoss()
 {
     if (arcade_) arcade_->loseSingleGame();
+    soundPlaySe(kSeLifeLost);
     setState(SceneState::SingleLossWait);
 }
 
@@ -1089,6 +1111,7 @@ void Base::stateSingleLossWait()
         return;
     }
     if (!arcade_ || arcade_->lives <= 0) {
+        showFinishCutIn();
         waitFrames = 223;
         setState(SceneState::Finish);
         return;
@@ -1105,9 +1128,12 @@ void Base::stateSingleLossWait()
         waitFrames = 0;
         setState(SceneState::Leaving);
     } else {
+        // The time ran out while the lost game waited: the play finishes as at its time up.
+        showFinishCutIn();
         waitFrames = 223;
         setState(SceneState::Finish);
         manager->musicStopAll(true);
+        soundPlaySe(kSeFinish);
     }
 }
 

@@ -178,6 +178,9 @@ public:
     virtual void onMatchStart() {}
     // The set is decided and its results counted (before the result windows).
     virtual void onSetDecided() {}
+    // The finish cut-in of the match manager's cut-in display: the match (or the single
+    // arcade play) is over and its result follows.
+    virtual void showFinishCutIn();
     // Before a further match that may bring other characters: what the scene keeps loaded
     // per player (the result pictures) is loaded again.
     virtual void resetPlayerFlags() {}

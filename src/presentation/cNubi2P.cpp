@@ -1220,7 +1220,6 @@ void cNubi2P::onSetDecided()
 {
     // The winner is known: the win boxes count what the manager counted.
     updateWins();
-    if (cutIns) cutIns->finishCutIn();
 }
 
 bool cNubi2P::handicapMatch = false;

@@ -53,7 +53,7 @@ public:
     bool hasRecordScreen() const override { return sceneKind == SceneKind::Endless; }
 
     void onMatchStart() override;
-    // The decided match ends with the finish cut-in.
+    // The decided set's wins are counted into the win boxes.
     void onSetDecided() override;
     // The result windows of a decided match: none in a replay or the attract demo (false).
     bool stepResult(bool noResult) override;

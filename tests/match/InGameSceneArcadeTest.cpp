@@ -12,6 +12,7 @@
 #include "solo/ReplaySaveDialog.h"
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
+#include "platform/AssetReport.h"
 #include "online/NetworkManager.h"
 #include "rules/MatchServices.h"
 #include "support/RecordingNetworkManager.h"
@@ -181,6 +182,45 @@ TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
     EXPECT_EQ(rules.playTimer, 3600.0f) << "a fresh life's time";
     EXPECT_FALSE(rules.dialogOpen);
     EXPECT_EQ(rules.livesLostToTimer, 1);
+}
+
+// How often sound effect `id` is asked for while it is installed.
+class SoundCount : public AssetLookupRecorder {
+public:
+    explicit SoundCount(int id) : id_(id), previous_(assetLookupRecorder) { assetLookupRecorder = this; }
+    ~SoundCount() override { assetLookupRecorder = previous_; }
+    void lookup(const AssetLookup& l) override
+    {
+        if (l.kind == AssetLookupKind::Sound && l.index == id_) ++times;
+    }
+    int times = 0;
+
+private:
+    int id_;
+    AssetLookupRecorder* previous_;
+};
+
+TEST_F(ArcadeOnPlatform, EachLifeTheTimerTakesSoundsOnce)
+{
+    constexpr int kSeLifeLost = 156;
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(2);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
+    SoundCount lifeLost(kSeLifeLost);
+    rules.playTimer = 20.0f;
+    ASSERT_TRUE(runUntil([&] { return rules.lives == 1; }, 100));
+    runUntil([] { return false; }, 30);
+    EXPECT_EQ(lifeLost.times, 1);
+    // The last life: the continue question follows the sound.
+    rules.playTimer = 20.0f;
+    ASSERT_TRUE(runUntil([&] { return rules.dialogOpen; }, 100));
+    runUntil([] { return false; }, 30);
+    EXPECT_EQ(rules.lives, 0);
+    EXPECT_EQ(lifeLost.times, 2);
 }
 
 TEST_F(ArcadeOnPlatform, NearClosingTimeNoContinueIsOfferedAndThePlayEnds)
