@@ -184,6 +184,9 @@ public:
     void createSetCounter();
     // The archive the set counter's sheets come from.
     virtual uint32_t setCounterArchive() const { return mainArchive; }
+    // The consecutive wins the single play's result shows (endless play answers its run's
+    // wins; this scene counts none).
+    virtual int resultWinStreak() const { return 0; }
     void loadDigitTexture();
     bool isEightPlayer() const { return eightPlayer != 0; }
     // The stage background of this match (a task that the match end kills).

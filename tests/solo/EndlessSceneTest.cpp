@@ -8,6 +8,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "presentation/GameStartEffectTask.h"
+#include "presentation/PointGetTypeNormal.h"
 #include "match/MatchSetup.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/cNubi2P.h"
@@ -92,6 +93,33 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene == nullptr; }, 120));
     EXPECT_EQ(matchSettings.playerCount, 1);
     EXPECT_TRUE(entryIsEmpty(matchSettings.entries[1]));
+}
+
+TEST_F(EndlessSceneTest, TheResultWindowsAreGivenTheRunsWinsNotTheVersusStreak)
+{
+    // A versus streak of another play is left in the play state: the run's result must not
+    // take it. The run wins three times, then the human loses.
+    setUpRun(1);
+    arcadePlayState.winStreak = 7;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(defeatOpponent()) << "opponent " << n << " comes into play";
+        ASSERT_TRUE(runUntil([n] { return scene()->getWins() == n + 1; }, 600)) << "the defeat counts";
+    }
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+    scene()->getManager()->getMatchPlayer(0)->loseField();
+    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
+    ASSERT_TRUE(runUntil([this] {
+        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+        return scene()->state != Nubi::Main::SceneState::RecordScreen;
+    }, 60 * 20));
+    // The result windows come up with their point display.
+    ASSERT_TRUE(runUntil([] { return Nubi::PointGetNormal::pointGetTypeNormalInstance != nullptr; }, 60 * 20))
+        << "the result windows show a point display";
+    EXPECT_EQ(Nubi::PointGetNormal::pointGetTypeNormalInstance->winStreak(), 3) << "the run's three wins";
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
 }
 
 TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
