@@ -1231,6 +1231,11 @@ void cNubi2P::onReplayPlaybackStart()
     if (battleHistory) battleHistory->clear();
 }
 
+void cNubi2P::onReplayPlaybackStop()
+{
+    if (battleHistory) battleHistory->stopFollowing();
+}
+
 bool cNubi2P::pollHandicapRequest()
 {
     handicapRequested = handicapMatch && sceneKind != SceneKind::AttractDemo && matchKind != MatchKind::Replay ? 1 : 0;

@@ -91,6 +91,7 @@ public:
     static bool handicapMatch;
     // The battle history is rebuilt for the game that plays.
     void onReplayPlaybackStart() override;
+    void onReplayPlaybackStop() override;
 
     ResTex* getPieceTexture() const { return pieceTexture; }
     // The match's effect dispatcher (null before the set-up).
