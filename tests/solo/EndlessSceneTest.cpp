@@ -16,6 +16,9 @@
 #include "solo/EndlessSceneFixture.h"
 #include "solo/FieldMoveSmokeEff.h"
 #include "solo/TokoPlayerAppear.h"
+#include "solo/TokoVsWinsDisp.h"
+#include "support/CastRect.h"
+#include "presentation/NubiField2P.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +123,57 @@ TEST_F(EndlessSceneTest, TheResultWindowsAreGivenTheRunsWinsNotTheVersusStreak)
         << "the result windows show a point display";
     EXPECT_EQ(Nubi::PointGetNormal::pointGetTypeNormalInstance->winStreak(), 3) << "the run's three wins";
     ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
+}
+
+// Each new count stays up until the next defeat or the end of the run, so it stands while the
+// next opponent plays: its plate stands beside the fields, where neither field's pieces pass
+// over or under it.
+TEST_F(EndlessSceneTest, TheWinCountStaysBesideTheNextOpponentsFieldNotOverIt)
+{
+    struct Allocator {
+        Flitmark::MemoryAllocator* previous = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        ~Allocator() { Flitmark::setAllocator(previous); }
+    } allocator;
+    setUpRun(0);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    ASSERT_TRUE(defeatOpponent());
+    auto count = [] () -> Nubi::Endless::TokoVsWinsDisp* {
+        Nubi::Endless::TokoVsWinsDisp* found = nullptr;
+        for (TaskBase* t = scene()->firstChild; t; t = t->nextSibling)
+            if (auto* d = dynamic_cast<Nubi::Endless::TokoVsWinsDisp*>(t); d && !(t->flags & TaskBase::kFlagKilled)) found = d;
+        return found;
+    };
+    ASSERT_TRUE(runUntil([&] { return count() && count()->state == Nubi::Endless::TokoVsWinsDisp::kShown; }, 600))
+        << "the count comes in and stays";
+    EXPECT_EQ(count()->shown, 1);
+    // The next opponent slides in and plays; the count is still up.
+    ASSERT_TRUE(runUntil([] {
+        Nubi::Player::NubiPlayerBase* p = scene()->getManager()->getMatchPlayer(1);
+        return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying && p && p->isPlaying() &&
+               p->getField() && p->getField()->getPiecePhase() == Nubi::Field::kPieceFalling;
+    }, 60 * 20));
+    ASSERT_NE(count(), nullptr);
+    EXPECT_EQ(count()->state, Nubi::Endless::TokoVsWinsDisp::kShown) << "a count stays until the next defeat";
+    FlitmarkScenePlayer* player = count()->scenePlayer();
+    ASSERT_NE(player, nullptr) << "the layout is there";
+    Flitmark::LayerHandle layer = player->findLayer("opener_anime");
+    ASSERT_TRUE(layer);
+    // Every picture of the count, against both fields with their frames.
+    constexpr float kFrame = 20.0f;
+    for (int slot = 0; slot < 2; ++slot) {
+        auto* view = dynamic_cast<Nubi::P2P::NubiField2P*>(scene()->getFieldView(slot));
+        ASSERT_NE(view, nullptr) << "slot " << slot;
+        const auto origin = view->getOrigin();
+        const LayoutRect field{origin.x - kFrame, origin.x + Nubi::P2P::NubiField2P::kWidth + kFrame, origin.y - kFrame,
+                               origin.y + Nubi::P2P::NubiField2P::kHeight + kFrame, true};
+        for (const char* name : {"plate", "num_opener", "label"}) {
+            const LayoutRect r = castRect(layer->findCast(name));
+            ASSERT_TRUE(r.valid) << name;
+            EXPECT_FALSE(r.overlaps(field)) << name << " " << r << " stands over field " << slot << " " << field;
+            EXPECT_TRUE((LayoutRect{0.0f, 1920.0f, 0.0f, 1080.0f, true}.contains(r))) << name << " " << r << " on the screen";
+        }
+    }
 }
 
 TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
