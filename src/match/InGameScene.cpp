@@ -447,6 +447,8 @@ bool Base::handleMenuChoice()
         restartRequested = 1;
         finishRequested = 1;
     }
+    // From the start: a watched replay stops playing before the scene restarts it.
+    if ((item == 8 || item == 13) && matchKind == MatchKind::Replay) replayStopPlayback();
     if (choice.resetSetCounter) {
         // The match starts over (play again, or a replay from its start): its set counts and
         // the pictures loaded for its players go.

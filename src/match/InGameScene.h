@@ -223,6 +223,8 @@ public:
     virtual bool stepHandicapMenu() { return true; }
     // A replay's playback has (re)started, also after a seek.
     virtual void onReplayPlaybackStart() {}
+    // The replay is about to be played again from its start (the scene's battle history).
+    virtual void onReplayPlaybackStop() {}
 
     // Hold (release false) or let go of the play's work items in update groups 2-7.
     void suspendGameWorks(bool release);
@@ -323,6 +325,8 @@ public:
     // The pause menu opened or closed: paused time is not part of a recording's duration,
     // and the replay player's controls rest while it is open.
     void replayPauseMenu(bool open);
+    // A watched replay stops before the scene plays it again from its start.
+    void replayStopPlayback();
 
     // Every change of the scene state goes through here.
     void setState(SceneState next) { state = next; }

@@ -157,6 +157,15 @@ bool Base::replaySaveBusy() const
     return false;
 }
 
+void Base::replayStopPlayback()
+{
+    Replay::Player* p = player();
+    if (!p) return;
+    // The history stops following the player first: it must not act on the play that stops.
+    onReplayPlaybackStop();
+    p->stopPlaying();
+}
+
 void Base::replayPauseMenu(bool open)
 {
     if (Replay::Player* p = player()) {

@@ -306,6 +306,29 @@ void Player::setBattleHistoryShown(bool shown)
     }
 }
 
+void Player::stopPlaying()
+{
+    if (seekMode != kSeekNone || seekRequest) {
+        // A seek muted the match: the restart is heard again.
+        soundApplyMasterVolume();
+        soundVoicesMuted = false;
+    }
+    seekMode = kSeekNone;
+    seekRequest = 0;
+    seekPlaying = 0;
+    transition = 0.0f;
+    paused = 0;
+    battleHistoryShown = 0;
+    delete pauseMarker;
+    pauseMarker = nullptr;
+    gameIndex = 0;
+    gameEntry = nullptr;
+    for (Reader& r : readers) r = Reader{};
+    endedCount = 0;
+    endedMask = 0;
+    if (managerInstance) managerInstance->setSpeedFactor(0.0f);
+}
+
 void Player::applySpeed()
 {
     if (managerInstance) managerInstance->setSpeedFactor(paused ? 0.0f : speedForIndex(speedIndex));

@@ -64,6 +64,10 @@ public:
     // The timeline's request: go to a frame of the current game (step 0: automatic).
     void requestSeek(uint32_t target, uint32_t step);
     bool isSeekRequested() const { return seekRequest != 0; }
+    // Playing stops for a restart from the replay's start (the menu's "from the start"):
+    // a pause, an open battle history and a seek end, their sound and speed changes are
+    // undone, and the next game the scene begins is the replay's first.
+    void stopPlaying();
     // The scene tells whether its pause menu is open and shows the battle history.
     void setPauseMenuOpen(bool open) { pauseMenuOpen = open ? 1 : 0; }
     void setBattleHistoryShown(bool shown);

@@ -23,6 +23,8 @@ public:
 
     void update() override;
     void skip() override;
+    // The consecutive-win count it was given (shown by the single-play layout).
+    int winStreak() const { return winStreak_; }
 
     // The frame of the "pattern" pose that shows a finish kind and value.
     static int finishPattern(int kind, int value);

@@ -72,6 +72,18 @@ void ReplayBattleHistoryTask::setShown(bool on, int32_t localFrame)
     nextState = kOpening;
 }
 
+void ReplayBattleHistoryTask::stopFollowing()
+{
+    if (timeline) timeline->closeNow();
+    shown = 0;
+    lastGiven = 0;
+    jumpRequested = 0;
+    moved = 0;
+    displayState = nextState = kIdle;
+    history.scrollLeft = 0;
+    history.scrollStepSize = 0;
+}
+
 void ReplayBattleHistoryTask::input(uint32_t repeat, uint32_t trigger, uint32_t held)
 {
     if (displayState != kIdle || !shown) return;

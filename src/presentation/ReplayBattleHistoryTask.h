@@ -40,6 +40,9 @@ public:
     void clearFrom(const uint8_t* region, size_t length, int players);
     // Open (true) or close (false); nothing when the value equals the last one given.
     void setShown(bool shown, int32_t localFrame);
+    // The replay is played again from its start: the history closes at once, without its
+    // closing animation and without a jump it was asked for, and waits to be opened again.
+    void stopFollowing();
     // The listener side: the cursor back on a column.
     void resetCursor(int column) { history.resetCursor(column); }
     void update() override;

@@ -1109,7 +1109,7 @@ bool cNubi2P::stepResult(bool noResult)
     else if (sceneKind == SceneKind::Versus)
         c.winnerCharacter = winner >= 0 ? manager->getPlayer(winner)->getCharacter() : -1;
     else if (winner >= 0 || first >= 0) c.winnerCharacter = matchSettings.entries[winner >= 0 ? winner : first].character;
-    c.winStreak = sceneKind == SceneKind::Endless ? static_cast<int>(arcadePlayState.winStreak) : 0;
+    c.winStreak = sceneKind == SceneKind::Endless ? resultWinStreak() : 0;
     resultWindowManager->start(ResultWindowManager::sequenceType(noResult, c), c);
     return true;
 }
@@ -1228,6 +1228,11 @@ MatchAchievements::Sink* cNubi2P::achievementSink = nullptr;
 void cNubi2P::onReplayPlaybackStart()
 {
     if (battleHistory) battleHistory->clear();
+}
+
+void cNubi2P::onReplayPlaybackStop()
+{
+    if (battleHistory) battleHistory->stopFollowing();
 }
 
 bool cNubi2P::pollHandicapRequest()

@@ -91,6 +91,7 @@ public:
     static bool handicapMatch;
     // The battle history is rebuilt for the game that plays.
     void onReplayPlaybackStart() override;
+    void onReplayPlaybackStop() override;
 
     ResTex* getPieceTexture() const { return pieceTexture; }
     // The match's effect dispatcher (null before the set-up).
@@ -184,6 +185,9 @@ public:
     void createSetCounter();
     // The archive the set counter's sheets come from.
     virtual uint32_t setCounterArchive() const { return mainArchive; }
+    // The consecutive wins the single play's result shows (endless play answers its run's
+    // wins; this scene counts none).
+    virtual int resultWinStreak() const { return 0; }
     void loadDigitTexture();
     bool isEightPlayer() const { return eightPlayer != 0; }
     // The stage background of this match (a task that the match end kills).

@@ -24,6 +24,8 @@ public:
     ~TokoVsWinsDisp() override;
 
     void update() override;
+    // The "Opener" scene it plays (null when the layout is missing).
+    FlitmarkScenePlayer* scenePlayer() const { return player_; }
 
     int32_t shown;
     int32_t state = kIn;

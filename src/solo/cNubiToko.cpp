@@ -155,6 +155,11 @@ uint32_t cNubiToko::singleRecordCount() const
     return static_cast<uint32_t>(wins < 0 ? 0 : (wins > Endless::kMaxWins ? Endless::kMaxWins : wins));
 }
 
+int cNubiToko::resultWinStreak() const
+{
+    return static_cast<int>(singleRecordCount());
+}
+
 void cNubiToko::onWins(int n, cNubiToko* scene)
 {
     if (!scene || scene->ended) return;

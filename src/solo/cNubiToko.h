@@ -16,7 +16,8 @@ class ResTex;
 // The hooks of the match scene it answers (the in-game scene base's names): killGameTasks
 // (pause task groups), endMatch, restartMatch, exitMatch, allPlayersDone, isRecordScreenDone
 // (shows the result, then checks for a new record and waits for its effect), singleRecordCount
-// (the win count), createBackground; the opponent's readiness holds the start of play.
+// (the win count), resultWinStreak (the same count for the result windows), createBackground;
+// the opponent's readiness holds the start of play.
 
 namespace Nubi::P2P {
 
@@ -33,6 +34,7 @@ public:
     bool allPlayersDone() override;
     bool isRecordScreenDone() override;
     uint32_t singleRecordCount() const override;
+    int resultWinStreak() const override;
     void createBackground() override;
 
     // The loader reports a new win count.

@@ -164,10 +164,10 @@ float castPosition(const swif::Layout& layout, const std::string& castName, int 
     return 0.0f;
 }
 
-// The endless mode's overlays: the count of wins as a challenger comes stands over the middle
-// of the challenger's field (the right one), not over its corner; the count of the run's
-// wins at its end stands over the player's own field; the matching state ("STOPPED")
-// stands clear of the challenger's field frame and of the count.
+// The endless mode's overlays: the count of wins, which stays up while the next challenger
+// plays, stands on the screen clear of the challenger's field (the right one) and its frame;
+// the count of the run's wins at its end stands over the player's own field; the matching
+// state ("STOPPED") stands clear of the challenger's field frame and of the count.
 TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOther)
 {
     swif::Layout toko, lifeTimer;
@@ -183,11 +183,12 @@ TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOt
     const ScreenRect inner{origin.x, origin.x + 400, origin.y, origin.y + 720};
     const float openerX = castPosition(toko, "opener_root", 0), openerY = castPosition(toko, "opener_root", 1);
     const ScreenRect count = castOnScreen(toko, "opener_anime", "plate", openerX, openerY);
-    const float middleX = (count.left + count.right) / 2, middleY = (count.top + count.bottom) / 2;
-    EXPECT_GT(middleX, inner.left + 150);
-    EXPECT_LT(middleX, inner.right - 150);
-    EXPECT_GT(middleY, inner.top + 100);
-    EXPECT_LT(middleY, inner.bottom - 100);
+    EXPECT_FALSE(count.overlaps(frame));
+    EXPECT_FALSE(count.overlaps(inner));
+    EXPECT_GE(count.left, 0.0f);
+    EXPECT_LE(count.right, 1920.0f);
+    EXPECT_GE(count.top, 0.0f);
+    EXPECT_LE(count.bottom, 1080.0f);
     // The run's count of wins at its end: over the player's own field, clear of the
     // challenger's field and its next-piece window.
     const float scoreX = castPosition(toko, "score_root", 0), scoreY = castPosition(toko, "score_root", 1);

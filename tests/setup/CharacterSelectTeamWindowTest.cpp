@@ -283,6 +283,78 @@ TEST(CharaSelectTeamWindowTest, CharaSelectBackFromTheTeamWindowGivesTheGridBack
     EXPECT_TRUE(visible(s, cursorLayer(0), "ring"));
 }
 
+// The four-player grid reaches up to the title bar: a cursor's player label stays inside its
+// ring, off the bar, on every cell the cursor can stand on.
+TEST(CharaSelectTeamWindowTest, CharaSelectCursorLabelsStayOffTheTitleBar)
+{
+    TeamWindow w;
+    ASSERT_TRUE(w.openCharacters());
+    w.h.frames(20);
+    const CharacterSelect& s = *w.screen;
+    constexpr int kTitleLayer = 36;
+    Box bar{};
+    ASSERT_TRUE(boxOf(castOf(s, kTitleLayer, "title_bar"), &bar));
+    for (int slot = 0; slot < 2; ++slot) {
+        char label[16];
+        std::snprintf(label, sizeof label, "cursor%dp", slot + 1);
+        // Along the top row and down the grid, one cell at a time.
+        for (int move = 0; move < 9; ++move) {
+            w.h.frame();
+            ASSERT_TRUE(visible(s, cursorLabelLayer(slot), label)) << label << " move " << move;
+            Box tag{}, ring{};
+            ASSERT_TRUE(boxOf(castOf(s, cursorLabelLayer(slot), label), &tag));
+            ASSERT_TRUE(boxOf(castOf(s, cursorLayer(slot), "ring"), &ring));
+            EXPECT_FALSE(tag.overlaps(bar)) << label << " stands on the title bar, move " << move;
+            EXPECT_TRUE(tag.inside(ring)) << label << " leaves its ring, move " << move;
+            w.h.pulse(slot, move < 4 ? kRight : 0x80u);
+            w.h.frames(3);
+        }
+    }
+}
+
+// A player's OK mark, in character select and in the team window, leaves the panel's name,
+// character name, player tag, picture and team in view.
+TEST(CharaSelectTeamWindowTest, CharaSelectOkMarksLeaveThePanelsNamesInView)
+{
+    TeamWindow w;
+    ASSERT_TRUE(w.openCharacters());
+    int seen = 0;
+    const auto check = [&](const char* when) {
+        const CharacterSelect& s = *w.screen;
+        for (int slot = 0; slot < 4; ++slot) {
+            if (!visible(s, 39 + slot, "mark_ok")) continue;
+            ++seen;
+            Box mark{}, panel{};
+            ASSERT_TRUE(boxOf(castOf(s, 39 + slot, "mark_ok"), &mark));
+            char name[24];
+            std::snprintf(name, sizeof name, "bg_%dp", slot + 1);
+            ASSERT_TRUE(boxOf(castOf(s, kInfoLayer, name), &panel)) << name;
+            EXPECT_TRUE(mark.inside(panel)) << when << ": the OK of slot " << slot << " leaves its panel";
+            for (const char* part : {"chara_name", "sysfont", "player", "chara", "team", "control_txt"}) {
+                std::snprintf(name, sizeof name, "%s_%dp", part, slot + 1);
+                Box box{};
+                if (!visible(s, kInfoLayer, name) || !boxOf(castOf(s, kInfoLayer, name), &box)) continue;
+                EXPECT_FALSE(mark.overlaps(box)) << when << ": the OK of slot " << slot << " covers " << name;
+            }
+        }
+    };
+    // The people decide their characters and key layouts, then their teams.
+    for (int i = 0; i < 600 && w.screen->step < CharacterSelect::kStepCharactersDone; ++i) {
+        for (int p = 0; p < 2; ++p) (i & 1) ? w.h.release(p, kDecide) : w.h.hold(p, kDecide);
+        w.h.frame();
+        if (i % 10 == 0) check("character select");
+    }
+    for (int p = 0; p < 2; ++p) w.h.release(p, kDecide);
+    ASSERT_TRUE(w.h.runUntil([&] { return w.screen->step == CharacterSelect::kStepTeams; }, 120));
+    w.h.frames(20);
+    for (int i = 0; i < 40 && w.screen->step == CharacterSelect::kStepTeams; ++i) {
+        (i & 1) ? w.h.release(0, kDecide) : w.h.hold(0, kDecide);
+        w.h.frame();
+        if (i % 4 == 0) check("the team window");
+    }
+    EXPECT_GT(seen, 0) << "an OK mark was shown";
+}
+
 class CharaSelectTeamWindowDrawTest : public MenuRendererTest {
 protected:
     bool drawing = false;

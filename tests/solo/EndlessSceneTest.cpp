@@ -8,6 +8,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "presentation/GameStartEffectTask.h"
+#include "presentation/PointGetTypeNormal.h"
 #include "match/MatchSetup.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/cNubi2P.h"
@@ -15,6 +16,9 @@
 #include "solo/EndlessSceneFixture.h"
 #include "solo/FieldMoveSmokeEff.h"
 #include "solo/TokoPlayerAppear.h"
+#include "solo/TokoVsWinsDisp.h"
+#include "support/CastRect.h"
+#include "presentation/NubiField2P.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +96,84 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene == nullptr; }, 120));
     EXPECT_EQ(matchSettings.playerCount, 1);
     EXPECT_TRUE(entryIsEmpty(matchSettings.entries[1]));
+}
+
+TEST_F(EndlessSceneTest, TheResultWindowsAreGivenTheRunsWinsNotTheVersusStreak)
+{
+    // A versus streak of another play is left in the play state: the run's result must not
+    // take it. The run wins three times, then the human loses.
+    setUpRun(1);
+    arcadePlayState.winStreak = 7;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(defeatOpponent()) << "opponent " << n << " comes into play";
+        ASSERT_TRUE(runUntil([n] { return scene()->getWins() == n + 1; }, 600)) << "the defeat counts";
+    }
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+    scene()->getManager()->getMatchPlayer(0)->loseField();
+    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
+    ASSERT_TRUE(runUntil([this] {
+        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+        return scene()->state != Nubi::Main::SceneState::RecordScreen;
+    }, 60 * 20));
+    // The result windows come up with their point display.
+    ASSERT_TRUE(runUntil([] { return Nubi::PointGetNormal::pointGetTypeNormalInstance != nullptr; }, 60 * 20))
+        << "the result windows show a point display";
+    EXPECT_EQ(Nubi::PointGetNormal::pointGetTypeNormalInstance->winStreak(), 3) << "the run's three wins";
+    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
+}
+
+// Each new count stays up until the next defeat or the end of the run, so it stands while the
+// next opponent plays: its plate stands beside the fields, where neither field's pieces pass
+// over or under it.
+TEST_F(EndlessSceneTest, TheWinCountStaysBesideTheNextOpponentsFieldNotOverIt)
+{
+    struct Allocator {
+        Flitmark::MemoryAllocator* previous = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        ~Allocator() { Flitmark::setAllocator(previous); }
+    } allocator;
+    setUpRun(0);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    ASSERT_TRUE(defeatOpponent());
+    auto count = [] () -> Nubi::Endless::TokoVsWinsDisp* {
+        Nubi::Endless::TokoVsWinsDisp* found = nullptr;
+        for (TaskBase* t = scene()->firstChild; t; t = t->nextSibling)
+            if (auto* d = dynamic_cast<Nubi::Endless::TokoVsWinsDisp*>(t); d && !(t->flags & TaskBase::kFlagKilled)) found = d;
+        return found;
+    };
+    ASSERT_TRUE(runUntil([&] { return count() && count()->state == Nubi::Endless::TokoVsWinsDisp::kShown; }, 600))
+        << "the count comes in and stays";
+    EXPECT_EQ(count()->shown, 1);
+    // The next opponent slides in and plays; the count is still up.
+    ASSERT_TRUE(runUntil([] {
+        Nubi::Player::NubiPlayerBase* p = scene()->getManager()->getMatchPlayer(1);
+        return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying && p && p->isPlaying() &&
+               p->getField() && p->getField()->getPiecePhase() == Nubi::Field::kPieceFalling;
+    }, 60 * 20));
+    ASSERT_NE(count(), nullptr);
+    EXPECT_EQ(count()->state, Nubi::Endless::TokoVsWinsDisp::kShown) << "a count stays until the next defeat";
+    FlitmarkScenePlayer* player = count()->scenePlayer();
+    ASSERT_NE(player, nullptr) << "the layout is there";
+    Flitmark::LayerHandle layer = player->findLayer("opener_anime");
+    ASSERT_TRUE(layer);
+    // Every picture of the count, against both fields with their frames.
+    constexpr float kFrame = 20.0f;
+    for (int slot = 0; slot < 2; ++slot) {
+        auto* view = dynamic_cast<Nubi::P2P::NubiField2P*>(scene()->getFieldView(slot));
+        ASSERT_NE(view, nullptr) << "slot " << slot;
+        const auto origin = view->getOrigin();
+        const LayoutRect field{origin.x - kFrame, origin.x + Nubi::P2P::NubiField2P::kWidth + kFrame, origin.y - kFrame,
+                               origin.y + Nubi::P2P::NubiField2P::kHeight + kFrame, true};
+        for (const char* name : {"plate", "num_opener", "label"}) {
+            const LayoutRect r = castRect(layer->findCast(name));
+            ASSERT_TRUE(r.valid) << name;
+            EXPECT_FALSE(r.overlaps(field)) << name << " " << r << " stands over field " << slot << " " << field;
+            EXPECT_TRUE((LayoutRect{0.0f, 1920.0f, 0.0f, 1080.0f, true}.contains(r))) << name << " " << r << " on the screen";
+        }
+    }
 }
 
 TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)

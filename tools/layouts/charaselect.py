@@ -335,7 +335,9 @@ def icon_layout():
     L.layer("chara_cursor", [ring], [grow(name, count) for name, count in overlap_names()])
 
     c = Casts()
-    tag = lambda n: c.image("cursor%dp" % n, 0, 76, 72, 28, label_crops(n - 1), alpha=0)
+    # The player's label sits inside the foot of the ring: above the ring it would stand on
+    # the title bar over the grid's top row in the four-player layout.
+    tag = lambda n: c.image("cursor%dp" % n, 0, -50, 72, 28, label_crops(n - 1), alpha=0)
     show = lambda n: anim("%dp" % n, 1, [{"cast": "cursor%dp" % k, "tracks": [track("alpha", [[0, 255 if k == n else 0]], "constant")]}
                                          for k in range(1, 9)])
     L.layer("chara_cursor_p", [c.plain("cursor_nul", 2000, 0, [tag(n) for n in range(1, 9)])],
@@ -382,6 +384,12 @@ ELEMENTS = {  # name: (x, y, w, h) per kind
 }
 
 
+# The OK mark per kind, from the seat's centre: in the four-player panels it stands under the
+# character's picture, clear of the name, the character's name and the player tag in the
+# panel's top row, which the top-right corner of the others would cover.
+MARK_OK = {2: (-120, -100)}
+
+
 # The key layout control per kind: its centre from the seat's centre and its size. It lies
 # over the seat's own key layout line and inside the panel: in the four- and eight-player
 # layouts the panels stand on the guide bar, so a control hung lower would cover the bar.
@@ -411,7 +419,7 @@ def seat_casts(L, c, kind, seat):
         # The player's grade and rating, between the class and the key layout.
         children.append(dark(c.text("sysfont_dani_%dp" % (seat + 1), -60, -162, 240, 30)))
         children.append(dark(c.text("sysfont_reito_%dp" % (seat + 1), 130, -162, 120, 30)))
-    children.append(c.plain("pos_mark_ok_%dp" % (seat + 1), w / 2 - 60, h / 2 - 40))
+    children.append(c.plain("pos_mark_ok_%dp" % (seat + 1), *MARK_OK.get(kind, (w / 2 - 60, h / 2 - 40))))
     if kind == 3:
         children.append(c.plain("pos_control_select_%dp" % (seat + 1), CONTROL[3][0], CONTROL[3][1]))
     # The key layout control and the OK mark are placed from these in layout coordinates.

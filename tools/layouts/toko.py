@@ -22,9 +22,11 @@ from cabinet_overlays import (ACCENT, DIGITS, INK, PAPER, Project, anim, cells, 
 from charaselect import Casts  # noqa: E402
 
 ARCHIVE = "toko/toko.narc"
-# The middle of the upper half of the challenger's field (the right one), from the screen's
-# centre with y up.
-OPENER_X, OPENER_Y = 487, 140
+# The margin right of the challenger's field (the right one), from the screen's centre with
+# y up. The count stays up while the next challenger plays, so it stands beside that field,
+# never over it: the field spans 288..688 (its frame to 708) and the screen ends at 960.
+OPENER_X, OPENER_Y = 834, 70
+OPENER_W, OPENER_H = 232, 230
 # The middle of the lower half of the player's field (the left one).
 SCORE_X, SCORE_Y = -488, -160
 TEAL = "#2a9d8f"
@@ -34,8 +36,8 @@ co.PICTURES.update({
     "toko_wins_plate": panel(480, 260, "#2b2d42", 1),
     "toko_wins_label": cells(["WINS"], 320, 64, 44, fill=ACCENT, stroke=INK),
     "toko_digits": cells(DIGITS, 72, 104, 88, fill=PAPER, stroke=INK),
-    "toko_opener_plate": panel(420, 150, TEAL, 0.92),
-    "toko_lose_mark": cells(["RUN OVER"], 420, 64, 40, fill=PAPER, plate="#d83a3a", stroke=INK),
+    "toko_opener_plate": panel(232, 230, TEAL, 0.92),
+    "toko_lose_mark": cells(["RUN OVER"], 232, 56, 30, fill=PAPER, plate="#d83a3a", stroke=INK),
     "toko_record": cells(["NEW RECORD!"], 720, 140, 84, fill="#f9d56e", plate="#d83a3a", stroke=INK),
     "toko_record_glow": svg(900, 220, '<ellipse cx="450" cy="110" rx="440" ry="100" fill="#fff6cf" fill-opacity="0.55"/>'),
 })
@@ -62,16 +64,16 @@ def score_project():
                                          text_cast(c, "num_score", 0, -40, 240, 104, "toko_digits", P, DIGITS, "000")])
     layer(L, "score_anime", [root], [pop("in", "score_root", 16), pulse("loop", "label", 60, 140)])
 
-    # The count of wins stands over the middle of the challenger's field (right of centre),
-    # which is still empty when it shows, not over the field's corner; it comes in from the
-    # right and leaves upwards.
+    # The count of wins stands in the margin beside the challenger's field: it stays up while
+    # the next challenger plays, and nothing of that field may pass over or under it. It
+    # comes in from the right and leaves upwards.
     L = P.scene("Opener")
     c = Casts()
-    root = c.plain("opener_root", OPENER_X, OPENER_Y, [c.image("plate", 0, 0, 420, 150, P.crops("toko_opener_plate")),
-                                             text_cast(c, "num_opener", -60, 0, 216, 104, "toko_digits", P, DIGITS,
-                                                       "000"),
-                                             c.image("label", 130, -30, 160, 40, P.crops("toko_wins_label"))])
-    lose = c.image("lose", OPENER_X, OPENER_Y - 100, 420, 64, P.crops("toko_lose_mark"))
+    root = c.plain("opener_root", OPENER_X, OPENER_Y,
+                   [c.image("plate", 0, 0, OPENER_W, OPENER_H, P.crops("toko_opener_plate")),
+                    text_cast(c, "num_opener", 0, 28, 216, 104, "toko_digits", P, DIGITS, "000"),
+                    c.image("label", 0, -66, 160, 40, P.crops("toko_wins_label"))])
+    lose = c.image("lose", OPENER_X, OPENER_Y - OPENER_H // 2 - 40, OPENER_W, 56, P.crops("toko_lose_mark"))
     lose["color"] = [255, 255, 255, 0]
     layer(L, "opener_anime", [root, lose], [
         anim("in", 15, [{"cast": "opener_root", "tracks": [track("positionX", [[0, 1200], [15, OPENER_X]]),
