@@ -121,7 +121,12 @@ TaskBase* CreateCharacterSelectScene(TaskBase* parent) { return new CharacterSel
 int CharacterSelect::playerCount() const
 {
     // Counts from outside the screen are bounded by the entries the records hold.
-    if (useRoster) return matchRoster.entrantCount > MatchRoster::kEntries ? MatchRoster::kEntries : matchRoster.entrantCount;
+    // In the roster game only the people choose here: the computer entrants (the last ones)
+    // get their characters when they take their seats in the bracket.
+    if (useRoster) {
+        const int people = static_cast<int>(matchRoster.entrantCount) - static_cast<int>(matchRoster.computerCount);
+        return people < 0 ? 0 : (people > MatchRoster::kEntries ? MatchRoster::kEntries : people);
+    }
     return matchSettings.playerCount > MatchSettings::kEntries ? MatchSettings::kEntries : matchSettings.playerCount;
 }
 

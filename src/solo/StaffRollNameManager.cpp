@@ -80,6 +80,7 @@ void StaffRollNameManager::take(int32_t index)
         if (Flitmark::Cast* cast = picture.cast.get()) cast->setHidden(0);
         return;
     }
+    slot.typed = 0;
     if (!slot.box) return;
     slot.box->visible = !line.form.empty;
     slot.box->color = slot.box->defaultColor = line.form.heading ? StaffRollLine::kHeadingColour : StaffRollLine::kPlainColour;
@@ -95,17 +96,27 @@ void StaffRollNameManager::place(Slot& slot)
     if (line.form.picture == 1 || line.form.picture == 2) {
         const Flitmark::CastHandle& cast = pictures[line.form.picture - 1].cast;
         if (cast) {
-            const float where[3] = {kPictureX, slot.y, 0.0f};
+            // The slot's height is the top of its line, as for a text line; the cast stands
+            // on its centre.
+            const float where[3] = {kPictureX, slot.y - line.height / 2.0f, 0.0f};
             const float scale[3] = {1.0f, 1.0f, 1.0f};
             flitSetCastTransform(cast, where, scale);
         }
         return;
     }
     if (!slot.box || line.form.empty) return;
+    // The writer keeps what was typed where it was typed, so the line is typed again at its
+    // new height every frame: emptied, placed by its whole text, and typed as far as it has
+    // come (one character more each frame).
     const float x = line.form.heading ? StaffRollLine::kHeadingX : StaffRollLine::kPlainX;
+    const int32_t length = static_cast<int32_t>(line.end - line.form.text);
+    if (slot.typed < length) ++slot.typed;
+    slot.box->setMessageText(nullptr, nullptr);
     slot.box->setMessageText(line.form.text, line.end);
     slot.box->setAlignH(x, line.form.align);
     slot.box->setAlignV(540.0f - slot.y, 0);
+    slot.box->setMessageText(line.form.text, line.form.text + slot.typed);
+    slot.box->typeText();
 }
 
 void StaffRollNameManager::scroll()
@@ -121,7 +132,10 @@ void StaffRollNameManager::scroll()
         const Line& line = lines[slot.line];
         if (line.centre < 0.0f && position >= line.endPosition) {
             slot.active = false;
-            if (slot.box) slot.box->visible = false;
+            if (slot.box) {
+                slot.box->visible = false;
+                slot.box->setMessageText(nullptr, nullptr);  // what was typed goes too
+            }
             if (slot.last) {
                 finished = true;
                 running = false;

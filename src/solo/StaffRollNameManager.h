@@ -32,6 +32,7 @@ public:
         bool last = false;
         int32_t line = -1;
         float y = 0.0f;
+        int32_t typed = 0;  // characters of the line typed so far, one more each frame
         MessageManager* box = nullptr;
     };
     // A picture line's layer and cast, and its height.

@@ -590,8 +590,9 @@ void TournamentBracketLayers::playVersus(int position, const char* animation)
 {
     if (!versus_) return;
     const int pose = position >= 15 ? 7 : (position >= 8 ? position - 8 : 0);
-    FlitmarkScenePlayer::applyPoseToLayer(versus_, kVersusPoses[pose], 0.0f);
+    // A hidden layer takes no pose: the mark is shown before it is put at its match.
     hide(versus_, false);
+    FlitmarkScenePlayer::applyPoseToLayer(versus_, kVersusPoses[pose], 0.0f);
     play(versus_, animation);
 }
 

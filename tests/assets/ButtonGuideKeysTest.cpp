@@ -117,6 +117,10 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
         {"profile_return_decision", "Profile", "Y"},
         {"profile_return_decision", "Back", "B"},
         {"profile_return_decision", "Decide", "A"},
+        // Favourite and reset are the fifth button (0x400), the pad's right shoulder; the
+        // pad's X is the second decide, which opens the replay menu and resets nothing.
+        {"fav_return_decision", "Favourite", "RB"},
+        {"reset_return_decision", "Reset", "RB"},
     };
     for (const Case& c : cases) {
         double top = 0.0, bottom = 0.0;
@@ -126,9 +130,9 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
 }
 
 // The keyboard's sheet names the keys of the cabinet's buttons as the keyboard has them by
-// default (button 1 Z and Return, button 2 X, button 3 A, button 4 S), where the pad's sheet
-// has the pad's buttons (A, B, X, Y and S for start): the pad's X (button 3) must not become
-// the keyboard's X, which is back.
+// default (button 1 Z and Return, button 2 X, button 3 A, button 4 S, button 5 D), where the
+// pad's sheet has the pad's buttons (A, B, X, Y, S for start and RB): the pad's X (button 3)
+// must not become the keyboard's X, which is back.
 TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
 {
     picojson::value layout;
@@ -151,7 +155,9 @@ TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
     const Case cases[] = {
         {"return_decision", "Decide", "Z"},
         {"return_decision", "Back", "X"},
-        {"reset_return_decision", "Reset", "A"},
+        {"reset_return_decision", "Reset", "D"},
+        {"fav_return_decision", "Favourite", "D"},
+        {"fav_return_decision", "Back", "X"},
         {"profile_return_decision", "Profile", "S"},
         {"skip_autoplay_proceed", "Next", "\u21B5"},
         {"skip_autoplay_proceed", "Auto play", "A"},

@@ -204,6 +204,39 @@ INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTimeUpTest,
                          ::testing::Values(TimeUpCase{SetupKind::Local, 2, SceneId::Match2P},
                                            TimeUpCase{SetupKind::Roster, 2, SceneId::PreGameSettings}));
 
+// A tournament of four entrants, two of them computers, as the play-with-everyone screen
+// prepares it: the computer entries carry their owner index. Only the two people choose here
+// (the menu player for both, each with a key layout); the computers' panels stay empty under
+// their computer labels, and their entries keep no choice of this screen, since they get
+// their characters when they take their seats in the bracket.
+TEST(CharaSelectRosterTest, CharaSelectRosterAsksOnlyThePeople)
+{
+    prepare(SetupKind::Roster, 4, 2);
+    for (int i = 2; i < MatchRoster::kEntries; ++i)
+        matchRoster.entries[i].slotFlags = static_cast<uint16_t>((i << kSlotComputerShift) & kSlotComputerMask);
+    MatchEntry before[MatchRoster::kEntries];
+    std::memcpy(before, matchRoster.entries, sizeof before);
+    Screen s;
+    s.open();
+    EXPECT_EQ(s.screen->playerCount(), 2);
+    // Slots 2 and up have no panel of a chooser.
+    EXPECT_EQ(s.screen->info.absentMask, 0xFC);
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(testing::Message() << "slot " << slot);
+        ASSERT_EQ(s.screen->controllingSlot, slot);
+        s.press(0, kDecide);
+        s.keyLayoutReady(slot);
+        s.press(0, kDecide);
+        ASSERT_EQ(s.screen->players[slot].playerStep, CharacterSelect::kPlayerDecided);
+    }
+    ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 400)) << "the screen waits for a computer";
+    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::PreGameSettings);
+    for (int i = 2; i < MatchRoster::kEntries; ++i) {
+        EXPECT_EQ(matchRoster.entries[i].character, before[i].character) << i;
+        EXPECT_EQ(entryComputerNumber(matchRoster.entries[i]), i) << i;
+    }
+}
+
 // The guide bar's caption once the input is on: the bar is blank while the screen opens
 // (input off), and the caption of the guiding player's mode must come back after it.
 TEST(CharaSelectGuideTest, CharaSelectCaptionShowsOnceTheInputIsOn)

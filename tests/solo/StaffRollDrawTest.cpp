@@ -6,11 +6,14 @@
 #include "support/StaffRollReads.h"
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Scene.h"
 #include "runtime/shell/SceneTable.h"
 #include "solo/AdventureStaffRoll.h"
+#include "solo/StaffRollNameManager.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,70 @@ TEST_F(StaffRollDraw, StaffRollFirstSectionShowsItsBackgroundAndPicture)
     EXPECT_GE(litLeft, 5) << "the character picture";
     EXPECT_GE(litRight, 5) << "the stage background";
     TaskBase::kill(roll);
+    step();
+}
+
+// The credit lines roll up the screen over the names duration: a heading (yellow) stands on
+// the screen once the names have run for a while, and some seconds later the same lines stand
+// higher by about the scroll speed (total height / names duration) times the frames between.
+// Beside them the logo line's picture stays clear of the character picture.
+TEST_F(StaffRollDraw, StaffRollNamesRollUpTheScreen)
+{
+    currentSceneId = SceneId::StaffRoll;
+    sceneHistory.reset(SceneId::Notice);
+    sceneHistory.push(SceneId::Title);
+    ASSERT_NE(sceneTable[10].factory(nullptr), nullptr);
+    AdventureStaffRoll* r = staffRollInstance;
+    for (int i = 0; i < 30 && r->state != AdventureStaffRoll::kStateShow; ++i) step();
+    ASSERT_EQ(r->state, AdventureStaffRoll::kStateShow);
+    ASSERT_NE(r->names, nullptr);
+    const float speed = r->names->totalHeight / static_cast<float>(r->timeline.namesDuration);
+    ASSERT_GT(speed, 0.0f);
+
+    // The topmost screen row with heading-coloured pixels (0xFFDD33), -1 when there is none.
+    auto topHeadingRow = [&](int* count) {
+        frame();
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+        int top = -1;
+        *count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; x += 2) {
+                const std::vector<int> c = at(pixels, width, x, y);
+                if (c[0] > 240 && c[1] > 200 && c[1] < 240 && c[2] < 80) {
+                    if (top < 0) top = y;
+                    ++*count;
+                }
+            }
+        return top;
+    };
+    // About a third of the way through the names: well under way, none finished.
+    const int32_t first = r->timeline.plateInTime + r->timeline.namesDuration / 3;
+    while (r->frame < first && staffRollInstance) step();
+    ASSERT_EQ(staffRollInstance, r);
+    // The logo picture and the character picture, each where the roll puts it.
+    Flitmark::CastHandle logo = r->layers[AdventureStaffRoll::kLogo]->findCast("ORLA_logo");
+    Flitmark::CastHandle chara = r->layers[AdventureStaffRoll::kChara]->findCast("chara");
+    ASSERT_TRUE(logo);
+    ASSERT_TRUE(chara);
+    float logoAt[2], logoSize[2], charaAt[2], charaSize[2];
+    ASSERT_TRUE(flitGetCastBounds(logo, logoAt, logoSize));
+    ASSERT_TRUE(flitGetCastBounds(chara, charaAt, charaSize));
+    EXPECT_LE(charaAt[0] + charaSize[0], logoAt[0] + 1.0f) << "the logo stands over the character";
+    int count = 0;
+    const int topBefore = topHeadingRow(&count);
+    ASSERT_GE(topBefore, 0) << "no heading on the screen at frame " << first;
+    EXPECT_GT(count, 50);
+    const int32_t later = 600;
+    while (r->frame < first + later && staffRollInstance) step();
+    ASSERT_EQ(staffRollInstance, r);
+    const int topAfter = topHeadingRow(&count);
+    ASSERT_GE(topAfter, 0) << "no heading on the screen at frame " << first + later;
+    const float expected = speed * static_cast<float>(later);
+    EXPECT_NEAR(static_cast<float>(topBefore - topAfter), expected, 0.25f * expected)
+        << "from row " << topBefore << " to row " << topAfter;
+
+    TaskBase::kill(r);
     step();
 }
 

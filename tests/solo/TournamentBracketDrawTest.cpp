@@ -8,6 +8,7 @@
 #include "support/ScreenPng.h"
 
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
@@ -295,6 +296,67 @@ TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLook
     // A name the layouts lack is told apart.
     EXPECT_FALSE(layers.has({0, "bracket", nullptr, "no_such_animation"}));
     EXPECT_FALSE(layers.has({2, "no_such_layer", nullptr, nullptr}));
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+// The match for third place: its area carries the "3RD PLACE" label along its top (a third of
+// the area's height); the versus mark stands inside the area under that label, between the
+// rings of the two participants, and covers neither.
+TEST_F(TournamentBracketDraw, TournamentThirdPlaceVersusMarkLeavesTheLabelAndRingsClear)
+{
+    if (noRenderer()) return;
+    MenuHarness h(SceneId::Tournament, SceneId::PreGameSettings);
+    loadSystemFont();
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 3, true));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    ASSERT_TRUE(h.runUntil([&] { return !task->view.loading(); }, 10));
+    TournamentBracketLayers& layers = task->view.layers;
+    ASSERT_NE(layers.front, nullptr);
+    ASSERT_NE(layers.back, nullptr);
+    layers.setThirdPlaceArea(true);
+    layers.playVersus(15, "in");
+    // The third-place participants' places, as the two seat layers of that match pose them.
+    const char* sides[2] = {"move_third_l", "move_third_r"};
+    Flitmark::LayerHandle seatLayers[2] = {layers.back->findLayer("chara_icon_pos1"),
+                                           layers.back->findLayer("chara_icon_pos2")};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(seatLayers[k]);
+        FlitmarkScenePlayer::applyPoseToLayer(seatLayers[k], sides[k], 0.0f);
+    }
+    // The mark's coming in (a scale and a fade) leaves it at its place.
+    h.frames(20);
+    struct Rect {
+        float left, top, right, bottom;  // y up
+    };
+    auto bounds = [](const Flitmark::LayerHandle& layer, const char* cast, Rect* r) {
+        if (!layer) return false;
+        const Flitmark::CastHandle c = layer->findCast(cast);
+        float at[2], size[2];
+        if (!c || !flitGetCastBounds(c, at, size)) return false;
+        *r = {at[0], at[1], at[0] + size[0], at[1] - size[1]};
+        return true;
+    };
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+    };
+    Rect area, versus;
+    ASSERT_TRUE(bounds(layers.front->findLayer("bracket"), "third_area", &area));
+    ASSERT_TRUE(bounds(layers.back->findLayer("icon_vs"), "vs", &versus));
+    const Rect label = {area.left, area.top, area.right, area.top - (area.top - area.bottom) / 3.0f};
+    EXPECT_FALSE(overlap(versus, label)) << "the versus mark covers the label: mark top " << versus.top
+                                         << ", label bottom " << label.bottom;
+    EXPECT_GE(versus.left, area.left);
+    EXPECT_LE(versus.right, area.right);
+    EXPECT_GE(versus.bottom, area.bottom);
+    for (int k = 0; k < 2; ++k) {
+        Rect ring;
+        ASSERT_TRUE(bounds(seatLayers[k], "glow", &ring)) << k;
+        EXPECT_FALSE(overlap(versus, ring)) << "the versus mark covers participant " << k << "'s ring";
+        EXPECT_FALSE(overlap(ring, label)) << "participant " << k << "'s ring covers the label";
+    }
     TaskBase::kill(task);
     h.frame();
     systemMessageManagerTask.reset();

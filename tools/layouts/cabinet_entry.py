@@ -54,7 +54,8 @@ def chara_faces():
 PICTURES = {
     "en_kard": option_plate("CARD", "records kept"),
     "en_guest": option_plate("GUEST", "no card", fill="#6a7a8c"),
-    "en_access": option_plate("ACCESS CODE", "show your code", 640, 140, "#3a6b5c"),
+    # The low plates keep their second line off the border.
+    "en_access": option_plate("ACCESS CODE", "show your code", 640, 140, "#3a6b5c", label_y=64, sub_y=108),
     "en_message": panel(1320, 120, "#2b2d42", 0.88),
     "en_index": cells(["CARD OR GUEST", "CARD", "PLAYER", "HOW TO PLAY", "PAYMENT", "ACCESS CODE"], 720, 96, 54,
                       fill=PAPER, plate="#2b2d42", stroke=INK),
@@ -76,7 +77,7 @@ PICTURES = {
     "en_league": cells(["GRADE  /  RATING"], 520, 56, 30, fill=INK),
     "en_zenkoku": option_plate("NATIONWIDE", "online versus"),
     "en_tennai": option_plate("IN-SHOP", "versus in this arcade", fill="#7a4fa0"),
-    "en_single": option_plate("SINGLE", "against the computer", 640, 140, "#3a6b5c"),
+    "en_single": option_plate("SINGLE", "against the computer", 640, 140, "#3a6b5c", label_y=64, sub_y=108),
     "en_buy_life": option_plate("1 CREDIT", "LIVES", 560, 360, label_y=95, sub_y=255),
     "en_buy_time": option_plate("1 CREDIT", "MINUTES", 560, 360, label_y=95, sub_y=255),
     "en_digits": cells(DIGITS, 48, 72, 60, fill=PAPER, stroke=INK),

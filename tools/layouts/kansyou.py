@@ -128,7 +128,7 @@ PICTURES = {
     "label_large": strip(["VOICE", "VOICE"], 260, 250, 40, plate="#f29cc0", fill=INK),
     "notes": notes(),
     "mascot": mascot(),
-    "info_bar": strip(["LEFT / RIGHT: CHANGE    DECIDE: PLAY    BACK: RETURN"], 1500, 64, 30, plate=PANEL),
+    "info_bar": strip(["LEFT / RIGHT: CHANGE  |  DECIDE: PLAY  |  BACK: RETURN"], 1500, 64, 30, plate=PANEL),
     "window": plate(1100, 440, "#f6f8fc"),
     "button_plate": plate(280, 90, "#3aa655", 1, 30),
     "button_frame": frame(300, 110),
@@ -156,6 +156,11 @@ class KansyouLayout(menus.MenuLayout):
         super().__init__("kansyou", list(PICTURES))
         self.name = "kansyou"
         self.scenes = []
+
+    def texture(self, picture):
+        if picture == "faces":
+            return kansyou_replay.face_texture()
+        return super().texture(picture)
 
 
 def on_off(root):
@@ -266,11 +271,12 @@ def label_panels(L, layers):
 
 def effects(L, layers):
     c = Casts()
-    kids = [c.image("onpu%d" % i, x, y, 140, 180, L.crops("notes")) for i, (x, y) in enumerate(((0, 0), (150, 60),
+    # The notes rise inside the page, under the tab row and over the mascot.
+    kids = [c.image("onpu%d" % i, x, y, 112, 144, L.crops("notes")) for i, (x, y) in enumerate(((0, 0), (150, 60),
                                                                                                  (-120, 90)))]
-    root = c.plain("onpu_root", 560, 170, kids)
+    root = c.plain("onpu_root", 560, 100, kids)
     rise = lambda name, end, loop: anim(name, end, [
-        {"cast": "onpu_root", "tracks": [keys("positionY", [(0, 150), (end, 190 if not loop else 150)]),
+        {"cast": "onpu_root", "tracks": [keys("positionY", [(0, 60), (end, 100 if not loop else 60)]),
                                          keys("alpha", [(0, 0 if name.startswith("in") else 255), (end // 2, 255),
                                                         (end, 255 if name != "in_short" else 0)])]}], loop)
     add_layer(layers, "onpu_effect", [root], [rise("in", 20, False), anim("loop", 60, [
@@ -359,7 +365,8 @@ def write():
         json.dump(L.json(), out, separators=(",", ":"))
         out.write("\n")
     for picture in L.pictures:
-        with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
+        recipe = picture == "faces"
+        with open(os.path.join(pack, picture + (".dds.icons" if recipe else ".dds.svg")), "w") as out:
             out.write(PICTURES[picture])
 
 

@@ -20,6 +20,13 @@ ROW_Y = [200, 105, 10, -85, -180]
 ROW_W, ROW_H = 760, 86
 INFO_X = 420
 THUMB_Y = 150
+# The name lines under the thumbnail, their windows' height, the player tag and the winner's
+# badge above each window, and the user-information plate under the names.
+NAME_ROW_Y = [-84, -188]
+NAME_H = 56
+TAG_W, TAG_H = 70, 36
+WIN_W, WIN_H = 64, 32
+USER_Y, USER_H = -296, 140
 TEAM_COLOURS = ["#8a90a0", "#e05a5a", "#3a8ed8", "#e0c040", "#5aa86a"]
 FACE_COLOURS = ["#e05a5a", "#e08a3c", "#d8c040", "#7ab84a", "#3aa68a", "#3a8ed8", "#6a64c8", "#b45ac0"]
 MODES = ["VERSUS", "SOLO", "SPECIAL A", "SPECIAL B"]
@@ -35,18 +42,20 @@ def digits10():
     return svg(40, 560, "\n".join(rows))
 
 
-def faces():
-    """Cell n: a face of colour n with its number (the thumbnail's character pictures)."""
-    rows = []
-    for n in range(26):
-        y = n * 40
-        colour = FACE_COLOURS[n % len(FACE_COLOURS)]
-        rows.append('<circle cx="20" cy="%d" r="18" fill="%s" stroke="%s" stroke-width="3"/>'
-                    '<circle cx="14" cy="%d" r="3" fill="%s"/><circle cx="26" cy="%d" r="3" fill="%s"/>'
-                    '<text x="20" y="%d" font-family="%s" font-weight="bold" font-size="11" fill="%s" '
-                    'text-anchor="middle">%d</text>'
-                    % (y + 20, colour, INK, y + 15, INK, y + 15, INK, y + 31, FONT, INK, n))
-    return svg(40, 40 * 26, "\n".join(rows))
+# The thumbnail's character pictures: image i shows the character the replay panel puts
+# there (0 for character 0, c for 1-2, c + 1 for 3-6, c + 2 for 7-23; images 3 and 8 are
+# the second pictures of characters 2 and 6). They are the game's character pictures,
+# drawn by the asset generator from a pictures recipe, one sheet of eight a row.
+FACE_CHARACTERS = [0, 1, 2, 2, 3, 4, 5, 6, 6] + list(range(7, 24))
+FACE_SIZE = 64
+FACE_RECIPE = ("# The 24 characters' pictures, one sheet of eight a row, in the look of the tide skin.\n"
+               "kind pictures\ncount 24\nsize %d\nstyle nubi/nubi2P/nubi_tide.dat.packed.pieces\n" % FACE_SIZE)
+
+
+def face_texture():
+    """The texture of the pictures sheet with one cell per thumbnail image."""
+    cells = [[(c % 8) / 8, (c // 8) / 3, (c % 8 + 1) / 8, (c // 8 + 1) / 3] for c in FACE_CHARACTERS]
+    return {"name": "faces", "width": 8 * FACE_SIZE, "height": 3 * FACE_SIZE, "cells": cells}
 
 
 def star():
@@ -83,7 +92,7 @@ PICTURES = {
     "thumb_tint": svg(190, 300, "".join('<rect x="1" y="%d" width="188" height="73" rx="6" fill="%s" stroke="%s" '
                                         'stroke-width="1"/>' % (75 * i + 1, colour, INK)
                                         for i, colour in enumerate(("#26324a", "#2c4a3a", "#4a2c4a", "#4a3a24")))),
-    "faces": faces(),
+    "faces": FACE_RECIPE,  # a recipe of the asset generator, not a drawing
     "rule_logos": strip(["CLASSIC", "BLAZE"], 220, 60, 32, plate="#e07a3c"),
     "rule_shadow": plate(220, 60, "#000000", 0.4),
     "mode_shadow": plate(200, 56, "#000000", 0.4),
@@ -99,7 +108,7 @@ PICTURES = {
     "tags": strip(TAGS, 140, 32, 14, plate="#b45ac0"),
     "user_plate": plate(760, 150, "#eef1f8", 0.95, 18, 4),
 }
-CELLS = {"modes": 4, "badge": 2, "digits10": 10, "total_labels": 2, "thumb_tint": 4, "faces": 26,
+CELLS = {"modes": 4, "badge": 2, "digits10": 10, "total_labels": 2, "thumb_tint": 4, "faces": len(FACE_CHARACTERS),
          "rule_logos": 2, "flags": 5, "player_logos": 15, "tags": 11}
 
 
@@ -173,12 +182,13 @@ def playerinfo_layer(L, layers, add_layer):
     c = Casts()
     kids = []
     for j in range(4):
-        # Two names a line: players 0 and 1 on the first, 2 and 3 on the second.
-        x, y = -190 + 380 * (j % 2), -60 - 72 * (j // 2)
-        group = [c.image("name%d_window_shadow" % j, 6, -6, 360, 56, L.crops("name_shadow")),
-                 c.image("name%d_window" % j, 0, 0, 360, 56, L.crops("name_window")),
-                 c.image("name%d_window_shadow_a" % j, 6, -6, 360, 56, L.crops("name_shadow")),
-                 c.image("name%d_window_a" % j, 0, 0, 360, 56, L.crops("name_window_own")),
+        # Two names a line: players 0 and 1 on the first, 2 and 3 on the second, far enough
+        # apart that a player's tag stands between the two lines.
+        x, y = -190 + 380 * (j % 2), NAME_ROW_Y[j // 2]
+        group = [c.image("name%d_window_shadow" % j, 6, -6, 360, NAME_H, L.crops("name_shadow")),
+                 c.image("name%d_window" % j, 0, 0, 360, NAME_H, L.crops("name_window")),
+                 c.image("name%d_window_shadow_a" % j, 6, -6, 360, NAME_H, L.crops("name_shadow")),
+                 c.image("name%d_window_a" % j, 0, 0, 360, NAME_H, L.crops("name_window_own")),
                  c.image("name%d_flag_shadow" % j, -146, -4, 48, 48, L.crops("flag_shadow")),
                  c.image("name%d_flag" % j, -150, 0, 48, 48, L.crops("flags")),
                  c.image("name%d_flag_shadow_a" % j, -146, -4, 48, 48, L.crops("flag_shadow")),
@@ -186,8 +196,8 @@ def playerinfo_layer(L, layers, add_layer):
                  text_cast(c, "name%d_sysfont" % j, 30, 0, 280, 48),
                  text_cast(c, "name%d_sysfont_a" % j, 30, 0, 280, 48)]
         kids.append(c.plain("name%d_group" % j, x, y, group))
-        # The player panel stands on the upper edge of the player's name window.
-        kids.append(c.plain("pos_player%d" % j, x - 110, y + 40))
+        # The player panel stands on the upper edge of the player's name window, clear of it.
+        kids.append(c.plain("pos_player%d" % j, x - 110, y + NAME_H // 2 + 4 + TAG_H // 2))
     root = c.plain("playerinfo_root", INFO_X, 0, kids)
 
     def shown(name, count, fade):
@@ -205,22 +215,22 @@ def playerinfo_layer(L, layers, add_layer):
 def player_layer(L, layers, add_layer, name):
     c = Casts()
     # The winner's badge beside the player tag, clear of its widest text ("COM").
-    root = c.plain("null_player", 0, 0, [c.image("player_logo", 0, 0, 90, 48, L.crops("player_logos")),
-                                         c.image("win", 96, 0, 80, 40, L.crops("win"))])
+    root = c.plain("null_player", 0, 0, [c.image("player_logo", 0, 0, TAG_W, TAG_H, L.crops("player_logos")),
+                                         c.image("win", TAG_W // 2 + 6 + WIN_W // 2, 0, WIN_W, WIN_H, L.crops("win"))])
     add_layer(layers, name, [root], fade_pair("null_player"))
 
 
 def user_layers(L, layers, add_layer):
     for name, poster in (("userinfo_anatano", False), ("userinfo_minnano", True)):
         c = Casts()
-        kids = [c.image("userinfo_plate", 0, 0, 760, 150, L.crops("user_plate")),
+        kids = [c.image("userinfo_plate", 0, 0, 760, USER_H, L.crops("user_plate")),
                 c.image("userinfo_window_tag0", -250, 36, 240, 52, L.crops("tags")),
                 c.image("userinfo_window_tag1", 0, 36, 240, 52, L.crops("tags"))]
         if poster:
             kids += [text_cast(c, "userinf_sysfont2", -120, -30, 460, 48),
                      text_cast(c, "userinf_sysfont1", 170, -30, 200, 48),
                      text_cast(c, "userinf_sysfont0", 320, -30, 100, 48)]
-        root = c.plain(name + "_root", INFO_X, -290, kids)
+        root = c.plain(name + "_root", INFO_X, USER_Y, kids)
         add_layer(layers, name, [root], fade_pair(name + "_root"))
 
 

@@ -223,7 +223,9 @@ def window_layer(L, name, cast_name, y):
 # -- The main menu -------------------------------------------------------------------------------
 
 MENU_PANELS = ["hitoride_panel", "minnade_panel", "mydata_panel", "internet_panel"]
-MENU_PLACES = [(-330, 170), (330, 170), (-330, -170), (330, -170)]
+# The panels stand high enough that the help window below them rests on the guide bar
+# without covering its controller panels or its captions.
+MENU_PLACES = [(-330, 210), (330, 210), (-330, -130), (330, -130)]
 
 
 def main_menu():
@@ -236,7 +238,7 @@ def main_menu():
             c.image(name + "_grey", 0, 0, 600, 300, L.crops("grey"), alpha=0),
             c.image(name + "_frame", 0, 0, 620, 320, L.crops("panel_frame"), alpha=0)])
         L.layer(name, [root], panel_animations(name + "_root", name + "_frame", name + "_grey", True))
-    window_layer(L, "message_window", "sysfont", -420)
+    window_layer(L, "message_window", "sysfont", MESSAGE_WINDOW_Y)
     c = Casts()
     root = c.plain("index_root", 0, 500, [c.image("title_bar", 0, 0, 1920, 76, L.crops("title_bar")),
                                          c.image("title", -520, 0, 640, 64, L.crop("menu_titles", 0))])

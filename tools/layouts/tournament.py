@@ -29,7 +29,10 @@ SEAT_X = [-735 + 210 * s for s in range(8)]
 SEAT_Y = -322          # the seat markers (the seat's face)
 LINE_FROM = -250       # where a seat line starts, above its marker
 ROUND_Y = [-140, 20, 180]
-THIRD = [(600, 330), (800, 330)]
+# The third-place participants stand apart and below the area's "3RD PLACE" label, with the
+# versus mark between them.
+THIRD = [(580, 310), (820, 310)]
+THIRD_VS = (700, 310)
 LINE = 10              # line thickness
 
 
@@ -145,7 +148,7 @@ def bracket_layout():
     for n in range(7):
         r, i = (1, n) if n < 4 else ((2, n - 4) if n < 6 else (3, 0))
         poses.append(move("pos_%d" % (n + 1), "vs", match_x(r, i), ROUND_Y[r - 1] + 70))
-    poses.append(move("pos_third", "vs", 700, 400))
+    poses.append(move("pos_third", "vs", THIRD_VS[0], THIRD_VS[1]))
     L.layer("icon_vs", [vs], [anim("in", 12, [{"cast": "vs", "tracks": [track("scaleX", [[0, 2.5], [12, 1]]),
                                                                      track("scaleY", [[0, 2.5], [12, 1]]),
                                                                      track("alpha", [[0, 0], [12, 255]])]}]),

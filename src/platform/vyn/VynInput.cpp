@@ -33,6 +33,8 @@ void controllerButtonBits(uint8_t button, uint32_t& buttons, uint32_t& direction
     case SDL_CONTROLLER_BUTTON_X: buttons = kPadButton3; break;
     case SDL_CONTROLLER_BUTTON_Y: buttons = kPadButton4; break;
     case SDL_CONTROLLER_BUTTON_START: buttons = kPadButton1; break;
+    // The fifth button (favourite, reset, make a room) that the keyboard has on D.
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: buttons = kPadButton5; break;
     case SDL_CONTROLLER_BUTTON_DPAD_UP: directions = kPadDirUp; break;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: directions = kPadDirDown; break;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT: directions = kPadDirLeft; break;
