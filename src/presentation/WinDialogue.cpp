@@ -1,5 +1,6 @@
 #include "presentation/WinDialogue.h"
 
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
@@ -170,6 +171,7 @@ void WinDialogue::open()
     // Without its scene the dialogue never hears the entry animation end: it shows at once.
     if (!player_ || !layers_[0]) setState(kStartLoop);
     winner_ = findWinner();
+    showHeading();
     // A match settled without a winner shows no name and no icon.
     if (winner_ < 0 || winner_ >= 4 || !player_) return;
     resultEntryName(matchSettings.entries[winner_].name, name_);
@@ -191,6 +193,15 @@ void WinDialogue::open()
     char pose[8] = "typ_1p";
     pose[4] = static_cast<char>('0' + number);
     for (const char* name : {"bg", "username"}) player_->applyAnimationPose(player_->findLayer(name), pose, false, 0.0f);
+}
+
+void WinDialogue::showHeading()
+{
+    // The single arcade play shows its own player at its end, also after the last life was
+    // lost: its heading names the play's result, not a winner.
+    const int pattern = (arcadePlayState.flags & ArcadePlayState::kSingleMode) ? kHeadingResult : kHeadingWinner;
+    Flitmark::CastHandle heading = layers_[1] ? layers_[1]->findCast("heading") : Flitmark::CastHandle();
+    if (Flitmark::ImageCast* image = heading ? Flitmark::asImageCast(heading.get()) : nullptr) image->setCropIndex(pattern);
 }
 
 void WinDialogue::startLoop()

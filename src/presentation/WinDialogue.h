@@ -47,6 +47,9 @@ public:
         kUnused = 7,
     };
     static constexpr int kShownFrames = 30;
+    // The heading's patterns: a match's winner, or the end of a single arcade play.
+    static constexpr int kHeadingWinner = 0;
+    static constexpr int kHeadingResult = 1;
 
     WinDialogue(TaskBase* owner, int character, int drawLayer);
     ~WinDialogue() override;
@@ -70,6 +73,7 @@ public:
 private:
     void dropParts();
     void open();
+    void showHeading();
     void startLoop();
     void countShown();
     void clearCounter() { shownCounter_ = 0; }

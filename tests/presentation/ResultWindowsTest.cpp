@@ -6,6 +6,8 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
 #include "match/ExitReason.h"
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"
@@ -233,6 +235,41 @@ TEST_F(ResultWindows, WithoutAWinnerTheDialogueShowsNoName)
     ASSERT_NE(manager->dialogue(), nullptr);
     EXPECT_EQ(manager->dialogue()->winner(), -1) << "no match manager: nobody in a winning phase";
     EXPECT_EQ(manager->dialogue()->shownName()[0], u'\0');
+}
+
+// The single arcade play's result shows its own player whether the last game was won or lost:
+// its heading is the play's result, never "WINNER"; a match's dialogue keeps "WINNER". The
+// pattern is the row of the heading picture (WINNER, then RESULT).
+TEST_F(ResultWindows, OnlyAMatchsDialogueIsHeadedWinner)
+{
+    struct Case {
+        const char* name;
+        int sceneKind;
+        bool single;
+        int heading;
+    };
+    const Case cases[] = {{"versus", SceneKind::Versus, false, 0}, {"endless run", SceneKind::Endless, false, 0},
+                          {"single arcade play", SceneKind::Endless, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        matchSettings.sceneKind = c.sceneKind;
+        arcadePlayState.flags = c.single ? int(ArcadePlayState::kSingleMode) : 0;
+        ResultContext context;
+        context.winnerCharacter = 0;
+        startSequence(2, context);
+        WinDialogue* dialogue = manager->dialogue();
+        ASSERT_NE(dialogue, nullptr);
+        ASSERT_NE(dialogue->scenePlayer(), nullptr);
+        frame();
+        Flitmark::LayerHandle layer = dialogue->scenePlayer()->findLayer("Midasi");
+        ASSERT_TRUE(layer);
+        Flitmark::CastHandle heading = layer->findCast("heading");
+        Flitmark::ImageCast* image = heading ? Flitmark::asImageCast(heading.get()) : nullptr;
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->cropIndex(0), c.heading);
+        delete manager;
+        manager = nullptr;
+    }
 }
 
 // The dialogue in a match: the winner is the first player in a winning phase, shown by its

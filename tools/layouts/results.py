@@ -324,7 +324,9 @@ def result_01():
     """The winner dialogue: the winner's picture, a heading with two stars, the name and icon."""
     p = Project("result_01")
     panel = p.texture("result_panel", 512, 256, plate(512, 256, PANEL, radius=28))
-    heading = p.texture("result_heading", 512, 96, words(["WINNER"], 512, 96, 72, ACCENT))
+    # Two headings: the winner of a match, and the end of a single arcade play, which shows
+    # its player however the play ended.
+    heading = p.texture("result_heading", 512, 192, words(["WINNER", "RESULT"], 512, 96, 72, ACCENT), rows_cells(2))
     star = p.texture("result_star", 64, 64, svg(64, 64, '<polygon points="32,2 40,24 62,24 44,38 51,60 32,47 13,60 20,38 2,24 24,24" '
                                                       'fill="%s" stroke="%s" stroke-width="3"/>' % (ACCENT, INK)))
     chara = p.texture("dummy_chr_result", 256, 256, stand_in(256, "winner"))
@@ -337,7 +339,7 @@ def result_01():
         layer("Charactor", 1, [plain("chara_root", 1, 0, 0, children=[
             image("chara", 2, 700, 560, 420, 420, chara), plain("text_winner", 3, 1180, 420)])],
               in_loop_out("chara_root", [tournament_end("chara_root", 10)])),
-        layer("Midasi", 2, [image("heading", 1, 960, 330, 512, 96, heading)], in_loop_out("heading")),
+        layer("Midasi", 2, [image("heading", 1, 960, 330, 512, 96, heading, patterns=2)], in_loop_out("heading")),
         layer("Midasi_Star1", 3, [image("star1", 1, 660, 330, 64, 64, star)], in_loop_out("star1")),
         layer("Midasi_Star2", 4, [image("star2", 1, 1260, 330, 64, 64, star)], in_loop_out("star2")),
         layer("username", 5, [plain("name_root", 1, 0, 0, children=[
