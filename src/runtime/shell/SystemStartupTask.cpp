@@ -18,6 +18,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
+#include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/TrophySystem.h"
@@ -174,7 +175,15 @@ void PlatformStartupTask::update()
         }
         break;
     case 2:
-        if (TrophySystem* trophies = TrophySystem::instance()) trophies->start();
+        if (TrophySystem* trophies = TrophySystem::instance()) {
+            trophies->start();
+            // The welcome trophy is earned by the player's first session on this cabinet: the
+            // first start that brought their data. Nothing else raises its event.
+            if (trophies->getUnlockDateAt(0).year == 0 && playerTable.count > 0) {
+                trophies->addProgress(playerTable.entries[0].userId, 0, 0);
+                PlayerSaveFile::store();
+            }
+        }
         backupSetupWaitFrames = 0;
         Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords);
         state = 3;

@@ -100,6 +100,12 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
     EXPECT_EQ(playerTable.count, 1);
     EXPECT_EQ(playerTable.entries[0].userId, UserIdManagerWin::user1());
     EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"user1");
+    // The player's first session on this cabinet earns the welcome trophy, and its date is
+    // what the save keeps.
+    ASSERT_NE(TrophySystem::instance(), nullptr);
+    const TrophyDate welcome = TrophySystem::instance()->getUnlockDateAt(0);
+    EXPECT_NE(welcome.year, 0u);
+    EXPECT_EQ(TrophySystem::instance()->getUnlockDateAt(1).year, 0u) << "no other trophy comes with it";
     SystemTerm();
     EXPECT_TRUE(exists(PlayerSaveFile::kFileName));
 }
