@@ -398,6 +398,8 @@ void InternetClubSelectTask::stepState()
 void InternetClubSelectTask::load()
 {
     total = tab == 0 ? kPlaceholderRooms : 0;
+    // The rooms this load offers: an empty tab before may have blanked their records.
+    roomList->putPlaceholderRooms(total);
     roomList->loaded = true;
     roomList->setItemCount(total);
     if (!listFocus) roomList->setCursor(-1, false);

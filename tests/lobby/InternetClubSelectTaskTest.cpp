@@ -184,6 +184,51 @@ TEST_F(ClubSelectTest, TabsWrapAndEachChangeLoadsTheList)
     }
 }
 
+// An empty tab blanks the rows it does not fill; coming back to the first tab (by the tabs
+// or by the reload) shows its three rooms with their names again, not near marks beside
+// empty names.
+TEST_F(ClubSelectTest, TheFirstTabShowsItsRoomsByNameAfterAnEmptyTab)
+{
+    // The name last put on each row's name cast: the rows are drawn top to bottom, so the
+    // last five puts are rows 0 to 4.
+    const auto shownNames = [&] {
+        std::vector<std::u16string> names;
+        for (auto it = h.texts.rbegin(); it != h.texts.rend() && names.size() < 5; ++it)
+            if (it->cast == "list_sysfont0" && it->row == -1) names.insert(names.begin(), it->text);
+        return names;
+    };
+    const std::u16string names[3] = {u"abc", u"いいい", u"ううう"};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> presses;
+    };
+    const Case cases[] = {
+        {"as entered", {}},
+        {"right and back", {kRight, kLeft}},
+        {"left and back", {kLeft, kRight}},
+        {"all the way round", {kRight, kRight, kRight, kRight, kRight, kRight}},
+        {"an empty tab, then the reload on the first", {kRight, kLeft, kReload}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIdle();
+        for (uint32_t bits : c.presses) {
+            h.press(bits);
+            ASSERT_TRUE(untilIdle());
+        }
+        ASSERT_EQ(screen()->tab, 0);
+        ASSERT_EQ(rows()->itemCount, 3);
+        const std::vector<std::u16string> shown = shownNames();
+        ASSERT_EQ(shown.size(), 5u);
+        for (int32_t row = 0; row < 3; ++row) {
+            EXPECT_EQ(shown[size_t(row)], names[row]) << "row " << row;
+            EXPECT_EQ(std::u16string(rows()->rows[row].name), names[row]) << "record " << row;
+        }
+        EXPECT_EQ(shown[3], u"") << "no room below the three";
+        EXPECT_EQ(shown[4], u"");
+    }
+}
+
 TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress)
 {
     openIdle();
