@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <regex>
@@ -113,10 +114,20 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
         const char* action;
         const char* key;
     };
+    // The room list makes a room with the cabinet's fifth button, which a pad does not have:
+    // its mark carries the button's number. The club standby's three extra actions each
+    // have a button of their own.
     const Case cases[] = {
         {"profile_return_decision", "Profile", "Y"},
         {"profile_return_decision", "Back", "B"},
         {"profile_return_decision", "Decide", "A"},
+        {"roommake_return_decision", "Make room", "5"},
+        {"roommake_return_decision", "Decide", "A"},
+        {"kick_callfriend_profile_return_decision", "Profile", "X"},
+        {"kick_callfriend_profile_return_decision", "Call friend", "Y"},
+        {"kick_callfriend_profile_return_decision", "Remove", "5"},
+        {"callfriend_profile_return_decision", "Profile", "X"},
+        {"callfriend_profile_return_decision", "Call friend", "Y"},
     };
     for (const Case& c : cases) {
         double top = 0.0, bottom = 0.0;
@@ -156,6 +167,11 @@ TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
         {"skip_autoplay_proceed", "Next", "\u21B5"},
         {"skip_autoplay_proceed", "Auto play", "A"},
         {"hint_return_decision", "Hint", "S"},
+        {"roommake_return_decision", "Make room", "D"},
+        {"roommake_return_decision", "Decide", "Z"},
+        {"kick_callfriend_profile_return_decision", "Remove", "D"},
+        {"kick_callfriend_profile_return_decision", "Profile", "A"},
+        {"kick_callfriend_profile_return_decision", "Call friend", "S"},
     };
     for (const Case& c : cases) {
         // The band the keyboard's caption cast shows, on the keyboard's sheet.
@@ -168,6 +184,35 @@ TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
     // Every round pad mark became a key cap.
     EXPECT_NE(keysSvg.find("<rect"), std::string::npos);
     EXPECT_EQ(keysSvg.find("<circle"), std::string::npos) << "a pad mark is left on the keyboard's sheet";
+}
+
+// One key does one thing on a caption: no caption of the guide shows the same mark beside
+// two actions.
+TEST(ButtonGuideKeys, NoCaptionShowsOneMarkTwice)
+{
+    picojson::value layout;
+    const std::string error = picojson::parse(layout, sourceText("common/button.narc/00-button.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<SheetText> texts = sheetTexts(sourceText("common/button.narc/01-button.texpack/button_captions.dds.svg"));
+    std::vector<std::string> captions;
+    for (const picojson::value& scene : layout.get("scenes").get<picojson::array>())
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+            if (layer.get("name").to_str() == "menu")
+                for (const picojson::value& anim : layer.get("animations").get<picojson::array>())
+                    captions.push_back(anim.get("name").to_str());
+    ASSERT_GT(captions.size(), 20u);
+    int checked = 0;
+    for (const std::string& caption : captions) {
+        double top = 0.0, bottom = 0.0;
+        if (!captionBand(layout, caption, &top, &bottom)) continue;
+        ++checked;
+        std::vector<std::string> marks;
+        for (const SheetText& text : texts)
+            if (text.mark && text.y >= top && text.y <= bottom) marks.push_back(text.words);
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(std::adjacent_find(marks.begin(), marks.end()), marks.end()) << caption << " shows a mark twice";
+    }
+    EXPECT_GT(checked, 20);
 }
 
 // A pad sheet the generator cannot turn into the keyboard's says why instead of drawing a
@@ -185,7 +230,7 @@ TEST(ButtonGuideKeys, KeyboardSheetRefusesWhatItCannotName)
     };
     const Case cases[] = {
         {"every pad button", "<svg>" + mark + letter("A") + mark + letter("B") + mark + letter("X") + mark + letter("Y") +
-                                 mark + letter("S") + "</svg>",
+                                 mark + letter("S") + mark + letter("5") + "</svg>",
          true},
         {"a letter no pad button has", "<svg>" + mark + letter("Q") + "</svg>", false},
         {"a mark without its letter", "<svg>" + mark + letter("A") + mark + "</svg>", false},

@@ -13,7 +13,8 @@ namespace {
 
 // What each mark of the pad sheet stands for: the binding of the same cabinet button and
 // which of its default keys names it. Start is button 1 as well; its mark names button 1's
-// second key (Return), so a caption that shows decide and start apart still does.
+// second key (Return), so a caption that shows decide and start apart still does. The
+// cabinet's fifth button has no pad button: its mark carries the button's number.
 struct PadMark {
     const char* letter;
     int binding;
@@ -22,7 +23,7 @@ struct PadMark {
 
 const PadMark kPadMarks[] = {
     {"A", Vyn::kBindButton1, 0}, {"B", Vyn::kBindButton2, 0}, {"X", Vyn::kBindButton3, 0},
-    {"Y", Vyn::kBindButton4, 0}, {"S", Vyn::kBindButton1, 1},
+    {"Y", Vyn::kBindButton4, 0}, {"S", Vyn::kBindButton1, 1}, {"5", Vyn::kBindButton5, 0},
 };
 
 // The n-th SDL key name of a comma-separated list ("Z, Return, 1"); empty past its end.

@@ -3,8 +3,9 @@
 #include <string>
 
 // The guide captions of the keyboard, drawn from the pad's caption sheet: each round button
-// mark of the pad (A, B, X, Y, S for start) becomes a key cap of the keyboard key that is the
-// same cabinet button by default (Z, X, A, S, and Return for start), at the same place, so
+// mark of the pad (A, B, X, Y, S for start, 5 for the cabinet's fifth button, which a pad does
+// not have) becomes a key cap of the keyboard key that is the same cabinet button by default
+// (Z, X, A, S, Return for start, D for the fifth), at the same place, so
 // the two sheets show the same actions row for row and only the marks differ. The recipe
 // (".keycaps") names the pad sheet beside it: "pad button_captions.dds.svg".
 namespace KeyCaptions {
