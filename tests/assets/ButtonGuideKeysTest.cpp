@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -211,6 +212,71 @@ TEST(ButtonGuideKeys, NoCaptionShowsOneMarkTwice)
             if (text.mark && text.y >= top && text.y <= bottom) marks.push_back(text.words);
         std::sort(marks.begin(), marks.end());
         EXPECT_EQ(std::adjacent_find(marks.begin(), marks.end()), marks.end()) << caption << " shows a mark twice";
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// The credit label ("FREE PLAY", or the credits and their count) stands in the middle of the guide bar, on
+// the system layout drawn over every screen: no caption reaches under it. Both layouts give
+// screen places (x from the screen's centre); a caption cast shows its sheet at one texel a
+// pixel, right edge to right edge.
+TEST(ButtonGuideKeys, NoCaptionReachesUnderTheCreditLabel)
+{
+    picojson::value buttons, system;
+    std::string error = picojson::parse(buttons, sourceText("common/button.narc/00-button.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    error = picojson::parse(system, sourceText("common/vyn3_system.narc/00-vyn3_system.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    // A cast's x and image width by name, anywhere in a layout.
+    const auto castPlace = [](const picojson::value& layout, const std::string& name, double* x, double* width) {
+        std::function<bool(const picojson::value&)> find = [&](const picojson::value& cast) {
+            if (cast.get("name").to_str() == name) {
+                *x = cast.get("position").get(0).get<double>();
+                *width = cast.get("image").get("width").get<double>();
+                return true;
+            }
+            if (cast.contains("children"))
+                for (const picojson::value& child : cast.get("children").get<picojson::array>())
+                    if (find(child)) return true;
+            return false;
+        };
+        for (const picojson::value& scene : layout.get("scenes").get<picojson::array>())
+            for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+                for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
+                    if (find(cast)) return true;
+        return false;
+    };
+    double creditX = 0.0, creditWidth = 0.0, captionX = 0.0, captionWidth = 0.0;
+    for (const char* credit : {"credit_label_freeplay", "credit_label_credit", "credit_num"}) {
+        double x = 0.0, width = 0.0;
+        ASSERT_TRUE(castPlace(system, credit, &x, &width)) << credit;
+        creditX = std::max(creditX, x + width / 2.0);  // the rightmost reach of the label and count
+        creditWidth = width;
+    }
+    ASSERT_GT(creditWidth, 0.0);
+    ASSERT_TRUE(castPlace(buttons, "caption", &captionX, &captionWidth));
+    const double sheetLeft = captionX - captionWidth / 2.0;  // where the sheet's x 0 is drawn
+
+    const std::string svg = sourceText("common/button.narc/01-button.texpack/button_captions.dds.svg");
+    const std::regex circle(R"re(<circle cx="([0-9.]+)" cy="([0-9.]+)" r="([0-9.]+)")re");
+    std::vector<std::string> captions;
+    for (const picojson::value& scene : buttons.get("scenes").get<picojson::array>())
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+            if (layer.get("name").to_str() == "menu")
+                for (const picojson::value& anim : layer.get("animations").get<picojson::array>())
+                    captions.push_back(anim.get("name").to_str());
+    int checked = 0;
+    for (const std::string& caption : captions) {
+        double top = 0.0, bottom = 0.0;
+        if (!captionBand(buttons, caption, &top, &bottom)) continue;
+        double leftmost = 1e9;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
+            const double cy = std::stod((*it)[2]);
+            if (cy >= top && cy <= bottom) leftmost = std::min(leftmost, std::stod((*it)[1]) - std::stod((*it)[3]));
+        }
+        if (leftmost > 1e8) continue;  // a caption without marks
+        ++checked;
+        EXPECT_GT(sheetLeft + leftmost, creditX) << caption << " reaches under the credit label";
     }
     EXPECT_GT(checked, 20);
 }
