@@ -365,6 +365,10 @@ void InternetClubSelectTask::stepState()
         showStep();
         setState(kIdle);
         closeWaitingLogo();
+        if (clubMemberLeftNotice) {
+            clubMemberLeftNotice = false;
+            showPopup(kPopupMemberLeft);
+        }
         return;
     case kReloadDelay:
         if (countdown < 0) {
@@ -809,6 +813,8 @@ void InternetClubSelectTask::onPopupClosed(int32_t index, int32_t result)
         }
     } else if (index == kPopupNotice3) {
         setState(kIdle);
+        inputEnabled = 1;
+    } else if (index == kPopupMemberLeft) {
         inputEnabled = 1;
     }
 }

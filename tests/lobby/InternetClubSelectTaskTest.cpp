@@ -229,6 +229,30 @@ TEST_F(ClubSelectTest, TheFirstTabShowsItsRoomsByNameAfterAnEmptyTab)
     }
 }
 
+// Back from a club standby room the other member left, the list says so once it is loaded
+// (its popup 4, whose words the popup words test reads: the other player left the room);
+// decide closes the notice and the list takes input again. The next entry shows no notice.
+TEST_F(ClubSelectTest, AMemberWhoLeftTheRoomIsToldOfOnTheListOnce)
+{
+    clubMemberLeftNotice = true;
+    openList();
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            return screen()->openIndex == Screen::kPopupMemberLeft && !screen()->currentPopup()->isAnimating();
+        },
+        600));
+    EXPECT_EQ(screen()->screenState, Screen::kIdle);
+    EXPECT_FALSE(clubMemberLeftNotice);
+    h.press(kDecide);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_EQ(screen()->openIndex, -1);
+    EXPECT_EQ(rows()->itemCount, 3);
+
+    openList();
+    ASSERT_TRUE(untilIdle());
+    EXPECT_EQ(screen()->openIndex, -1) << "told once";
+}
+
 TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress)
 {
     openIdle();
