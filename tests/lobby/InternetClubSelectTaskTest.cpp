@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "menu/PopupController.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "menu/PopupLayer.h"
 #include "lobby/ClubSelectList.h"
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubSelectTask.h"
@@ -251,6 +254,39 @@ TEST_F(ClubSelectTest, AMemberWhoLeftTheRoomIsToldOfOnTheListOnce)
     openList();
     ASSERT_TRUE(untilIdle());
     EXPECT_EQ(screen()->openIndex, -1) << "told once";
+}
+
+// The waiting logo that covers a load stands clear of what the screen shows: it crosses no
+// edge of the info panel, covers no room row and stays above the guide bar. (Sizes as the
+// layouts give them: the logo 160 square, the info panel 540 x 860, a row's panel 900 x
+// 132, the guide bar's top 452 under the centre.)
+TEST_F(ClubSelectTest, TheWaitingLogoStandsClearOfThePanelTheRowsAndTheBar)
+{
+    struct Box {
+        float left, right, bottom, top;
+    };
+    const auto boxOf = [](const Flitmark::CastHandle& cast, float width, float height) {
+        float at[2] = {};
+        popupCastWorldPosition(cast, at);
+        return Box{at[0] - width / 2, at[0] + width / 2, at[1] - height / 2, at[1] + height / 2};
+    };
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+    };
+    const auto inside = [](const Box& a, const Box& b) {
+        return a.left >= b.left && a.right <= b.right && a.bottom >= b.bottom && a.top <= b.top;
+    };
+    openIdle();
+    PopupController* waiting = screen()->popups[Screen::kPopupWaiting];
+    ASSERT_NE(waiting, nullptr);
+    const Box logo = boxOf(flitFindCast(popupFindLayer(waiting->scenePlayer, "loading_logo"), "logo"), 160, 160);
+    const Box panel = boxOf(flitFindCast(popupFindLayer(screen()->scenePlayer, "info_panel"), "info_bg"), 540, 860);
+    EXPECT_TRUE(!overlap(logo, panel) || inside(logo, panel)) << "the logo lies across the info panel's edge";
+    for (int32_t v = 0; v < ClubSelectList::kVisibleRows; ++v) {
+        const Box row = boxOf(flitFindCast(rows()->rowLayers[v], "list_panel1"), 900, 132);
+        EXPECT_FALSE(overlap(logo, row)) << "row " << v;
+    }
+    EXPECT_GT(logo.bottom, -452.0f) << "the logo reaches into the guide bar";
 }
 
 TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress)
