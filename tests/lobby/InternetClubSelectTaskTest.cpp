@@ -59,6 +59,7 @@ protected:
         playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit;
         fadeLevel = 0.0f;
         clubRuleFamily = 1;
+        clubMemberLeftNotice = false;
         systemTextLoad();  // the empty-list message
         ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
         for (int frame = 0; frame < 10 && network.phase != NetworkManager::kPhaseRunning; ++frame) network.update();
