@@ -50,6 +50,16 @@ ClubSelectList::ClubSelectList(TaskBase* owner) : InternetListObject(owner, kVis
 
 ClubSelectList::~ClubSelectList() = default;
 
+void ClubSelectList::putPlaceholderRooms(int32_t count)
+{
+    for (int32_t i = 0; i < count && i < kRecords; ++i) {
+        rows[i] = ClubRoomRow{};
+        copyText(rows[i].name, kPlaceholderNames[i]);
+        copyText(rows[i].text2, kPlaceholderNames[i]);
+        copyText(rows[i].text3, kPlaceholderNames[i]);
+    }
+}
+
 ClubRoomRow* ClubSelectList::record(int32_t dataIndex)
 {
     return dataIndex >= 0 && dataIndex < kRecords ? &rows[dataIndex] : nullptr;

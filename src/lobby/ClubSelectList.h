@@ -28,6 +28,11 @@ public:
 
     // Five rows; every record holds its placeholder name and zero values.
     explicit ClubSelectList(TaskBase* owner);
+
+    // Put the first `count` placeholder rooms into their records again, as construction
+    // left them: blanking the rows of an empty tab writes into the same records, so a load
+    // that offers the placeholders writes them back itself.
+    void putPlaceholderRooms(int32_t count);
     ~ClubSelectList() override;
 
     // Draw visible row `row`: name, member text, tag picture, near and latency-filter marks

@@ -69,6 +69,8 @@ InternetClubPrevTask::InternetClubPrevTask(TaskBase* parent, MessageManager* con
 {
     setCursorTable(&kPrevRuleTable);
     roomSettingsSaved = 0;
+    // Entering the club area anew: no notice of an earlier room is left to show.
+    clubMemberLeftNotice = false;
     inputEnabled = 0;
 
     lobbySceneLoad(this, kPrevArchive, kPrevScene);

@@ -41,6 +41,8 @@ constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kLayerCacheLists = 5;
 constexpr int32_t kInfoRows = 9;
 constexpr int32_t kNoRoomTagImage = 5;
+// Where the waiting logo stands on this screen (from the screen's centre, y up).
+constexpr float kWaitingLogoPlace[2] = {220.0f, -360.0f};
 constexpr int32_t kRuleBlockOffset = RoomRecord::kRuleRecordOffset + 18;
 constexpr int32_t kClubPlayers = 2;
 
@@ -138,8 +140,13 @@ InternetClubSelectTask::InternetClubSelectTask(TaskBase* parent, MessageManager*
     if (popupCount == 0) {
         for (int32_t i = 0; i < kPopups; ++i) popups[i] = popupCreateCommon(kPopupIds[i], this);
         popupCount = kPopups;
-        if (popups[kPopupWaiting] && popups[kPopupWaiting]->scenePlayer)
+        if (popups[kPopupWaiting] && popups[kPopupWaiting]->scenePlayer) {
             popups[kPopupWaiting]->scenePlayer->setVisible(false);
+            // The logo's own place (the lower right) is on the info panel's foot here: it
+            // stands under the room rows instead, clear of the panel and the guide bar.
+            Flitmark::LayerHandle logo = popupFindLayer(popups[kPopupWaiting]->scenePlayer, "loading_logo");
+            flitSetCastTransform(flitFindCast(logo, "logo"), kWaitingLogoPlace, nullptr);
+        }
     }
 
     RuleConditionRecord rules = {};
@@ -365,6 +372,10 @@ void InternetClubSelectTask::stepState()
         showStep();
         setState(kIdle);
         closeWaitingLogo();
+        if (clubMemberLeftNotice) {
+            clubMemberLeftNotice = false;
+            showPopup(kPopupMemberLeft);
+        }
         return;
     case kReloadDelay:
         if (countdown < 0) {
@@ -398,6 +409,8 @@ void InternetClubSelectTask::stepState()
 void InternetClubSelectTask::load()
 {
     total = tab == 0 ? kPlaceholderRooms : 0;
+    // The rooms this load offers: an empty tab before may have blanked their records.
+    roomList->putPlaceholderRooms(total);
     roomList->loaded = true;
     roomList->setItemCount(total);
     if (!listFocus) roomList->setCursor(-1, false);
@@ -807,6 +820,8 @@ void InternetClubSelectTask::onPopupClosed(int32_t index, int32_t result)
         }
     } else if (index == kPopupNotice3) {
         setState(kIdle);
+        inputEnabled = 1;
+    } else if (index == kPopupMemberLeft) {
         inputEnabled = 1;
     }
 }

@@ -47,8 +47,10 @@ public:
     // Press values of onPressFinished.
     enum Press : uint8_t { kPressIn = 0, kPressOut = 1, kPressRoomMaking = 5, kPressReload = 6 };
     // Popups: the waiting logo, then the single-button notices.
+    // Popup 4 says that the other member left the room (shown once the list is back after a
+    // club standby room ended that way).
     enum Popup : int32_t { kPopupWaiting = 0, kPopupNotice1 = 1, kPopupTimedOut = 2, kPopupNotice3 = 3,
-                           kPopupNotice4 = 4, kPopups = 5 };
+                           kPopupNotice4 = 4, kPopupMemberLeft = kPopupNotice4, kPopups = 5 };
 
     static constexpr int32_t kTabs = 6;
     static constexpr int32_t kRows = 5;

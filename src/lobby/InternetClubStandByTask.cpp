@@ -17,6 +17,7 @@
 #include "menu/ButtonGuide.h"
 #include "menu/CursorTable.h"
 #include "menu/InternetFlitmarkExt.h"
+#include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuText.h"
 #include "menu/PopupFactory.h"
@@ -337,6 +338,8 @@ void InternetClubStandByTask::stepState()
     // A peer the matching has lost (it went, or fell silent) ends the room as back does.
     if (roomState >= kWaitMatching && roomState <= kResume && roomState != kLeaveForMatch && peerLost()) {
         if (matching) matching->cancelMatching();
+        // The room list this leads back to tells the player why.
+        clubMemberLeftNotice = true;
         leaveBack();
         return;
     }

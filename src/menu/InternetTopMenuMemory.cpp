@@ -8,6 +8,7 @@ int32_t internetMenuTransition = 0;
 int32_t clubPrevTransition = 0;
 int32_t clubRuleFamily = 0;
 bool roomSettingsSaved = false;
+bool clubMemberLeftNotice = false;
 int32_t mydataMenuCursor = 0;
 uint8_t mydataMenuFirstEntry = 1;
 uint8_t radioManagerOwnedByMenu = 0;
@@ -44,6 +45,7 @@ bool internetResetMenuState(bool force)
     clubPrevTransition = 0;
     clubRuleFamily = 0;
     roomSettingsSaved = false;
+    clubMemberLeftNotice = false;
 
     bool deleted = false;
     if (radioManagerOwnedByMenu == 1) {

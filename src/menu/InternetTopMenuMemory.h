@@ -20,6 +20,9 @@ extern int32_t clubPrevTransition;
 extern int32_t clubRuleFamily;
 // The room-making screen keeps its last settings (cleared by every top menu).
 extern bool roomSettingsSaved;
+// A club standby room ended because the other member went: the room list it returns to says
+// so once.
+extern bool clubMemberLeftNotice;
 
 // The my-data menu's panel decided last (0-3; -1 from back until its out animation ends).
 extern int32_t mydataMenuCursor;

@@ -32,6 +32,9 @@ constexpr const char* kTextCasts[4] = {"SystemFont01", "SystemFont02", "SystemFo
 
 bool inStorePlay() { return (arcadePlayState.flags & ArcadePlayState::kInStoreMode) != 0; }
 
+// In front of the display's own scene.
+constexpr uint8_t kTextDrawLayer = PointGet::kDrawLayer - 2;
+
 } // namespace
 
 int PointGetTypeLeague::matchesLeft(bool won, int counted, uint16_t limit)
@@ -68,6 +71,10 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
         }
     }
     buildPlayer("result_04");
+    // The display comes up while the winner dialogue still shows on the same draw layer, where
+    // the one queued later is drawn behind: one layer nearer, with its texts nearer still, the
+    // player's own league result is read on its panel, not over the winner's name.
+    if (player_) player_->layer = kDrawLayer - 1;
     isLeagueResult(&matchType_);
     const PlayerSaveNet* net = playerTable.count > 0 ? &playerTable.entries[0].net : nullptr;
     rating_ = net ? net->rating : 0;
@@ -84,7 +91,7 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
         if (layer) casts_[i] = layer->findCast(kCastNames[i]);
     }
     for (int i = 0; i < kTexts; ++i) {
-        texts_[i] = new FlitmarkCastMessage(this, 11);
+        texts_[i] = new FlitmarkCastMessage(this, kTextDrawLayer);
         if (!texts_[i]) continue;
         Flitmark::CastHandle cast = layers_[kSystemFont] ? layers_[kSystemFont]->findCast(kTextCasts[i]) : Flitmark::CastHandle();
         texts_[i]->attachCast(cast, true);

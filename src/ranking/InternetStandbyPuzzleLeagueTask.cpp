@@ -131,6 +131,14 @@ void InternetStandbyPuzzleLeagueTask::onEnter() { standbyState = kSetUp; }
 
 void InternetStandbyPuzzleLeagueTask::update()
 {
+    stepFrame();
+    // The countdown's seconds are the task's frames, not the drawings: a frame drawn twice,
+    // or not at all, is one frame of the count all the same.
+    countdownTick();
+}
+
+void InternetStandbyPuzzleLeagueTask::stepFrame()
+{
     CommonPopupOwnerMenuTask::update();
     pollPicker();
     stepBalloons();
@@ -411,7 +419,6 @@ int32_t InternetStandbyPuzzleLeagueTask::writeLeagueRules(bool blaze)
 void InternetStandbyPuzzleLeagueTask::onSceneDraw(FlitmarkScenePlayer* player)
 {
     CommonPopupOwnerMenuTask::onSceneDraw(player);
-    countdownTick();
     syncLayout();
 }
 

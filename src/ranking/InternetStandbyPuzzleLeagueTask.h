@@ -171,6 +171,8 @@ private:
     bool beginCountdown(StandbyMatching* matching);
     bool countdownOver(StandbyMatching* matching);
     void countdownTick();
+    // One frame of the screen without the countdown's tick.
+    void stepFrame();
     void showCountdown();
     void send(const LeagueStandbyMessage& message);
     void sendReadyState();

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -113,6 +115,8 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
         const char* action;
         const char* key;
     };
+    // The room list makes a room with the cabinet's fifth button, the pad's right shoulder.
+    // The club standby's three extra actions each have a button of their own.
     const Case cases[] = {
         {"profile_return_decision", "Profile", "Y"},
         {"profile_return_decision", "Back", "B"},
@@ -121,6 +125,13 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
         // pad's X is the second decide, which opens the replay menu and resets nothing.
         {"fav_return_decision", "Favourite", "RB"},
         {"reset_return_decision", "Reset", "RB"},
+        {"roommake_return_decision", "Make room", "RB"},
+        {"roommake_return_decision", "Decide", "A"},
+        {"kick_callfriend_profile_return_decision", "Profile", "X"},
+        {"kick_callfriend_profile_return_decision", "Call friend", "Y"},
+        {"kick_callfriend_profile_return_decision", "Remove", "RB"},
+        {"callfriend_profile_return_decision", "Profile", "X"},
+        {"callfriend_profile_return_decision", "Call friend", "Y"},
     };
     for (const Case& c : cases) {
         double top = 0.0, bottom = 0.0;
@@ -162,6 +173,11 @@ TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
         {"skip_autoplay_proceed", "Next", "\u21B5"},
         {"skip_autoplay_proceed", "Auto play", "A"},
         {"hint_return_decision", "Hint", "S"},
+        {"roommake_return_decision", "Make room", "D"},
+        {"roommake_return_decision", "Decide", "Z"},
+        {"kick_callfriend_profile_return_decision", "Remove", "D"},
+        {"kick_callfriend_profile_return_decision", "Profile", "A"},
+        {"kick_callfriend_profile_return_decision", "Call friend", "S"},
     };
     for (const Case& c : cases) {
         // The band the keyboard's caption cast shows, on the keyboard's sheet.
@@ -174,6 +190,100 @@ TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
     // Every round pad mark became a key cap.
     EXPECT_NE(keysSvg.find("<rect"), std::string::npos);
     EXPECT_EQ(keysSvg.find("<circle"), std::string::npos) << "a pad mark is left on the keyboard's sheet";
+}
+
+// One key does one thing on a caption: no caption of the guide shows the same mark beside
+// two actions.
+TEST(ButtonGuideKeys, NoCaptionShowsOneMarkTwice)
+{
+    picojson::value layout;
+    const std::string error = picojson::parse(layout, sourceText("common/button.narc/00-button.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<SheetText> texts = sheetTexts(sourceText("common/button.narc/01-button.texpack/button_captions.dds.svg"));
+    std::vector<std::string> captions;
+    for (const picojson::value& scene : layout.get("scenes").get<picojson::array>())
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+            if (layer.get("name").to_str() == "menu")
+                for (const picojson::value& anim : layer.get("animations").get<picojson::array>())
+                    captions.push_back(anim.get("name").to_str());
+    ASSERT_GT(captions.size(), 20u);
+    int checked = 0;
+    for (const std::string& caption : captions) {
+        double top = 0.0, bottom = 0.0;
+        if (!captionBand(layout, caption, &top, &bottom)) continue;
+        ++checked;
+        std::vector<std::string> marks;
+        for (const SheetText& text : texts)
+            if (text.mark && text.y >= top && text.y <= bottom) marks.push_back(text.words);
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(std::adjacent_find(marks.begin(), marks.end()), marks.end()) << caption << " shows a mark twice";
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// The credit label ("FREE PLAY", or the credits and their count) stands in the middle of the guide bar, on
+// the system layout drawn over every screen: no caption reaches under it. Both layouts give
+// screen places (x from the screen's centre); a caption cast shows its sheet at one texel a
+// pixel, right edge to right edge.
+TEST(ButtonGuideKeys, NoCaptionReachesUnderTheCreditLabel)
+{
+    picojson::value buttons, system;
+    std::string error = picojson::parse(buttons, sourceText("common/button.narc/00-button.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    error = picojson::parse(system, sourceText("common/vyn3_system.narc/00-vyn3_system.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    // A cast's x and image width by name, anywhere in a layout.
+    const auto castPlace = [](const picojson::value& layout, const std::string& name, double* x, double* width) {
+        std::function<bool(const picojson::value&)> find = [&](const picojson::value& cast) {
+            if (cast.get("name").to_str() == name) {
+                *x = cast.get("position").get(0).get<double>();
+                *width = cast.get("image").get("width").get<double>();
+                return true;
+            }
+            if (cast.contains("children"))
+                for (const picojson::value& child : cast.get("children").get<picojson::array>())
+                    if (find(child)) return true;
+            return false;
+        };
+        for (const picojson::value& scene : layout.get("scenes").get<picojson::array>())
+            for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+                for (const picojson::value& cast : layer.get("casts").get<picojson::array>())
+                    if (find(cast)) return true;
+        return false;
+    };
+    double creditX = 0.0, creditWidth = 0.0, captionX = 0.0, captionWidth = 0.0;
+    for (const char* credit : {"credit_label_freeplay", "credit_label_credit", "credit_num"}) {
+        double x = 0.0, width = 0.0;
+        ASSERT_TRUE(castPlace(system, credit, &x, &width)) << credit;
+        creditX = std::max(creditX, x + width / 2.0);  // the rightmost reach of the label and count
+        creditWidth = width;
+    }
+    ASSERT_GT(creditWidth, 0.0);
+    ASSERT_TRUE(castPlace(buttons, "caption", &captionX, &captionWidth));
+    const double sheetLeft = captionX - captionWidth / 2.0;  // where the sheet's x 0 is drawn
+
+    const std::string svg = sourceText("common/button.narc/01-button.texpack/button_captions.dds.svg");
+    const std::regex circle(R"re(<circle cx="([0-9.]+)" cy="([0-9.]+)" r="([0-9.]+)")re");
+    std::vector<std::string> captions;
+    for (const picojson::value& scene : buttons.get("scenes").get<picojson::array>())
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+            if (layer.get("name").to_str() == "menu")
+                for (const picojson::value& anim : layer.get("animations").get<picojson::array>())
+                    captions.push_back(anim.get("name").to_str());
+    int checked = 0;
+    for (const std::string& caption : captions) {
+        double top = 0.0, bottom = 0.0;
+        if (!captionBand(buttons, caption, &top, &bottom)) continue;
+        double leftmost = 1e9;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it) {
+            const double cy = std::stod((*it)[2]);
+            if (cy >= top && cy <= bottom) leftmost = std::min(leftmost, std::stod((*it)[1]) - std::stod((*it)[3]));
+        }
+        if (leftmost > 1e8) continue;  // a caption without marks
+        ++checked;
+        EXPECT_GT(sheetLeft + leftmost, creditX) << caption << " reaches under the credit label";
+    }
+    EXPECT_GT(checked, 20);
 }
 
 // A pad sheet the generator cannot turn into the keyboard's says why instead of drawing a
@@ -191,7 +301,7 @@ TEST(ButtonGuideKeys, KeyboardSheetRefusesWhatItCannotName)
     };
     const Case cases[] = {
         {"every pad button", "<svg>" + mark + letter("A") + mark + letter("B") + mark + letter("X") + mark + letter("Y") +
-                                 mark + letter("S") + "</svg>",
+                                 mark + letter("S") + mark + letter("RB") + "</svg>",
          true},
         {"a letter no pad button has", "<svg>" + mark + letter("Q") + "</svg>", false},
         {"a mark without its letter", "<svg>" + mark + letter("A") + mark + "</svg>", false},

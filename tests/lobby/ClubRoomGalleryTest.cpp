@@ -1,6 +1,6 @@
 // The club room list in the online gallery: tab 0 with its three placeholder rooms and the
-// cursor in the list, an empty tab with its message and the info panel without a room, and a
-// reload kept waiting by the online service.
+// cursor in the list, an empty tab with its message and the info panel without a room, the
+// notice of a member who left a standby room, and a reload kept waiting by the online service.
 
 #include "lobby/ClubSelectList.h"
 #include "lobby/InternetClubSelectTask.h"
@@ -75,6 +75,24 @@ TEST_F(ClubRoomGalleryTest, RoomList)
                   run.press(OutgameTask::kButtonRight);
                   run.harness.frames(2);
                   return listAtRest(run) && roomList(run)->tab == 1 && roomList(run)->emptyTab;
+              }},
+             // Back from a standby room the other member left: the list says so.
+             {"member_left",
+              [] {
+                  clubRuleFamily = 1;
+                  clubMemberLeftNotice = true;
+              },
+              [](GalleryRun& run) {
+                  if (!run.screenTakesInput()) return false;
+                  run.sequence.requestScreen(13);
+                  run.sequence.currentScreen()->state = OutgameTask::kStateLeave;
+                  return run.harness.runUntil(
+                      [&] {
+                          InternetClubSelectTask* list = roomList(run);
+                          return list && list->openIndex == InternetClubSelectTask::kPopupMemberLeft &&
+                                 !list->currentPopup()->isAnimating();
+                      },
+                      900);
               }},
              // A reload while the online service keeps the cabinet waiting: the waiting logo
              // says why the screen takes no press.

@@ -42,6 +42,7 @@ protected:
         clubRuleFamily = 1;
         clubPrevTransition = 0;
         roomSettingsSaved = 1;
+        clubMemberLeftNotice = true;
         h.afterTasks = [this] {
             if (seq && (stacks.empty() || stacks.back() != stack())) stacks.push_back(stack());
         };
@@ -96,6 +97,7 @@ TEST_F(ClubPrevTest, EntryCursorFollowsTheRuleFamily)
         EXPECT_EQ(screen()->ruleCursor, c.cursor);
         EXPECT_EQ(screen()->cursor, c.cursor);
         EXPECT_EQ(roomSettingsSaved, 0) << "room making starts from its defaults";
+        EXPECT_FALSE(clubMemberLeftNotice) << "no notice of an earlier room on a new visit";
         EXPECT_EQ(current(c.onPanel), "in_on");
         EXPECT_EQ(current(c.offPanel), "in_off");
         untilReady();

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "menu/PopupController.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "menu/PopupLayer.h"
 #include "lobby/ClubSelectList.h"
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubSelectTask.h"
@@ -56,6 +59,7 @@ protected:
         playerTable.entries[0].game.noticeBits = MainMenuTask::kNoticeShownBit;
         fadeLevel = 0.0f;
         clubRuleFamily = 1;
+        clubMemberLeftNotice = false;
         systemTextLoad();  // the empty-list message
         ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
         for (int frame = 0; frame < 10 && network.phase != NetworkManager::kPhaseRunning; ++frame) network.update();
@@ -182,6 +186,108 @@ TEST_F(ClubSelectTest, TabsWrapAndEachChangeLoadsTheList)
         EXPECT_EQ(screen()->emptyTab, c.rooms == 0);
         EXPECT_EQ(rows()->emptyMessageShown(), c.rooms == 0) << "the message shows only on an empty load";
     }
+}
+
+// An empty tab blanks the rows it does not fill; coming back to the first tab (by the tabs
+// or by the reload) shows its three rooms with their names again, not near marks beside
+// empty names.
+TEST_F(ClubSelectTest, TheFirstTabShowsItsRoomsByNameAfterAnEmptyTab)
+{
+    // The name last put on each row's name cast: the rows are drawn top to bottom, so the
+    // last five puts are rows 0 to 4.
+    const auto shownNames = [&] {
+        std::vector<std::u16string> names;
+        for (auto it = h.texts.rbegin(); it != h.texts.rend() && names.size() < 5; ++it)
+            if (it->cast == "list_sysfont0" && it->row == -1) names.insert(names.begin(), it->text);
+        return names;
+    };
+    const std::u16string names[3] = {u"abc", u"いいい", u"ううう"};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> presses;
+    };
+    const Case cases[] = {
+        {"as entered", {}},
+        {"right and back", {kRight, kLeft}},
+        {"left and back", {kLeft, kRight}},
+        {"all the way round", {kRight, kRight, kRight, kRight, kRight, kRight}},
+        {"an empty tab, then the reload on the first", {kRight, kLeft, kReload}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIdle();
+        for (uint32_t bits : c.presses) {
+            h.press(bits);
+            ASSERT_TRUE(untilIdle());
+        }
+        ASSERT_EQ(screen()->tab, 0);
+        ASSERT_EQ(rows()->itemCount, 3);
+        const std::vector<std::u16string> shown = shownNames();
+        ASSERT_EQ(shown.size(), 5u);
+        for (int32_t row = 0; row < 3; ++row) {
+            EXPECT_EQ(shown[size_t(row)], names[row]) << "row " << row;
+            EXPECT_EQ(std::u16string(rows()->rows[row].name), names[row]) << "record " << row;
+        }
+        EXPECT_EQ(shown[3], u"") << "no room below the three";
+        EXPECT_EQ(shown[4], u"");
+    }
+}
+
+// Back from a club standby room the other member left, the list says so once it is loaded
+// (its popup 4, whose words the popup words test reads: the other player left the room);
+// decide closes the notice and the list takes input again. The next entry shows no notice.
+TEST_F(ClubSelectTest, AMemberWhoLeftTheRoomIsToldOfOnTheListOnce)
+{
+    clubMemberLeftNotice = true;
+    openList();
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            return screen()->openIndex == Screen::kPopupMemberLeft && !screen()->currentPopup()->isAnimating();
+        },
+        600));
+    EXPECT_EQ(screen()->screenState, Screen::kIdle);
+    EXPECT_FALSE(clubMemberLeftNotice);
+    h.press(kDecide);
+    ASSERT_TRUE(untilIdle());
+    EXPECT_EQ(screen()->openIndex, -1);
+    EXPECT_EQ(rows()->itemCount, 3);
+
+    openList();
+    ASSERT_TRUE(untilIdle());
+    EXPECT_EQ(screen()->openIndex, -1) << "told once";
+}
+
+// The waiting logo that covers a load stands clear of what the screen shows: it crosses no
+// edge of the info panel, covers no room row and stays above the guide bar. (Sizes as the
+// layouts give them: the logo 160 square, the info panel 540 x 860, a row's panel 900 x
+// 132, the guide bar's top 452 under the centre.)
+TEST_F(ClubSelectTest, TheWaitingLogoStandsClearOfThePanelTheRowsAndTheBar)
+{
+    struct Box {
+        float left, right, bottom, top;
+    };
+    const auto boxOf = [](const Flitmark::CastHandle& cast, float width, float height) {
+        float at[2] = {};
+        popupCastWorldPosition(cast, at);
+        return Box{at[0] - width / 2, at[0] + width / 2, at[1] - height / 2, at[1] + height / 2};
+    };
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+    };
+    const auto inside = [](const Box& a, const Box& b) {
+        return a.left >= b.left && a.right <= b.right && a.bottom >= b.bottom && a.top <= b.top;
+    };
+    openIdle();
+    PopupController* waiting = screen()->popups[Screen::kPopupWaiting];
+    ASSERT_NE(waiting, nullptr);
+    const Box logo = boxOf(flitFindCast(popupFindLayer(waiting->scenePlayer, "loading_logo"), "logo"), 160, 160);
+    const Box panel = boxOf(flitFindCast(popupFindLayer(screen()->scenePlayer, "info_panel"), "info_bg"), 540, 860);
+    EXPECT_TRUE(!overlap(logo, panel) || inside(logo, panel)) << "the logo lies across the info panel's edge";
+    for (int32_t v = 0; v < ClubSelectList::kVisibleRows; ++v) {
+        const Box row = boxOf(flitFindCast(rows()->rowLayers[v], "list_panel1"), 900, 132);
+        EXPECT_FALSE(overlap(logo, row)) << "row " << v;
+    }
+    EXPECT_GT(logo.bottom, -452.0f) << "the logo reaches into the guide bar";
 }
 
 TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress)

@@ -337,6 +337,7 @@ TEST_F(StandByRoomTest, AMatchingThatNeverAnswersOrAPeerThatGoesEndsTheRoomAsBac
         room.calls.clear();
         stacks.clear();
         enterRoom(0);
+        clubMemberLeftNotice = false;
         Room* r = screen();
         r->pageCursor[0] = Room::kButtonStart;
         if (c.staysBusy) {
@@ -351,7 +352,10 @@ TEST_F(StandByRoomTest, AMatchingThatNeverAnswersOrAPeerThatGoesEndsTheRoomAsBac
         ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
         EXPECT_GE(room.count("cancel"), 1);
         EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+        // Only a member who went is told of on the room list.
+        EXPECT_EQ(clubMemberLeftNotice, c.peerGoes);
     }
+    clubMemberLeftNotice = false;
 }
 
 // -- Outside input ------------------------------------------------------------------------------

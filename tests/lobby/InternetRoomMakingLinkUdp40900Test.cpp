@@ -107,6 +107,7 @@ TEST(InternetRoomMakingLinkUdp40900Test, MadeRoomAndChosenRoomMeetInTheClubWait)
             fadeLevel = 0.0f;
             clubRuleFamily = 1;
             roomSettingsSaved = false;
+            clubMemberLeftNotice = false;
             playerTable.entries[0].game.noticeBits |= 1u << 6;
             MainMenuSeq* seq = nullptr;
             h.afterTasks = [&] {

@@ -23,6 +23,7 @@
 #include "online/RankTable.h"
 #include "presentation/PointGet.h"
 #include "presentation/PointGetTypeLeague.h"
+#include "presentation/WinDialogue.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/ResDat.h"
@@ -242,6 +243,46 @@ TEST_F(LeagueResultDraw, AWonLeagueMatchShowsItsNewRating)
             light += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
     EXPECT_GT(light, 100);
+}
+
+// The league display comes up while the winner dialogue still shows (the dialogue closes
+// with the windows after it), and it shows the local player's own league result: its panel
+// stands in front of the dialogue's, so its totals, rank and rating are read on it and not on
+// the winner's panel, over the winner's name. Kept as
+// build/online_gallery/league_result_over_winner.png.
+TEST_F(LeagueResultDraw, TheLeagueDisplayStandsInFrontOfTheWinnerDialogue)
+{
+    shellConnect();
+    OnlineMatch match(MatchingInet_Win::kMatchRated);
+    match.play(false);
+    auto* owner = new TaskBase(1, nullptr);
+    // As the result sequence makes them: the dialogue first, on draw layer 12.
+    Nubi::P2P::WinDialogue* dialogue = Nubi::P2P::winDialogueCreate(owner, 0, 12);
+    auto* display = new Nubi::League::PointGetTypeLeague(owner, false);
+    ASSERT_NE(display->scenePlayer(), nullptr);
+    dialogue->setState(Nubi::P2P::WinDialogue::kOpening);
+    for (int f = 0; f < 400 && dialogue->state() != Nubi::P2P::WinDialogue::kReady; ++f) frame();
+    ASSERT_EQ(dialogue->state(), Nubi::P2P::WinDialogue::kReady);
+    display->open();
+    for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
+    ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
+    for (int f = 0; f < 30; ++f) frame();
+
+    int width = 0, height = 0;
+    const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+    ASSERT_EQ(width, 1920);
+    const std::string folder = std::filesystem::current_path().string() + "/online_gallery";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(screenPngWrite(folder + "/league_result_over_winner.png", width, height, pixels));
+    // The loss's arrow, right of the heading (x 1260-1340, y 350-450 from the top), is red and
+    // drawn over the dialogue's blue panel.
+    int red = 0;
+    for (int y = 350; y < 450; ++y)
+        for (int x = 1260; x < 1340; ++x) {
+            const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            red += p[0] > 170 && p[1] < 120 && p[2] < 120;
+        }
+    EXPECT_GT(red, 400) << "the league display is hidden behind the winner dialogue";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "LeagueScreenHarness.h"
 
+#include <cmath>
+
 #include "lobby/InternetMenuStatics.h"
 #include "menu/SystemTextControl.h"
 #include "online/RankingList.h"
@@ -162,6 +164,65 @@ TEST_F(LeagueTest, ButtonsLeadToTheirScreensAndOnlyTheRankingKeepsTheListBuffer)
         }
         closeSequence();
     }
+}
+
+// The buttons stand where the cursor's moves lead: a move goes to the nearest button that
+// lies that way on the screen, or, from a button with none that way, wraps round. (Search sits above
+// ranking and settings, which sit side by side.)
+TEST_F(LeagueTest, EachCursorMoveGoesToTheButtonThatLiesThatWay)
+{
+    const char* const layers[3] = {"sagasu_button", "ranking_button", "setting_button"};
+    const char* const roots[3] = {"sagasu_button_root", "ranking_button_root", "setting_button_root"};
+    struct Way {
+        const char* name;
+        uint32_t key;
+        float dx, dy;  // the way on the screen (y up)
+    };
+    const Way ways[] = {{"up", kUp, 0, 1}, {"down", kDown, 0, -1}, {"left", kLeft, -1, 0}, {"right", kRight, 1, 0}};
+    openLeague();
+    untilReady();
+    float at[3][2] = {};
+    for (int b = 0; b < 3; ++b)
+        popupCastWorldPosition(flitFindCast(popupFindLayer(screen()->scenePlayer, layers[b]), roots[b]), at[b]);
+    // How far `to` lies the given way from `from` (positive: that way), and how far aside.
+    const auto along = [&](int from, int to, const Way& way) {
+        return (at[to][0] - at[from][0]) * way.dx + (at[to][1] - at[from][1]) * way.dy;
+    };
+    const auto aside = [&](int from, int to, const Way& way) {
+        return std::fabs((at[to][0] - at[from][0]) * way.dy - (at[to][1] - at[from][1]) * way.dx);
+    };
+    // A button lies that way when it is more ahead than aside.
+    const auto lies = [&](int from, int to, const Way& way) {
+        return along(from, to, way) > 10.0f && along(from, to, way) >= aside(from, to, way);
+    };
+    int moves = 0;
+    for (int start = 0; start < 3; ++start) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(testing::Message() << layers[start] << " " << way.name);
+            // To the start button by the moves that reach it, whichever they are.
+            for (int tries = 0; tries < 8 && screen()->cursor != start; ++tries) {
+                h.press(tries % 2 ? kRight : kDown);
+                ASSERT_TRUE(h.runUntil([&] { return !screen()->pressPending; }, 60));
+            }
+            ASSERT_EQ(screen()->cursor, start);
+            h.press(way.key);
+            ASSERT_TRUE(h.runUntil([&] { return !screen()->pressPending; }, 60));
+            const int to = screen()->cursor;
+            if (to == start) continue;
+            ++moves;
+            bool anyThatWay = false;
+            for (int b = 0; b < 3; ++b) anyThatWay = anyThatWay || (b != start && lies(start, b, way));
+            if (anyThatWay) {
+                EXPECT_TRUE(lies(start, to, way)) << layers[to] << " does not lie that way";
+                // ... and no button that way is passed over for a farther one.
+                for (int b = 0; b < 3; ++b)
+                    if (b != start && b != to && lies(start, b, way)) {
+                        EXPECT_GE(along(start, b, way), along(start, to, way) - 10.0f) << layers[b] << " is passed over";
+                    }
+            }
+        }
+    }
+    EXPECT_GE(moves, 8);
 }
 
 // Coming back from the rate ranking finds the buffer marked with the league's word: the screen

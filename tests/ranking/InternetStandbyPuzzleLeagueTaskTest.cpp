@@ -74,7 +74,8 @@ protected:
         // The scene is not drawn here: the screen's before-draw step runs as a draw would.
         h.afterTasks = [this] {
             face.kit.update();
-            if (Standby* s = screen()) s->onSceneDraw(s->scenePlayer);
+            for (int draw = 0; draw < drawsPerFrame; ++draw)
+                if (Standby* s = screen()) s->onSceneDraw(s->scenePlayer);
         };
     }
     void TearDown() override
@@ -159,6 +160,7 @@ protected:
     KitStandbyMatching face;
     MenuHarness h{5, 25};
     MainMenuSeq* seq = nullptr;
+    int drawsPerFrame = 1;  // how often the scene is drawn after each frame's tasks
 };
 
 // -- Starting ------------------------------------------------------------------------------
@@ -274,6 +276,31 @@ TEST_F(LeagueStandbyTest, UnacknowledgedStartStopsAfterSixTicksAndWaitsAgain)
     EXPECT_EQ(face.count("end match"), 1);
     EXPECT_EQ(face.count("clear"), 1);
     EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
+}
+
+// A second of the countdown is 61 frames of the game however often the screen is drawn: a
+// display that draws a frame several times, or a frame left undrawn, neither hastens nor
+// holds the count.
+TEST_F(LeagueStandbyTest, TheCountdownCountsFramesNotDrawings)
+{
+    for (int draws : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << draws << " drawings a frame");
+        drawsPerFrame = 1;
+        start(0);
+        drawsPerFrame = draws;
+        readyUp();
+        fromPeer(readyMessage(true));
+        ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+        std::vector<int32_t> shown{screen()->seconds};
+        int frames = 0;
+        while (screen()->timerRunning && frames < 2000) {
+            h.frame();
+            ++frames;
+            if (screen()->timerRunning && screen()->seconds != shown.back()) shown.push_back(screen()->seconds);
+        }
+        EXPECT_EQ(frames + 1, 6 * 61);
+        EXPECT_EQ(shown, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+    }
 }
 
 TEST_F(LeagueStandbyTest, GuestSecondsFollowTheHosts)

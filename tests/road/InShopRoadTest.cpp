@@ -204,7 +204,7 @@ TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
     // From the attract screens (a player presses start to begin at the entry), both in the
     // shop's matching group B.
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1, "start_menu = 0\nmatching_group = B\n"));
+        ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1, false, "matching_group = B\n"));
     support::ForkedChild children[2];
     for (int i = 0; i < 2; ++i) {
         children[i] = support::forkChild(-1, kAlarmSeconds, [&, i](int fd) { return walkCabinet(fd, folders[i], i + 1); });

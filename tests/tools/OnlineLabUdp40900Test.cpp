@@ -289,6 +289,41 @@ TEST_F(OnlineLab, WithoutAFolderTheCabinetsGoWhereTheLabIsStarted)
     EXPECT_FALSE(lab.groupLeft());
 }
 
+// The cabinets of --entry start at the attract screens; their settings name each key once,
+// so the game reads them without a warning about a setting given twice.
+TEST_F(OnlineLab, EachSettingIsWrittenOnceWithOrWithoutTheEntry)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* startMenu;
+    };
+    const Case cases[] = {
+        {{"--check", "--folder", folder}, "1"},
+        {{"--check", "--entry", "--folder", folder}, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startMenu);
+        LabProcess lab(c.arguments);
+        ASSERT_GT(lab.pid, 0);
+        ASSERT_TRUE(lab.readUntil("onlinelab: checking")) << lab.out << lab.err;
+        for (const char* cabinet : {"cabinet1", "cabinet2"}) {
+            const std::string path = folder + "/" + cabinet + "/cabinet_settings.txt";
+            std::map<std::string, int> times;
+            std::ifstream in(path);
+            for (std::string line; std::getline(in, line);) {
+                const size_t equals = line.find(" = ");
+                if (!line.empty() && line[0] != '#' && equals != std::string::npos) ++times[line.substr(0, equals)];
+            }
+            ASSERT_FALSE(times.empty()) << path;
+            for (const auto& [key, count] : times) EXPECT_EQ(count, 1) << path << ": " << key;
+            EXPECT_EQ(settingsOf(path).at("start_menu"), c.startMenu) << path;
+        }
+        ::kill(lab.pid, SIGTERM);
+        lab.finish();
+        EXPECT_FALSE(lab.groupLeft());
+    }
+}
+
 TEST_F(OnlineLab, PortInUseIsRefusedInOneLineNamingIt)
 {
     // A listening socket holds the port.

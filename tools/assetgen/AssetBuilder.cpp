@@ -764,7 +764,7 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
         if (endsWith(name, ".iconnames")) hashIconNames(h);
         if (endsWith(name, ".keycaps")) {
             // The key caps follow the game's default keys: a changed key is a changed input.
-            for (const char* letter : {"A", "B", "X", "Y", "S"}) h.add(KeyCaptions::keyOfPadMark(letter));
+            for (const char* letter : {"A", "B", "X", "Y", "S", "5"}) h.add(KeyCaptions::keyOfPadMark(letter));
         }
         if (endsWith(name, ".messages")) {
             // The names beside a table are part of it.

@@ -284,7 +284,7 @@ int main(int argc, char** argv)
 
     const std::string cabinets[2] = {options.folder + "/cabinet1", options.folder + "/cabinet2"};
     for (int i = 0; i < 2; ++i) {
-        if (!lab.writeCabinet(cabinets[i], i + 1, options.entry ? "start_menu = 0\n" : "")) {
+        if (!lab.writeCabinet(cabinets[i], i + 1, !options.entry)) {
             std::fprintf(stderr, "onlinelab: cannot write %s/cabinet_settings.txt\n", cabinets[i].c_str());
             return 1;
         }

@@ -66,7 +66,8 @@ void OnlineLabServices::stop()
     relay_.stop();
 }
 
-bool OnlineLabServices::writeCabinet(const std::string& folder, int number, const std::string& moreSettings) const
+bool OnlineLabServices::writeCabinet(const std::string& folder, int number, bool atMainMenu,
+                                     const std::string& moreSettings) const
 {
     if (!games_ || !links_) return false;
     std::error_code error;
@@ -76,7 +77,7 @@ bool OnlineLabServices::writeCabinet(const std::string& folder, int number, cons
     std::ofstream out(folder + "/cabinet_settings.txt", std::ios::trunc);
     out << "# Written by onlinelab at its start: a cabinet of the local online lab.\n"
            "free_play = 1\n"
-           "start_menu = 1\n"
+           "start_menu = " << (atMainMenu ? 1 : 0) << "\n"
            "game_server = 127.0.0.1\n"
            "game_server_port = " << games_->port() << "\n"
            "link_server = 127.0.0.1\n"

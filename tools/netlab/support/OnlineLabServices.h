@@ -26,9 +26,11 @@ public:
     void stop();
 
     // Write `folder`/cabinet_settings.txt for cabinet `number` (1 or 2): free play, straight
-    // to the main menu, its own identity and these servers; then `moreSettings` (lines of the
-    // same file, which take over from the ones above).
-    bool writeCabinet(const std::string& folder, int number, const std::string& moreSettings = {}) const;
+    // to the main menu (or, without `atMainMenu`, at the attract screens), its own identity
+    // and these servers; then `moreSettings`, lines of settings not named above. Each setting
+    // is written once: the game warns of a setting given twice.
+    bool writeCabinet(const std::string& folder, int number, bool atMainMenu = true,
+                      const std::string& moreSettings = {}) const;
     // Start the servers and write two fresh cabinet folders, `root`/cabinet1 and
     // `root`/cabinet2 (whatever was under `root` goes); false with `failure()` naming what
     // did not start or could not be written.
