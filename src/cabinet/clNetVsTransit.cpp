@@ -48,6 +48,10 @@ void clNetVsTransit::update()
     case kSingle:
         matchSetupSingle(arcadePlayState.rule);
         matchSettings.entries[0] = arcadePlayState.savedEntry;
+        // The endless game plays its computer opponents in the second slot, as it does when
+        // character select opens it: with one player it would have no opponent, and a game the
+        // player loses would never end, leaving the play frozen on it.
+        matchSettings.playerCount = 2;
         sceneChangeUnwind(SceneId::Endless);
         return;
     case kWaitReady:

@@ -179,8 +179,13 @@ void ErrorInet::beginDisconnect()
 bool ErrorInet::leaveLobbyMatch()
 {
     // A paid play without lives is over whatever started the match: game over ends it.
-    const bool playsOn = !arcadePlayState.hasFlag(ArcadePlayState::kPlayActive) || arcadePlayState.lives > 0;
-    if (!playsOn || !Nubi::Main::isLobbyMatchKind(matchSettings.matchKind)) return false;
+    const bool paid = arcadePlayState.hasFlag(ArcadePlayState::kPlayActive);
+    if (paid && arcadePlayState.lives <= 0) return false;
+    // Outside a paid play every network match is the online lobby's (the cabinet entry, which
+    // sells the nationwide and in-shop plays, never leads to the lobby), also one whose standby
+    // room is still handing it over to character select, before the menus have marked it as
+    // the lobby's: the transit and game over belong to a paid play.
+    if (paid && !Nubi::Main::isLobbyMatchKind(matchSettings.matchKind)) return false;
     NetworkManager* manager = networkManager;
     // This result is dealt with; the queue may report the next (before any disconnect below
     // lets the queue go).

@@ -9,10 +9,10 @@ class NetworkIndicator;
 // Scene 17: the online connection broke. The screen shows the error kind's explanation with
 // an OK button and a busy icon while the network settles, applies a disconnect penalty a
 // game-server answer reported, tidies the connection up and leaves to the main menu after a
-// disconnect. Otherwise a match the online lobby started goes back to the online top menu
-// while the connection is up (else, closed, to the main menu's online panel) unless a paid
-// play has no lives left; any other play goes to the network-versus transit while it has
-// lives left, or to game over.
+// disconnect. Otherwise a match the online lobby started (every network match outside a paid
+// play) goes back to the online top menu while the connection is up (else, closed, to the
+// main menu's online panel) unless a paid play has no lives left; a paid play's own match goes
+// to the network-versus transit while it has lives left, or to game over.
 class ErrorInet : public ErrorBase {
 public:
     static constexpr int32_t kKinds = 17;              // error kinds 0-16
@@ -48,7 +48,7 @@ private:
     // Close the connection with the disconnecting message and the busy icon (state 10 next).
     void beginDisconnect();
     // A lobby match's player who may play on goes back towards the lobby; false (nothing
-    // done) for any other play.
+    // done) for a paid play's own match or a paid play without lives.
     bool leaveLobbyMatch();
 };
 

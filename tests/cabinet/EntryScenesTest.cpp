@@ -685,6 +685,10 @@ TEST_F(TransitTest, TransitWithoutOpponentPlaysSingleFromTheSavedEntry)
     EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
     EXPECT_EQ(matchSettings.rule, 0);
     EXPECT_EQ(std::memcmp(&matchSettings.entries[0], &arcadePlayState.savedEntry, sizeof(MatchEntry)), 0);
+    // The endless game of the play, as character select opens it: the player and the slot of
+    // its computer opponents (with one player no opponent comes, and a lost game never ends).
+    EXPECT_EQ(matchSettings.sceneKind, SceneKind::Endless);
+    EXPECT_EQ(matchSettings.playerCount, 2);
 }
 
 TEST_F(TransitTest, TransitAbortsOnNumbersThatMakeNoMatch)

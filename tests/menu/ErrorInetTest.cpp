@@ -149,6 +149,8 @@ TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
     for (const int32_t lives : {0, 1}) {
         for (const KindRow& row : kKinds) {
             SetUp();
+            // A paid play's own match: its lives choose between the transit and game over.
+            arcadePlayState.setFlag(ArcadePlayState::kPlayActive, true);
             arcadePlayState.lives = lives;
             start(row.kind);
             EXPECT_EQ(networkErrorScreenId, 0) << "the entry values are taken";
@@ -175,6 +177,10 @@ TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
 // online top menu takes the player on the connection still signed in; a connection that is
 // gone leaves for the main menu's online panel, one half gone is closed first. A paid play
 // without lives ends at game over, and the cabinet's own nationwide play keeps the transit.
+// Outside a paid play the match is the lobby's even before the menus have marked it so: a
+// peer lost while the standby room hands the match over to character select (the match set
+// up as a network match, the menus' way back not yet asked for), or while it counts down (the
+// match settings still those of an earlier game).
 TEST_F(ErrorInetTest, ErrorLobbyMatchGoesBackToTheLobbyWhileItsPlayerPlaysOn)
 {
     enum Link { kSignedIn, kGone, kHalfGone };
@@ -188,6 +194,7 @@ TEST_F(ErrorInetTest, ErrorLobbyMatchGoesBackToTheLobbyWhileItsPlayerPlaysOn)
         std::vector<int32_t> messages;
         int32_t exit;
         bool stillOpen;  // the connection is left as the lobby's
+        int32_t matchKind = MatchKind::Network;
     };
     const Row rows[] = {
         {"nationwide, lives", SceneId::GameOver, true, 2, kSignedIn, 5, {2}, SceneId::NetVsTransit, false},
@@ -201,6 +208,11 @@ TEST_F(ErrorInetTest, ErrorLobbyMatchGoesBackToTheLobbyWhileItsPlayerPlaysOn)
         {"lobby, paid, lives, gone", SceneId::MainMenu, true, 2, kGone, 1, {25}, SceneId::MainMenu, false},
         {"lobby, free, half gone", SceneId::MainMenu, false, 0, kHalfGone, 5, {2, 5, 6}, SceneId::MainMenu, false},
         {"lobby, free, disconnect", SceneId::MainMenu, false, 0, kSignedIn, 0, {25, 5, 6}, SceneId::MainMenu, false},
+        {"lobby, free, hand-over", SceneId::None, false, 0, kSignedIn, 1, {25}, SceneId::MenuOnlineTop, true},
+        {"lobby, free, countdown", SceneId::None, false, 0, kSignedIn, 1, {25}, SceneId::MenuOnlineTop, true,
+         MatchKind::Ordinary},
+        {"lobby, free, hand-over, gone", SceneId::None, false, 0, kGone, 1, {25}, SceneId::MainMenu, false},
+        {"paid, own match, lives", SceneId::None, true, 1, kSignedIn, 1, {25}, SceneId::NetVsTransit, false},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -209,7 +221,7 @@ TEST_F(ErrorInetTest, ErrorLobbyMatchGoesBackToTheLobbyWhileItsPlayerPlaysOn)
         manager.connectionKind = NetworkManager::kConnectionInternet;
         manager.phase = row.link == kGone ? NetworkManager::kPhaseIdle : NetworkManager::kPhaseRunning;
         manager.connectionOpen = row.link == kSignedIn ? 1 : 0;
-        matchSettings.matchKind = MatchKind::Network;
+        matchSettings.matchKind = row.matchKind;
         Nubi::Main::matchReturnSceneId = row.returnScene;
         arcadePlayState.setFlag(ArcadePlayState::kPlayActive, row.paid);
         arcadePlayState.lives = row.lives;
@@ -267,6 +279,8 @@ TEST_F(ErrorInetTest, ErrorKindOneMovesOnByItselfWhenTheCountdownRunsOut)
 {
     support::RecordingNetworkManager manager;
     support::ScopedNetworkManager scoped(&manager);
+    // A paid play's own match, with lives left: the transit.
+    arcadePlayState.setFlag(ArcadePlayState::kPlayActive, true);
     arcadePlayState.lives = 2;
     start(1);
     ASSERT_TRUE(h.runUntil([&] { return screen->errorState == 3; }, 60));

@@ -9,13 +9,19 @@
 // match's start call shows both players' own pictures, never the layout's stand-ins. Three
 // pictures of each cabinet are kept in build/in_shop_road/ for people to look at: the entry's
 // choice on IN-SHOP, the start call, and the match under way.
+//
+// The road's second half: the two play on until the loser's lives are gone and its play ends
+// at game over. The winner's play goes on: it comes back to its own endless game, which plays
+// with its fields and searches again; a fourth picture of it is kept there.
 
 #include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/clVyn3Entry.h"
 #include "match/InGameScene.h"
 #include "online/ArcadePlayState.h"
+#include "match/NubiManager.h"
 #include "online/KestoManager.h"
+#include "online/MatchingInet_Win.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/AssetReport.h"
@@ -33,7 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -45,9 +54,10 @@ namespace {
 using support::OnlineRoadWalker;
 
 // The bound of each cabinet's walk: a loaded machine (the suite beside it, other builds) has
-// taken 140 seconds for what takes 60 alone.
-constexpr unsigned kAlarmSeconds = 300;
-constexpr int kMaxStops = 32;
+// taken 140 seconds for what takes 60 alone, and the second half walks on until the loser's
+// play has ended and the winner has played two endless games after it.
+constexpr unsigned kAlarmSeconds = 600;
+constexpr int kMaxStops = 48;
 // Frames walked on after the match closed: a late upload of the player's data would leave
 // within them (the matching's booking runs on the frames right after the match).
 constexpr int kFramesAfterTheMatch = 180;
@@ -61,6 +71,20 @@ constexpr int64_t kMatchFrames = 600;
 // the call is kept once both players' pictures have come in.
 constexpr int64_t kCallFrames = 150;
 constexpr int64_t kCallPictureFrame = 60;
+// The second half: the frames the winner has, once the loser's play has ended, to be seen
+// playing on in its endless game: back there (an error screen on the way waits a countdown,
+// the endless game loads), a game against a computer opponent until it ends, and the next
+// game begun after it. The frames its games must be seen playing, with their opponent and the
+// search on, and the frame of its second game that is kept as a picture.
+constexpr int64_t kPlayOnLimitFrames = 120 * 60;
+constexpr int32_t kPlayOnFrames = 300;
+constexpr int32_t kPlayOnGames = 2;
+constexpr int32_t kPlayOnPictureFrame = 120;
+
+// What the two cabinets tell each other across their processes.
+struct Shared {
+    std::atomic<int32_t> playEnded[2];  // the cabinet's play reached game over
+};
 
 struct Report {
     int32_t started;
@@ -79,14 +103,24 @@ struct Report {
     int32_t pictures;       // pictures kept
     int32_t standIns;       // layout stand-ins drawn as they stand (a picture the game failed to put in)
     char standIn[64];       // the first of them
+    // The second half.
+    int32_t playEnded;      // this cabinet's play reached game over
+    int32_t title;          // ... and then the title
+    int32_t peerEnded;      // the other cabinet's play had ended while this one walked on
+    int32_t playOnFrames;   // frames, after that, of this cabinet's endless game playing
+    int32_t opponentFrames; // ... of them with a computer opponent in the game
+    int32_t searchFrames;   // ... of them with its search on
+    int32_t playOnGames;    // endless games begun after the peer's end
+    int32_t playOnAfter;    // frames after the peer's end when that play was first seen
     int32_t stopCount;
     int32_t scenes[kMaxStops];
     char failure[160];
 };
 
-bool walkCabinet(int fd, const std::string& folder, int number)
+bool walkCabinet(int fd, Shared* shared, const std::string& folder, int number)
 {
     Report report{};
+    report.playOnAfter = -1;
     OnlineRoadWalker::Options options;
     options.dataDir = folder;
     options.seconds = int(kAlarmSeconds) - 10;
@@ -176,6 +210,54 @@ bool walkCabinet(int fd, const std::string& folder, int number)
     if (report.started)
         report.walked = walker.walkUntil([&](const OnlineRoadWalker&) { return afterClose >= kFramesAfterTheMatch; });
     assetLookupRecorder = nullptr;
+    // The second half. The cabinet whose play ends walks to the title and stops there (its
+    // walker would begin a new play at the title). The other walks on until, after the
+    // loser's play has ended, its own endless game has been seen playing a game to its end and
+    // the next one begun, or its bound is up.
+    const int self = number - 1;
+    int64_t sincePeerEnd = -1;
+    bool wasPlaying = false;
+    int32_t gameFrames = 0;
+    const auto secondHalfDone = [&](const OnlineRoadWalker&) {
+        const int32_t scene = currentSceneId;
+        if (scene == SceneId::GameOver && !report.playEnded) {
+            report.playEnded = 1;
+            shared->playEnded[self].store(1);
+        }
+        if (report.playEnded) {
+            report.title = scene == SceneId::Title ? 1 : 0;
+            return report.title != 0;
+        }
+        if (sincePeerEnd < 0 && shared->playEnded[1 - self].load()) {
+            report.peerEnded = 1;
+            sincePeerEnd = 0;
+        }
+        if (sincePeerEnd < 0) return false;
+        ++sincePeerEnd;
+        // Its own endless game, with its fields, the pieces falling.
+        const Nubi::Manager* manager = scene == SceneId::Endless ? Nubi::managerReadyInstance : nullptr;
+        const bool playing = manager && manager->isRunning();
+        auto* matching = networkManager ? dynamic_cast<MatchingInet_Win*>(networkManager->matching) : nullptr;
+        if (playing && !wasPlaying) {
+            ++report.playOnGames;
+            gameFrames = 0;
+        }
+        wasPlaying = playing;
+        if (playing) {
+            if (report.playOnAfter < 0) report.playOnAfter = int32_t(sincePeerEnd);
+            ++report.playOnFrames;
+            ++gameFrames;
+            if (manager->getMatchPlayer(1)) ++report.opponentFrames;
+            if (matching && (matching->isSearching() || matching->isBusy())) ++report.searchFrames;
+        }
+        const bool pictureGame = report.playOnGames == kPlayOnGames;
+        drawNext = playing && pictureGame && gameFrames == kPlayOnPictureFrame - 1;
+        if (playing && pictureGame && gameFrames == kPlayOnPictureFrame) keep("plays_on");
+        const bool seen = report.playOnGames >= kPlayOnGames && report.playOnFrames >= kPlayOnFrames &&
+                          gameFrames >= kPlayOnPictureFrame;
+        return seen || sincePeerEnd >= kPlayOnLimitFrames;
+    };
+    if (report.walked) walker.walkUntil(secondHalfDone);
     const CardPlayerRecord& card = arcadePlayState.cardPlayer;
     report.cardGames = int32_t(card.classicGames + card.blazeGames);
     report.classicRating = card.classicRating;
@@ -201,19 +283,23 @@ TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
     support::OnlineLabServices lab;
     ASSERT_TRUE(lab.start()) << lab.failure();
     const std::string folders[2] = {root + "/cabinet1", root + "/cabinet2"};
+    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* shared = new (memory) Shared{};
     // From the attract screens (a player presses start to begin at the entry), both in the
     // shop's matching group B.
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(lab.writeCabinet(folders[i], i + 1, false, "matching_group = B\n"));
     support::ForkedChild children[2];
     for (int i = 0; i < 2; ++i) {
-        children[i] = support::forkChild(-1, kAlarmSeconds, [&, i](int fd) { return walkCabinet(fd, folders[i], i + 1); });
+        children[i] = support::forkChild(-1, kAlarmSeconds, [&, i](int fd) { return walkCabinet(fd, shared, folders[i], i + 1); });
         ASSERT_GT(children[i].pid, 0);
     }
     Report reports[2]{};
     bool collected[2] = {};
     for (int i = 0; i < 2; ++i) collected[i] = support::collectReport(children[i], reports[i], kAlarmSeconds + 10);
     lab.stop();
+    munmap(memory, sizeof(Shared));
 
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
@@ -222,7 +308,7 @@ TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
         ASSERT_TRUE(reports[i].walked);
         EXPECT_GT(reports[i].touched, 0) << "the entry never waited for the card";
         EXPECT_TRUE(reports[i].inShop);
-        EXPECT_EQ(reports[i].pictures, 3) << "the entry's choice, the start call and the match kept";
+        EXPECT_GE(reports[i].pictures, 3) << "the entry's choice, the start call and the match kept";
         EXPECT_EQ(reports[i].standIns, 0) << "the start call drew the layout's stand-in " << reports[i].standIn;
         EXPECT_EQ(reports[i].penaltyHeld, CardPlayerRecord::kPenaltyNone) << "a shop's match held a penalty open";
         // Both cards are new players: what they hold after the match is what they started with.
@@ -234,6 +320,27 @@ TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
     ASSERT_EQ(reports[0].rule, reports[1].rule);
     ASSERT_GT(reports[0].games, 0);
     EXPECT_EQ(reports[0].winners[0], reports[1].winners[0]);
+
+    // The second half: cabinet 2 (its pieces dropped) loses until its lives are gone and its
+    // play ends at game over and the title; cabinet 1 plays on in its own endless game, with
+    // its fields, searching again, once cabinet 2's play has ended.
+    {
+        SCOPED_TRACE("cabinet 2:" + listed(reports[1]) + " " + reports[1].failure);
+        EXPECT_TRUE(reports[1].playEnded) << "the loser's play never reached game over";
+        EXPECT_TRUE(reports[1].title) << "the loser's game over never went to the title";
+        EXPECT_EQ(reports[1].pictures, 3) << "the entry's choice, the start call and the match kept";
+    }
+    {
+        SCOPED_TRACE("cabinet 1:" + listed(reports[0]) + " " + reports[0].failure);
+        EXPECT_FALSE(reports[0].playEnded) << "the winner's play ended";
+        ASSERT_TRUE(reports[0].peerEnded) << "the winner never saw the loser's play end";
+        EXPECT_GE(reports[0].playOnAfter, 0) << "the winner's endless game never played after the loser's play ended";
+        EXPECT_GE(reports[0].playOnGames, kPlayOnGames) << "the winner's endless game stood still after a game";
+        EXPECT_GE(reports[0].playOnFrames, kPlayOnFrames) << "the winner's endless game stopped playing";
+        EXPECT_EQ(reports[0].opponentFrames, reports[0].playOnFrames) << "the winner's endless game had no opponent";
+        EXPECT_EQ(reports[0].searchFrames, reports[0].playOnFrames) << "the winner's endless game does not search again";
+        EXPECT_EQ(reports[0].pictures, 4) << "the entry's choice, the start call, the match and the endless game kept";
+    }
 
     // The two met through the local scope with the shop's group as a key of the search,
     // over the whole rating range.

@@ -86,6 +86,10 @@ constexpr int32_t kStayFrames = 120;
 // frame loop's watchdog ends it after 600 frames without the peer's frames; a second more for
 // the error screen to come.
 constexpr int32_t kCountdownLimitFrames = 6 * 60 + 600 + 60;
+// The survivor of such a kill followed to the screen after the error scene: the same, then
+// the error screen's five-second countdown before it goes on by itself, and the lobby's screen
+// to come in.
+constexpr int32_t kHandOverLimitFrames = kCountdownLimitFrames + 5 * 60 + 300;
 
 struct Place {
     int32_t scene;
@@ -449,6 +453,11 @@ const Row kRows[] = {
     // the start was undone first) back to the league screen.
     {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, kCountdownLimitFrames},
     {"league_countdown_guest", League, 1, Point::LeagueCountdown, 1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, kCountdownLimitFrames},
+    // The same kill of the host, followed to its end: the guest notices the lost peer as its
+    // countdown ends, while its room hands the match over to character select (before the
+    // menus have marked it as the lobby's), and comes back through the error scene to the
+    // online top menu, not to game over and the title.
+    {"league_countdown_end", League, 1, Point::LeagueCountdown, 0, {{SceneId::MenuOnlineTop, MainMenuSeq::kScreenOnlineTop}}, kHandOverLimitFrames},
     {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600},
     {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600},
     // After the match the survivor may stay on its result menu (it waits for this player's
