@@ -1,5 +1,6 @@
 #include "online/NetworkManager.h"
 
+#include "online/ArcadePlayState.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/DataStore_Win.h"
 #include "online/MatchSettings.h"
@@ -223,11 +224,13 @@ void NetworkManager::abortMatch()
         // other. It is closed without a match counted and without easing a penalty.
         if (matching->isInternetMatching()) matching->endMatch(false, false, false);
     } else if (ratedOpen) {
+        // The opponent fell silent in play: the match is this cabinet's win. It is booked as
+        // a won match, the rating and the counts together, so that the records never show a
+        // rating moved by a match they do not count.
         MatchEntry& entry = matchSettings.entries[localSlot];
         entry.slotFlags = static_cast<uint16_t>(entry.slotFlags | kSlotSetWinner);
-        // The silent opponent's last profile gives its rating; the local one rises as a win.
-        ratingAfterMatch(local->net.rating, opponentRating, 0, &local->net.rating, nullptr);
-        endMatch(false);
+        arcadePlayState.opponentRating = opponentRating;
+        endMatch(true);
         code = kCodeOpponentSilentRated;
     }
     results->push(code, NetworkResult::kLevelCutOther);

@@ -275,11 +275,18 @@ TEST(NetworkManagerAbort, ARatedInternetMatchIsWonByTheSilentOpponentsSide)
         SCOPED_TRACE(row.what);
         SceneGuard scenes;
         std::memset(&playerTable, 0, sizeof playerTable);
+        playerTable.count = 1;
         matchSetupOnline(2, 0);
+        playerSaveNetDefaults(&playerTable.entries[0].net);
         playerTable.entries[0].net.rating = 2000;
-        playerTable.entries[0].net.onlineFlags = row.ratedOpen;
+        arcadePlayState.reset();
         NetworkManager manager;
         ASSERT_TRUE(manager.connect(row.kind));
+        // The rated match was opened as the peers met.
+        if (auto* rated = dynamic_cast<MatchingInet_Win*>(manager.matching); rated && row.ratedOpen) {
+            ASSERT_TRUE(rated->beginMatch());
+        }
+        playerTable.entries[0].net.onlineFlags = row.ratedOpen;
         MatchingInet_Win club(nullptr);
         club.setMatchKind(MatchingInet_Win::kMatchClub);
         if (row.unrated) manager.matching = &club;
@@ -295,6 +302,7 @@ TEST(NetworkManagerAbort, ARatedInternetMatchIsWonByTheSilentOpponentsSide)
         EXPECT_EQ(nextSceneId, NetworkResult::kErrorScene);
         EXPECT_EQ(networkErrorScreenId, row.code == -22 ? 12 : 1);
         if (row.unrated) manager.matching = nullptr;
+        arcadePlayState.reset();
     }
 }
 
@@ -352,16 +360,18 @@ TEST(NetworkManagerAbort, ARatedMatchThatNeverBeganBooksNothingForEitherSide)
     // The cabinets meet at the first game's start only after the link, the seed and the rule
     // options; a wait on the way that gives up aborts the match on each cabinet, on both when
     // each waited for the other. Credited as a silent opponent's, each booked a win for a
-    // match nobody played. Once the peers have met the silent opponent's win stands.
+    // match nobody played. Once the peers have met the silent opponent's win stands, booked
+    // whole: the rating and the counts move together.
     struct Row {
         const char* what;
         bool begun;
         int32_t code;
         uint16_t rating;   // 2000 against 2000, after the abort
+        uint32_t counted;  // matches and wins counted
     };
     const Row rows[] = {
-        {"aborted before the first game's start", false, -11, 2000},
-        {"aborted in play", true, -22, 2018},
+        {"aborted before the first game's start", false, -11, 2000, 0},
+        {"aborted in play", true, -22, 2018, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -391,8 +401,12 @@ TEST(NetworkManagerAbort, ARatedMatchThatNeverBeganBooksNothingForEitherSide)
         EXPECT_EQ(networkErrorScreenId, row.code == -22 ? 12 : 1);
         const PlayerSaveNet& net = playerTable.entries[0].net;
         EXPECT_EQ(net.rating, row.rating);
-        EXPECT_EQ(net.careerMatches, 0) << "an aborted match is not counted as played";
-        EXPECT_EQ(net.careerWins, 0);
+        EXPECT_EQ(net.careerMatches, row.counted) << "a rating moved by a match the records do not count";
+        EXPECT_EQ(net.careerWins, row.counted);
+        EXPECT_EQ(net.ratedWins, row.counted);
+        const CardPlayerRecord& booked = arcadePlayState.cardPlayer;
+        EXPECT_EQ(booked.classicGames + booked.blazeGames, row.counted) << "as uploaded";
+        EXPECT_EQ(booked.classicWins + booked.blazeWins, row.counted) << "as uploaded";
         EXPECT_EQ((matchSettings.entries[0].slotFlags & kSlotSetWinner) != 0, row.begun) << "a win only in play";
         EXPECT_EQ(net.onlineFlags & 1, 0) << "the rated match is closed";
         EXPECT_EQ(arcadePlayState.cardPlayer.penaltyKind, CardPlayerRecord::kPenaltyNone) << "no penalty pending";
