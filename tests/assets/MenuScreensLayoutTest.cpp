@@ -3,7 +3,7 @@
 // above it; the cabinet entry's low plates keep their second line inside their border; the
 // sound test's notes rise inside the page, under the tab row.
 
-#include "formats/NarcWriter.h"
+#include "LayoutSource.h"
 
 #include <gtest/gtest.h>
 #include <picojson.h>
@@ -17,61 +17,13 @@ namespace menu_screens_layout_test {
 
 namespace {
 
-std::string sourceText(const std::string& source)
-{
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + source, bytes)) << source;
-    return std::string(bytes.begin(), bytes.end());
-}
+using layout_source::castRect;
+using layout_source::findLayer;
+using layout_source::overlap;
+using layout_source::Rect;
 
-picojson::value layoutOf(const std::string& source)
-{
-    picojson::value layout;
-    const std::string error = picojson::parse(layout, sourceText(source));
-    EXPECT_TRUE(error.empty()) << source << ": " << error;
-    return layout;
-}
-
-const picojson::value* findLayer(const picojson::value& layout, const std::string& name)
-{
-    for (const picojson::value& scene : layout.get("scenes").get<picojson::array>())
-        for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
-            if (layer.get("name").to_str() == name) return &layer;
-    return nullptr;
-}
-
-struct Rect {
-    double left, top, right, bottom;  // y up
-};
-
-bool overlap(const Rect& a, const Rect& b)
-{
-    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
-}
-
-// An image cast of a layer by name, among the children too, placed by its parents' places.
-bool castRect(const picojson::array& casts, const std::string& name, double x, double y, Rect* out)
-{
-    for (const picojson::value& cast : casts) {
-        const double cx = x + cast.get("position").get(0).get<double>();
-        const double cy = y + cast.get("position").get(1).get<double>();
-        if (cast.get("name").to_str() == name && cast.contains("image")) {
-            const double w = cast.get("image").get("width").get<double>();
-            const double h = cast.get("image").get("height").get<double>();
-            *out = {cx - w / 2, cy + h / 2, cx + w / 2, cy - h / 2};
-            return true;
-        }
-        if (cast.contains("children") && castRect(cast.get("children").get<picojson::array>(), name, cx, cy, out))
-            return true;
-    }
-    return false;
-}
-
-bool castRect(const picojson::value& layout, const std::string& layer, const std::string& cast, Rect* out)
-{
-    const picojson::value* l = findLayer(layout, layer);
-    return l && castRect(l->get("casts").get<picojson::array>(), cast, 0, 0, out);
-}
+picojson::value layoutOf(const std::string& source) { return layout_source::layout(source); }
+std::string sourceText(const std::string& source) { return layout_source::text(source); }
 
 } // namespace
 

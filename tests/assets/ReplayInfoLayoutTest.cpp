@@ -3,6 +3,7 @@
 // winner badges stand clear of every name line, of the thumbnail and of the user plate; the
 // help bar keeps its three hints apart.
 
+#include "LayoutSource.h"
 #include "formats/NarcWriter.h"
 
 #include <gtest/gtest.h>
@@ -21,61 +22,17 @@ namespace {
 
 constexpr const char* kArchive = "mydata/kansyou/kansyou.narc/";
 
-std::string sourceText(const std::string& source)
-{
-    std::vector<uint8_t> text;
-    EXPECT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + source, text)) << source;
-    return std::string(text.begin(), text.end());
-}
+using layout_source::overlap;
+using layout_source::Rect;
 
-picojson::value layout()
-{
-    picojson::value value;
-    const std::string error = picojson::parse(value, sourceText(std::string(kArchive) + "00-kansyou.json"));
-    EXPECT_TRUE(error.empty()) << error;
-    return value;
-}
+std::string sourceText(const std::string& source) { return layout_source::text(source); }
 
-struct Rect {
-    double left, top, right, bottom;  // y up
-};
+picojson::value layout() { return layout_source::layout(std::string(kArchive) + "00-kansyou.json"); }
 
-bool overlap(const Rect& a, const Rect& b)
-{
-    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
-}
-
-// A cast of a layer of the "kansyou" scene by name, anywhere under the layer's roots, with its
-// position summed over its parents (the layout moves, never turns or scales, these casts).
-bool findCast(const picojson::array& casts, const std::string& name, double x, double y, Rect* out)
-{
-    for (const picojson::value& cast : casts) {
-        const double cx = x + cast.get("position").get(0).get<double>();
-        const double cy = y + cast.get("position").get(1).get<double>();
-        if (cast.get("name").to_str() == name) {
-            double w = 0, h = 0;
-            if (cast.contains("image")) {
-                w = cast.get("image").get("width").get<double>();
-                h = cast.get("image").get("height").get<double>();
-            }
-            *out = {cx - w / 2, cy + h / 2, cx + w / 2, cy - h / 2};
-            return true;
-        }
-        if (cast.contains("children") && findCast(cast.get("children").get<picojson::array>(), name, cx, cy, out))
-            return true;
-    }
-    return false;
-}
-
+// A cast of a layer of the "kansyou" scene by name, anywhere under the layer's roots.
 bool castIn(const picojson::value& project, const std::string& layerName, const std::string& cast, Rect* out)
 {
-    for (const picojson::value& scene : project.get("scenes").get<picojson::array>()) {
-        if (scene.get("name").to_str() != "kansyou") continue;
-        for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
-            if (layer.get("name").to_str() == layerName)
-                return findCast(layer.get("casts").get<picojson::array>(), cast, 0, 0, out);
-    }
-    return false;
+    return layout_source::castRect(project, layerName, cast, out, false, "kansyou");
 }
 
 Rect moved(const Rect& r, double x, double y) { return {r.left + x, r.top + y, r.right + x, r.bottom + y}; }
