@@ -131,6 +131,8 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
         {"kick_callfriend_profile_return_decision", "Call friend", "Y"},
         {"kick_callfriend_profile_return_decision", "Remove", "RB"},
         {"callfriend_profile_return_decision", "Profile", "X"},
+        // The broadcast station posts a replay with the fifth button.
+        {"submission_profile_return_decision", "Post", "RB"},
         {"callfriend_profile_return_decision", "Call friend", "Y"},
     };
     for (const Case& c : cases) {
