@@ -435,8 +435,8 @@ bool Base::networkChoiceReady(int& item)
     // opponent's lock-step ended with its link: there is no traffic to wait for.
     if (!m->isRecordExchangeReady() && !opponentGone) return false;
     m->resetGameRecord();
-    if (item != 20 && net->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24)) return false;
-    if (item != 20 && net->connectionKind == NetworkManager::kConnectionInternet) {
+    if (item != kItemSaveReplay && net->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24)) return false;
+    if (item != kItemSaveReplay && net->connectionKind == NetworkManager::kConnectionInternet) {
         if (item == 1) {
             if (!rematchWaiting && !opponentWaiting) {
                 if (m->connectedPeerCount() != m->expectedPeerCount()) {

@@ -96,6 +96,10 @@ bool sysDatagramPairCreate(int out[2])
 
 namespace {
 
+// The hold sysSocketTestDelayDatagrams asks for: 0 outside such tests, and then no send
+// touches the delay line.
+std::atomic<uint32_t> testDelayMs{0};
+
 // The delay line of sysSocketTestDelayDatagrams: datagrams wait in send order on a thread of
 // their own, each with a duplicate of its socket, so that a socket closed meanwhile does not
 // hand its number (and the datagram) to another.
@@ -107,12 +111,10 @@ public:
         return *line;
     }
 
-    std::atomic<uint32_t> delayMs{0};
-
     void hold(int socket, const void* data, uint32_t length, const void* address, uint32_t addressLength)
     {
         Held h;
-        h.dueUs = realUs() + uint64_t{delayMs.load()} * 1000u;
+        h.dueUs = realUs() + uint64_t{testDelayMs.load()} * 1000u;
         h.socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
         if (h.socket < 0) return;
         h.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
@@ -176,14 +178,13 @@ private:
 
 } // namespace
 
-void sysSocketTestDelayDatagrams(uint32_t ms) { DatagramDelayLine::instance().delayMs = ms; }
+void sysSocketTestDelayDatagrams(uint32_t ms) { testDelayMs = ms; }
 
 int64_t sysSocketSendTo(int socket, const void* data, uint32_t length, const void* address,
                         uint32_t addressLength)
 {
-    DatagramDelayLine& line = DatagramDelayLine::instance();
-    if (line.delayMs.load() != 0) {
-        line.hold(socket, data, length, address, addressLength);
+    if (testDelayMs.load(std::memory_order_relaxed) != 0) {
+        DatagramDelayLine::instance().hold(socket, data, length, address, addressLength);
         return static_cast<int64_t>(length);
     }
     const ssize_t sent = ::sendto(socket, data, length, MSG_NOSIGNAL,

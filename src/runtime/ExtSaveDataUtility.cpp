@@ -2,6 +2,8 @@
 
 #include "platform/ByteReader.h"
 #include "platform/Crc.h"
+#include "platform/vyn/VynBackup.h"
+#include "runtime/ByteStore.h"
 #include "runtime/Memory.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
@@ -11,12 +13,9 @@
 #include "runtime/UserIdManager.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,45 +66,28 @@ SaveFile::Status decodeLibrary(const uint8_t* file, size_t size, uint8_t* image,
 // What is left of a library file that fails its check: the bytes behind its 16-byte header
 // (at most an image), however its magic, format or length read, and the payload checksum its
 // header names. A cut, a wrong length or a bad header costs only the slots it reaches. False
-// when the file cannot be read at all.
+// when the file cannot be read at all or is longer than any library.
 bool salvageLibrary(const std::string& path, std::vector<uint8_t>& payload, uint32_t& headerChecksum)
 {
     payload.clear();
     headerChecksum = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::vector<uint8_t> bytes(SaveFile::kHeaderSize + ExtSaveDataUtility::kImageBytes);
-    size_t have = 0;
-    bool ok = true;
-    while (have < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        have += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (!ok) return false;
-    if (have >= SaveFile::kHeaderSize) {
+    std::vector<uint8_t> bytes;
+    if (!Vyn::readSmallFile(path, SaveFile::kHeaderSize + ExtSaveDataUtility::kImageBytes, bytes)) return false;
+    if (bytes.size() >= SaveFile::kHeaderSize) {
         headerChecksum = readLe32(bytes.data() + 12);
-        payload.assign(bytes.begin() + SaveFile::kHeaderSize, bytes.begin() + static_cast<std::ptrdiff_t>(have));
+        payload.assign(bytes.begin() + SaveFile::kHeaderSize, bytes.end());
     }
     return true;
 }
 
-void putLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void encodeSums(const ExtSaveDataUtility::Sums& sums, uint8_t* out)
 {
-    putLe32(out, sums.library);
+    storeU32Le(out, sums.library);
     for (int32_t i = 0; i < ExtSaveDataUtility::kSlots; ++i) {
         uint8_t* at = out + 4 + ExtSaveDataUtility::kSumsSlotBytes * size_t(i);
-        putLe32(at, sums.slots[i].inUse);
-        putLe32(at + 4, sums.slots[i].header);
-        putLe32(at + 8, sums.slots[i].body);
+        storeU32Le(at, sums.slots[i].inUse);
+        storeU32Le(at + 4, sums.slots[i].header);
+        storeU32Le(at + 8, sums.slots[i].body);
     }
 }
 
@@ -167,7 +149,7 @@ bool ExtSaveDataUtility::repairFrom(const std::vector<uint8_t>& payload, const S
     }
     // The index now holds the headers of the kept slots only: its checksum is made for them.
     const uint32_t checksum = computeChecksum();
-    putLe32(image, checksum);
+    storeU32Le(image, checksum);
     return true;
 }
 
@@ -265,7 +247,7 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
                          SaveFile::statusText(status), aside.empty() ? "" : ", the file is kept as ", aside.c_str());
         }
         // An empty library carries the checksum of its empty index.
-        putLe32(utility->image, utility->computeChecksum());
+        storeU32Le(utility->image, utility->computeChecksum());
     }
     utilityInstance = utility;
     return utility;

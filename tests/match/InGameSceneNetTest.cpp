@@ -894,6 +894,29 @@ protected:
         }
         return -1;
     }
+    // One row of a menu whose link ends while it is open: the scene at its result menu with
+    // `menu` answering for the menu and this player's choice `chosen`, the match's link
+    // (`running`) ended; the scene leaves with `reason`, after the message that the opponent
+    // left (over 100 frames) when `message`, and with its menu closed when `closedMenu`.
+    void expectLeaveOnLinkEnd(PauseMenuService* menu, bool& running, int chosen, int reason, bool message,
+                              bool closedMenu)
+    {
+        resetTasks();
+        running = true;
+        auto* scene = sceneAtItsResultMenu();
+        scene->pauseMenuService = menu;
+        scene->menu.chosen = chosen;
+        running = false;
+        const int frames = framesUntilLeft(scene, 400);
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(frames > 100, message) << frames << " frames";
+        EXPECT_EQ(scene->exitReason, reason);
+        if (closedMenu) {
+            EXPECT_FALSE(scene->menu.open);
+        }
+        scene->pauseMenuService = nullptr;
+        resetTasks();
+    }
 };
 
 TEST_F(NetMenuFixture, AChoiceWaitsForTheRecordsAndStartsThemClean)
@@ -997,21 +1020,9 @@ TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        resetTasks();
-        matching_.running = true;
         ClosingMenu closing;
-        auto* scene = sceneAtItsResultMenu();
-        scene->pauseMenuService = &closing;
         closing.decided = row.pending;
-        scene->menu.chosen = row.chosen;
-        matching_.running = false;
-        const int frames = framesUntilLeft(scene, 400);
-        EXPECT_GT(frames, 0);
-        EXPECT_EQ(frames > 100, row.message) << frames << " frames";
-        EXPECT_EQ(scene->exitReason, row.reason);
-        EXPECT_FALSE(scene->menu.open);
-        scene->pauseMenuService = nullptr;
-        resetTasks();
+        expectLeaveOnLinkEnd(&closing, matching_.running, row.chosen, row.reason, row.message, true);
     }
     matching_.running = true;
 }
@@ -1047,20 +1058,9 @@ TEST_F(NetMenuFixture, OnALinkEndedDuringTheMenuTheLeadersLastChoiceIsFollowed)
     network_.matching = &club;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        resetTasks();
-        club.running = true;
         FollowingMenu following;
-        auto* scene = sceneAtItsResultMenu();
-        scene->pauseMenuService = &following;
         following.leader = row.leader;
-        scene->menu.chosen = row.chosen;
-        club.running = false;
-        const int frames = framesUntilLeft(scene, 400);
-        EXPECT_GT(frames, 0);
-        EXPECT_EQ(frames > 100, row.message) << frames << " frames";
-        EXPECT_EQ(scene->exitReason, row.reason);
-        scene->pauseMenuService = nullptr;
-        resetTasks();
+        expectLeaveOnLinkEnd(&following, club.running, row.chosen, row.reason, row.message, false);
     }
     network_.matching = &matching_;
 }

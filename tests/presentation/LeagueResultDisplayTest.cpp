@@ -212,7 +212,25 @@ TEST_F(LeagueResult, ItNamesEachRankAsTheLobbyDoes)
     taskDeleteDead();
 }
 
-class LeagueResultDraw : public HeadlessUiScreenTest {};
+class LeagueResultDraw : public HeadlessUiScreenTest {
+protected:
+    // Opens the display and lets it stand shown a while; then the screen's pixels (top row
+    // first, 1920 x 1080), kept as build/online_gallery/<picture>.
+    void showAndKeep(Nubi::League::PointGetTypeLeague* display, const char* picture, std::vector<uint8_t>& pixels)
+    {
+        display->open();
+        for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
+        ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
+        for (int f = 0; f < 30; ++f) frame();
+        int width = 0, height = 0;
+        pixels = screenReadTopDown(&width, &height);
+        ASSERT_EQ(width, 1920);
+        ASSERT_EQ(height, 1080);
+        const std::string folder = std::filesystem::current_path().string() + "/online_gallery";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(screenPngWrite(folder + "/" + picture, width, height, pixels));
+    }
+};
 
 TEST_F(LeagueResultDraw, AWonLeagueMatchShowsItsNewRating)
 {
@@ -222,18 +240,9 @@ TEST_F(LeagueResultDraw, AWonLeagueMatchShowsItsNewRating)
     auto* owner = new TaskBase(1, nullptr);
     auto* display = new Nubi::League::PointGetTypeLeague(owner, true);
     ASSERT_NE(display->scenePlayer(), nullptr);
-    display->open();
-    for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
-    ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
-    for (int f = 0; f < 30; ++f) frame();
-
-    int width = 0, height = 0;
-    const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
-    ASSERT_EQ(width, 1920);
-    ASSERT_EQ(height, 1080);
-    const std::string folder = std::filesystem::current_path().string() + "/online_gallery";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(screenPngWrite(folder + "/league_result_win.png", width, height, pixels));
+    std::vector<uint8_t> pixels;
+    ASSERT_NO_FATAL_FAILURE(showAndKeep(display, "league_result_win.png", pixels));
+    const int width = 1920;
     // Light text pixels where the new rating stands, right of the rank name (x 1160, y 720
     // from the top): the rating is drawn.
     int light = 0;
@@ -263,17 +272,9 @@ TEST_F(LeagueResultDraw, TheLeagueDisplayStandsInFrontOfTheWinnerDialogue)
     dialogue->setState(Nubi::P2P::WinDialogue::kOpening);
     for (int f = 0; f < 400 && dialogue->state() != Nubi::P2P::WinDialogue::kReady; ++f) frame();
     ASSERT_EQ(dialogue->state(), Nubi::P2P::WinDialogue::kReady);
-    display->open();
-    for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
-    ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
-    for (int f = 0; f < 30; ++f) frame();
-
-    int width = 0, height = 0;
-    const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
-    ASSERT_EQ(width, 1920);
-    const std::string folder = std::filesystem::current_path().string() + "/online_gallery";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(screenPngWrite(folder + "/league_result_over_winner.png", width, height, pixels));
+    std::vector<uint8_t> pixels;
+    ASSERT_NO_FATAL_FAILURE(showAndKeep(display, "league_result_over_winner.png", pixels));
+    const int width = 1920;
     // The loss's arrow, right of the heading (x 1260-1340, y 350-450 from the top), is red and
     // drawn over the dialogue's blue panel.
     int red = 0;

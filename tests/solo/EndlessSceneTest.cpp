@@ -31,6 +31,13 @@ namespace {
 
 using EndlessSceneTest = endless_scene_fixture::EndlessSceneFixture;
 
+// The game's UI allocator for a test's length, as start-up installs it: the scene's layouts
+// (the start call, the win count) are made with it.
+struct GameUiAllocator {
+    Flitmark::MemoryAllocator* previous = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+    ~GameUiAllocator() { Flitmark::setAllocator(previous); }
+};
+
 // The scene over an asset root that holds every character's field background, large picture,
 // chain cut-in and offset picture archives (both hands), each a one-member archive.
 class EndlessSceneReadsTest : public endless_scene_fixture::EndlessSceneFixture {
@@ -130,10 +137,7 @@ TEST_F(EndlessSceneTest, TheResultWindowsAreGivenTheRunsWinsNotTheVersusStreak)
 // over or under it.
 TEST_F(EndlessSceneTest, TheWinCountStaysBesideTheNextOpponentsFieldNotOverIt)
 {
-    struct Allocator {
-        Flitmark::MemoryAllocator* previous = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        ~Allocator() { Flitmark::setAllocator(previous); }
-    } allocator;
+    GameUiAllocator allocator;
     setUpRun(0);
     ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
     ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
@@ -254,11 +258,7 @@ TEST_F(EndlessSceneReadsTest, EachNewOpponentReadsItsOwnLargePicture)
 // picture of the opponent the run was lost to.
 TEST_F(EndlessSceneTest, APlayedAgainRunCallsItsNewOpponentWithItsOwnPicture)
 {
-    // The call's layout needs the game's UI allocator, as start-up installs it.
-    struct Allocator {
-        Flitmark::MemoryAllocator* previous = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        ~Allocator() { Flitmark::setAllocator(previous); }
-    } allocator;
+    GameUiAllocator allocator;
     setUpRun(1);
     ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
     ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
