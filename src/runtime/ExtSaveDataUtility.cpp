@@ -176,10 +176,25 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
     // The slot sums stored beside the library, when they are whole.
     Sums stored;
     std::vector<uint8_t> sumsPayload;
-    const bool haveSums =
-        SaveFile::read(SaveFile::pathOf(kSumsFileName), kSumsMagic, kSumsFormat, kSumsBytes, sumsPayload) ==
-            SaveFile::Status::Intact &&
-        decodeSums(sumsPayload, stored);
+    const SaveFile::Status sumsStatus =
+        SaveFile::read(SaveFile::pathOf(kSumsFileName), kSumsMagic, kSumsFormat, kSumsBytes, sumsPayload);
+    const bool haveSums = sumsStatus == SaveFile::Status::Intact && decodeSums(sumsPayload, stored);
+
+    // A library that is missing while one set aside is beside it (a store that never reached
+    // the disk, or a library moved away by hand): its good slots are taken from that one.
+    std::string source = path;
+    if (status == SaveFile::Status::Missing) {
+        const std::string aside = SaveFile::newestSetAside(path);
+        if (!aside.empty()) {
+            source = aside;
+            status = SaveFile::read(aside, kMagic, kFileFormat, kImageBytes, payload, true);
+            if (status == SaveFile::Status::Intact) status = checkLibrary(payload.data(), payload.size());
+            // Even a set-aside library that reads whole goes through the slot check: it was set
+            // aside for a reason.
+            if (status == SaveFile::Status::Intact) status = SaveFile::Status::BadChecksum;
+        }
+    }
+    const bool fromSetAside = source != path;
 
     std::string dropped;
     std::string note;
@@ -191,7 +206,7 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
         // are used only when they belong to this very store: the file's header names the
         // same payload checksum, or the payload is whole and gives it.
         uint32_t headerChecksum = 0;
-        if (salvageLibrary(path, payload, headerChecksum)) {
+        if (salvageLibrary(source, payload, headerChecksum)) {
             const bool sumsFit =
                 haveSums && (stored.library == headerChecksum || stored.library == crcCompute(payload.data(), payload.size()));
             repaired = utility->repairFrom(payload, sumsFit ? &stored : nullptr, dropped, kept);
@@ -200,19 +215,38 @@ ExtSaveDataUtility* ExtSaveDataUtility::create()
                 std::memset(utility->image, 0, std::min(payload.size(), kImageBytes));
                 repaired = false;
             }
-            if (repaired && !sumsFit)
-                note = std::string("; ") + (haveSums ? "the slot sums belong to another store" : "no slot sums beside it") +
-                       ", so the replay check alone decided";
+            if (repaired && !sumsFit) {
+                std::string sumsText = "the slot sums belong to another store";
+                if (sumsStatus == SaveFile::Status::Missing)
+                    sumsText = "no slot sums beside it";
+                else if (!haveSums)
+                    sumsText = std::string("the slot sums beside it are ") +
+                               (sumsStatus == SaveFile::Status::Intact ? "malformed" : SaveFile::statusText(sumsStatus));
+                note = "; " + sumsText + ", so the replay check alone decided";
+            }
         }
+    }
+    if (fromSetAside && !repaired) {
+        std::fprintf(stderr, "save: %s is missing; the set-aside library %s beside it gives no replay%s; the replay "
+                     "library starts empty\n", path.c_str(), source.c_str(),
+                     replayCheck ? "" : " (no replay check to read it by)");
+        status = SaveFile::Status::Missing;
     }
     if (repaired) {
         // One bad byte costs the replay it is in, not the library: the file is kept aside as
         // it was and the repaired library stored at once in its place, so that a restart
-        // before the next commit finds it.
-        const std::string aside = SaveFile::setAside(path);
-        std::fprintf(stderr, "save: %s is %s; %d replays are kept, %s%s%s%s\n", path.c_str(), SaveFile::statusText(status),
-                     kept, dropped.empty() ? "none is dropped" : ("dropped slots " + dropped).c_str(),
-                     aside.empty() ? "" : "; the file is kept as ", aside.c_str(), note.c_str());
+        // before the next commit finds it. The damaged file keeps its name until the repaired
+        // one replaces it atomically, so no moment leaves the folder without a library.
+        const std::string aside = fromSetAside ? source : SaveFile::keepAside(path);
+        if (fromSetAside)
+            std::fprintf(stderr, "save: %s is missing; the set-aside library %s is read instead: %d replays are kept, "
+                         "%s%s\n", path.c_str(), source.c_str(), kept,
+                         dropped.empty() ? "none is dropped" : ("dropped slots " + dropped).c_str(), note.c_str());
+        else
+            std::fprintf(stderr, "save: %s is %s; %d replays are kept, %s%s%s%s\n", path.c_str(),
+                         SaveFile::statusText(status), kept,
+                         dropped.empty() ? "none is dropped" : ("dropped slots " + dropped).c_str(),
+                         aside.empty() ? "" : "; the file is kept as ", aside.c_str(), note.c_str());
         const size_t length = std::max(std::min(payload.size(), kImageBytes), kBodiesOffset);
         utility->storedEnd_ = length;
         utility->dirty_[0] = Range{0, length};

@@ -39,8 +39,10 @@ public:
     static constexpr size_t kChecksumSpan = 4096;
     static constexpr int kQueueSize = 16;
     static constexpr const char* kFileName = "replay_library.bin";
-    // A library file that fails its check is renamed with this suffix before anything is
-    // stored (a later one with ".2", ".3", ...: none replaces another); SaveFile::setAside's.
+    // A library file that fails its check is kept under this name (a later one with ".2",
+    // ".3", ...: none replaces another; SaveFile::setAside's) before anything is stored over
+    // it. A repaired library replaces the damaged file only once it is whole on disk; a start
+    // that finds no library but one set aside takes the good slots from the newest one.
     static constexpr const char* kSetAsideSuffix = ".damaged";
     static constexpr uint32_t kFileFormat = 1;
     static constexpr const char* kSumsFileName = "replay_library.sums";

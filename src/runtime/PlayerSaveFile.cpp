@@ -96,7 +96,7 @@ namespace {
 // or another player's; with `keepPartial` a section list that breaks off keeps the sections
 // read before the break (a damaged count or length in a file whose checksum failed).
 bool scanPayload(const uint8_t* payload, size_t size, const char16_t* name, const uint8_t* (&found)[kSections],
-                 bool (&bad)[kSections], LoadReport& r, bool keepPartial)
+                 bool (&bad)[kSections], LoadReport& r, bool keepPartial, bool anyName = false)
 {
     ByteReader reader(payload, size, ByteReader::Order::Little);
     char16_t stored[PlayerTableEntry::kNameUnits] = {};
@@ -106,7 +106,7 @@ bool scanPayload(const uint8_t* payload, size_t size, const char16_t* name, cons
         r.file = SaveFile::Status::Truncated;
         return false;
     }
-    if (!sameName(stored, name)) {
+    if (!anyName && !sameName(stored, name)) {
         r.otherPlayer = true;
         return false;
     }
@@ -140,29 +140,86 @@ struct Source {
     std::string path;
     std::vector<uint8_t> payload;
     LoadReport report;
-    bool usable = false;  // this player's, its sections scanned
+    bool usable = false;       // this player's, its sections scanned
+    bool nameDamaged = false;  // its only damage is in its name: it is this player's all the same
     const uint8_t* found[kSections] = {};
     bool bad[kSections] = {};
+
+    bool there() const { return report.file != SaveFile::Status::Missing; }
+    // Intact, this player's and every section passed: nothing of it is lost by replacing it.
+    bool whole() const
+    {
+        bool all = usable && report.file == SaveFile::Status::Intact;
+        for (const uint8_t* section : found) all = all && section;
+        return all;
+    }
 };
+
+// Whether the name stored in a payload whose checksum fails is `name` with damage: with `name`
+// written in its place the payload gives the checksum its header names again. Another
+// player's file never does (its own name gave that checksum), so a damaged name costs only
+// the name, never the sections behind it.
+bool onlyNameDamaged(const std::vector<uint8_t>& payload, uint32_t headerChecksum, const char16_t* name)
+{
+    constexpr size_t kNameBytes = PlayerTableEntry::kNameUnits * 2;
+    if (payload.size() < kNameBytes) return false;
+    std::vector<uint8_t> mended = payload;
+    bool ended = false;
+    for (int i = 0; i < PlayerTableEntry::kNameUnits; ++i) {
+        const char16_t unit = !ended && name && i < PlayerTableEntry::kNameUnits - 1 ? name[i] : 0;
+        ended = ended || unit == 0;
+        mended[size_t(i) * 2] = static_cast<uint8_t>(unit);
+        mended[size_t(i) * 2 + 1] = static_cast<uint8_t>(unit >> 8);
+    }
+    return crcCompute(mended.data(), mended.size()) == headerChecksum;
+}
 
 void readSource(const std::string& path, const char16_t* name, Source& source)
 {
     source.path = path;
-    // A payload whose file checksum fails is still scanned: each section has a checksum of
-    // its own, and one flipped byte must not cost the sections it is not in.
-    source.report.file = SaveFile::read(path, kMagic, kFormat, kPayloadSize + 4096, source.payload, true);
+    // A payload whose file checksum fails, or that is cut short, is still scanned: each section
+    // has a checksum of its own, and one flipped byte or a cut must not cost the sections it
+    // does not reach.
+    uint32_t headerChecksum = 0;
+    source.report.file =
+        SaveFile::read(path, kMagic, kFormat, kPayloadSize + 4096, source.payload, true, &headerChecksum);
     const SaveFile::Status file = source.report.file;
-    if (file != SaveFile::Status::Intact && file != SaveFile::Status::BadChecksum) return;
+    const bool partial = file == SaveFile::Status::BadChecksum || file == SaveFile::Status::Truncated;
+    if (file != SaveFile::Status::Intact && !partial) return;
     source.usable = scanPayload(source.payload.data(), source.payload.size(), name, source.found, source.bad,
-                                source.report, file == SaveFile::Status::BadChecksum);
+                                source.report, partial);
+    if (file != SaveFile::Status::BadChecksum || !onlyNameDamaged(source.payload, headerChecksum, name)) return;
+    // The damage lies in the name's bytes (or the padding behind it) and nowhere else.
+    source.nameDamaged = true;
+    if (!source.usable && source.report.otherPlayer) {
+        source.report.otherPlayer = false;
+        source.usable = scanPayload(source.payload.data(), source.payload.size(), nullptr, source.found, source.bad,
+                                    source.report, true, true);
+    }
 }
 
-// Why a file gave nothing, for the log.
-const char* unusableText(const Source& source)
+// What is wrong with a file that is this player's but not whole, for the log.
+std::string damageText(const Source& source)
 {
-    if (source.report.otherPlayer)
-        return source.report.file == SaveFile::Status::Intact ? "another player's data" : "damaged (its name does not read)";
-    return SaveFile::statusText(source.report.file);
+    if (!source.usable) {
+        if (source.report.otherPlayer)
+            return source.report.file == SaveFile::Status::Intact ? "another player's data"
+                                                                  : "damaged, and its name is not this player's";
+        return SaveFile::statusText(source.report.file);
+    }
+    std::string lost;
+    for (int i = 0; i < kSections; ++i) {
+        if (source.found[i]) continue;
+        lost += std::string(lost.empty() ? "" : ", ") + std::string(kSectionDescs[i].tag, 4) +
+                (source.bad[i] ? " damaged" : " missing");
+    }
+    std::string text = source.report.file == SaveFile::Status::Truncated ? "cut short" : "damaged";
+    if (source.nameDamaged)
+        text += " in its name only";
+    else if (lost.empty() && source.report.file == SaveFile::Status::BadChecksum)
+        text += " outside its sections (its checksum or its list of sections)";
+    text += lost.empty() ? "; every section reads whole" : " (" + lost + ")";
+    return text;
 }
 
 } // namespace
@@ -200,20 +257,22 @@ bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report)
     r.file = file.report.file;
     r.otherPlayer = file.report.otherPlayer;
 
-    // The file is used whole only when it is intact, this player's and every section passed.
-    bool fileWhole = file.usable && file.report.file == SaveFile::Status::Intact;
-    for (int i = 0; i < kSections; ++i) fileWhole = fileWhole && file.found[i];
-    const bool fileThere = file.report.file != SaveFile::Status::Missing;
-    if (fileThere && !fileWhole) {
-        // Whatever this load keeps of it, the next store replaces the file: it is kept aside.
+    // Whatever this load keeps of a file that is not whole, the next store replaces it (the
+    // file first, then its copy): each is kept aside as it was before anything is stored.
+    if (file.there() && !file.whole()) {
         r.setAside = SaveFile::setAside(file.path);
-        std::fprintf(stderr, "save: %s is %s%s%s\n", file.path.c_str(), file.usable ? "damaged in part" : unusableText(file),
+        std::fprintf(stderr, "save: %s is %s%s%s\n", file.path.c_str(), damageText(file).c_str(),
                      r.setAside.empty() ? "" : "; it is kept as ", r.setAside.c_str());
     }
+    if (copy.there() && !copy.whole()) {
+        const std::string aside = SaveFile::setAside(copy.path);
+        std::fprintf(stderr, "save: the last good copy %s is %s%s%s\n", copy.path.c_str(), damageText(copy).c_str(),
+                     aside.empty() ? "" : "; it is kept as ", aside.c_str());
+    }
     if (!file.usable && !copy.usable) {
-        if (fileThere || copy.report.file != SaveFile::Status::Missing)
+        if (file.there() || copy.there())
             std::fprintf(stderr, "save: no good copy of the player's data (%s is %s); it starts afresh\n",
-                         copy.path.c_str(), unusableText(copy));
+                         copy.path.c_str(), damageText(copy).c_str());
         return false;
     }
     if (!entry) return true;
@@ -232,8 +291,8 @@ bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report)
         }
         resetSection(*entry, i);
         r.sections[i] = file.bad[i] || copy.bad[i] ? SectionResult::Reset : SectionResult::Missing;
-        std::fprintf(stderr, "save: section %.4s of %s is %s; it is reset to its defaults\n", kSectionDescs[i].tag,
-                     file.path.c_str(),
+        std::fprintf(stderr, "save: section %.4s of %s is %s; it is reset to its defaults\n",
+                     kSectionDescs[i].tag, file.path.c_str(),
                      r.sections[i] == SectionResult::Missing ? "missing" : "damaged or of another version");
     }
     return true;

@@ -53,8 +53,11 @@ bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, Pl
 
 // Read the file (and its copy) for the player `name` into `entry`, reporting what was wrong on
 // stderr. True when the file or its copy was this player's (some sections may have been
-// reset). A file that is there but not used whole is set aside first (SaveFile::setAside),
-// so the store that follows cannot replace what it still holds.
+// reset). Each section comes from the file when it passes its own check there, else from the
+// copy; a file cut short keeps the sections before the cut, and a file whose only damage is
+// its name (the header's checksum fits the payload with `name` in its place) is this
+// player's. The file or copy that is there but not whole is set aside first
+// (SaveFile::setAside), so the stores that follow cannot replace what it still holds.
 bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report);
 
 // An arcade play lends entry 0 to its card or guest player: their name and profile are

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace SaveFile {
 
@@ -40,8 +42,15 @@ Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t f
     const uint32_t length = header.length;
     const uint32_t checksum = header.checksum;
     if (length > maxPayload) return Status::TooLarge;
+    if (reader.remaining() < length) {
+        // Cut short: what is left of the payload is named for a caller that can tell its
+        // whole parts from the rest.
+        const size_t left = reader.remaining();
+        if (payload) *payload = reader.view(left);
+        if (payloadSize) *payloadSize = left;
+        return Status::Truncated;
+    }
     const uint8_t* bytes = reader.view(length);
-    if (!bytes) return Status::Truncated;
     if (reader.remaining() != 0) return Status::TooLarge;
     if (payload) *payload = bytes;
     if (payloadSize) *payloadSize = length;
@@ -50,7 +59,7 @@ Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t f
 }
 
 Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
-            std::vector<uint8_t>& payload, bool evenIfChecksumFails)
+            std::vector<uint8_t>& payload, bool evenIfChecksumFails, uint32_t* headerChecksum)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? Status::Missing : Status::Unreadable;
@@ -68,8 +77,13 @@ Status read(const std::string& path, const char magic[4], uint32_t format, size_
     const uint8_t* bytes = nullptr;
     size_t length = 0;
     const Status status = decode(image.data(), image.size(), magic, format, maxPayload, &bytes, &length);
-    if (status == Status::Intact || (status == Status::BadChecksum && evenIfChecksumFails))
-        payload.assign(bytes, bytes + length);
+    const bool partial = status == Status::BadChecksum || (status == Status::Truncated && bytes);
+    if (status == Status::Intact || (partial && evenIfChecksumFails)) payload.assign(bytes, bytes + length);
+    if (headerChecksum && (status == Status::Intact || partial)) {
+        ByteReader reader(image.data(), image.size(), ByteReader::Order::Little);
+        Vyn::FileHeader header;
+        if (Vyn::readFileHeader(reader, header)) *headerChecksum = header.checksum;
+    }
     return status;
 }
 
@@ -91,6 +105,75 @@ std::string setAside(const std::string& path)
     std::fprintf(stderr, "save: %s cannot be set aside (%d kept already, or the folder refuses); the next store "
                  "replaces it\n", path.c_str(), Vyn::kMaxSetAside);
     return std::string();
+}
+
+namespace {
+
+std::string setAsideName(const std::string& path, int n)
+{
+    std::string name = path;
+    name += kSetAsideSuffix;
+    if (n != 1) {
+        name += '.';
+        name += std::to_string(n);
+    }
+    return name;
+}
+
+} // namespace
+
+std::string keepAside(const std::string& path)
+{
+    // A file kept aside before whose successor never reached the disk (a full disk, a kill)
+    // is kept once, not once per start.
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0) {
+        for (int n = 1; n <= Vyn::kMaxSetAside; ++n) {
+            const std::string name = setAsideName(path, n);
+            struct stat info {};
+            if (::stat(name.c_str(), &info) == 0 && info.st_ino == file.st_ino && info.st_dev == file.st_dev)
+                return name;
+        }
+    }
+    for (int n = 1; n <= Vyn::kMaxSetAside; ++n) {
+        const std::string name = setAsideName(path, n);
+        // A second name for the same bytes: nothing is copied, and the file keeps its own name.
+        if (::link(path.c_str(), name.c_str()) == 0) return name;
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT) break;
+        // A file system without hard links: the bytes are copied under a free name.
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) == 0) continue;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (::stat(path.c_str(), &info) == 0 && Vyn::readSmallFile(path, static_cast<size_t>(info.st_size) + 1, bytes) &&
+            Vyn::writeFileAtomic(name, bytes.data(), bytes.size(), error))
+            return name;
+        std::fprintf(stderr, "save: no copy of %s can be kept aside (%s)\n", path.c_str(),
+                     error.empty() ? std::strerror(errno) : error.c_str());
+        return std::string();
+    }
+    std::fprintf(stderr, "save: no copy of %s can be kept aside (%d kept already, or the folder refuses)\n",
+                 path.c_str(), Vyn::kMaxSetAside);
+    return std::string();
+}
+
+std::string newestSetAside(const std::string& path)
+{
+    std::string newest;
+    struct timespec newestTime {};
+    for (int n = 1; n <= Vyn::kMaxSetAside; ++n) {
+        const std::string name = setAsideName(path, n);
+        struct stat info {};
+        if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const struct timespec& at = info.st_mtim;
+        if (newest.empty() || at.tv_sec > newestTime.tv_sec ||
+            (at.tv_sec == newestTime.tv_sec && at.tv_nsec >= newestTime.tv_nsec)) {
+            newest = name;
+            newestTime = at;
+        }
+    }
+    return newest;
 }
 
 } // namespace SaveFile

@@ -34,16 +34,19 @@ enum class Status {
 const char* statusText(Status status);
 
 // Check a file image; when intact *payload and *payloadSize name the payload inside it. They
-// are set for BadChecksum too (the header is sound, only the payload's checksum fails), for a
-// caller whose payload carries checks of its own that can tell its good parts from the bad.
+// are set for BadChecksum too (the header is sound, only the payload's checksum fails), and for
+// Truncated behind a whole header (what is left of the payload), for a caller whose payload
+// carries checks of its own that can tell its good parts from the bad.
 Status decode(const uint8_t* image, size_t size, const char magic[4], uint32_t format, size_t maxPayload,
               const uint8_t** payload, size_t* payloadSize);
 
 // Read and check a file of the data folder; the payload is copied out only when intact, or
-// also on BadChecksum when `evenIfChecksumFails` is set (see decode). Only a regular file is
-// read: a folder or a device under the name is reported as what it is.
+// also on BadChecksum and a cut behind a whole header when `evenIfChecksumFails` is set (see
+// decode). *headerChecksum, when given, receives the payload checksum the header names
+// whenever the header is sound. Only a regular file is read: a folder or a device under the
+// name is reported as what it is.
 Status read(const std::string& path, const char magic[4], uint32_t format, size_t maxPayload,
-            std::vector<uint8_t>& payload, bool evenIfChecksumFails = false);
+            std::vector<uint8_t>& payload, bool evenIfChecksumFails = false, uint32_t* headerChecksum = nullptr);
 
 // The data folder's path of a file name.
 std::string pathOf(const char* name);
@@ -56,6 +59,13 @@ constexpr const char* kSetAsideSuffix = ".damaged";
 // Move a damaged save file out of the way of the next store, never over one set aside
 // before; the new name, or empty (with one line on stderr) when it could not be moved.
 std::string setAside(const std::string& path);
+// Keep a damaged save file under the first free set-aside name while the file itself stays
+// where it is, for a caller that then replaces it atomically with its repaired successor: at
+// every moment one of the two names holds what the file held, whatever stops the store. The
+// new name, or empty (with one line on stderr) when no copy could be kept.
+std::string keepAside(const std::string& path);
+// The newest file set aside from `path` (by modification time), or empty when there is none.
+std::string newestSetAside(const std::string& path);
 
 } // namespace SaveFile
 

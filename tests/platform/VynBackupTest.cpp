@@ -151,11 +151,13 @@ TEST_F(VynBackup, ADamagedRecordFileFallsBackToItsCopyWithOneLine)
         const char* what;
         void (*damage)(std::vector<uint8_t>&);
         const char* says;
+        bool folder = false;  // a folder stands in the file's place
     };
     const Case cases[] = {
         {"one flipped byte", [](std::vector<uint8_t>& f) { f[f.size() / 2] ^= 0x01; }, "is damaged"},
         {"cut short", [](std::vector<uint8_t>& f) { f.resize(f.size() / 2); }, "is of the wrong length"},
         {"lost", nullptr, "is missing"},
+        {"a folder", nullptr, "is a folder, not a file; it is kept as ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,6 +169,9 @@ TEST_F(VynBackup, ADamagedRecordFileFallsBackToItsCopyWithOneLine)
         for (const char* name : {"vyn_bookkeeping.bin", "vyn_record2.bin"}) {
             if (!c.damage) {
                 ASSERT_EQ(::remove(path(name).c_str()), 0) << name;
+                if (c.folder) {
+                    ASSERT_EQ(::mkdir(path(name).c_str(), 0700), 0) << name;
+                }
                 continue;
             }
             std::vector<uint8_t> file = readFile(name);
@@ -191,6 +196,14 @@ TEST_F(VynBackup, ADamagedRecordFileFallsBackToItsCopyWithOneLine)
             EXPECT_EQ(err.compare(at + std::strlen(name), std::strlen(c.says), c.says), 0) << err;
         }
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        // The next stores write both files again, whatever stood in the file's place.
+        restart();
+        storeAll(5);
+        for (const char* name : {"vyn_record2.bin", "vyn_record2.bin.bak", "vyn_bookkeeping.bin"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(path(name).c_str(), &info), 0) << name;
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+        }
         restart();
     }
 }

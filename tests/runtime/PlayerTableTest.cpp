@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,7 @@ TEST_F(PlayerSaveFileTest, DamagedFilesAndSectionsAreResetNotTrusted)
         R game;
         R net;
     } cases[] = {
+        // The cut reaches into the network section; the game section before it is whole.
         {"truncated file",
          [](PlayerSaveFileTest* t) {
              Formats::SaveFileFrame frame{{'T', 'P', 'L', 'Y'}, 1, false};
@@ -247,7 +249,7 @@ TEST_F(PlayerSaveFileTest, DamagedFilesAndSectionsAreResetNotTrusted)
              file.resize(file.size() - 100);
              t->writeFile(PlayerSaveFile::kFileName, file);
          },
-         false, R::Missing, R::Missing},
+         true, R::Loaded, R::Missing},
         {"wrong file version",
          [](PlayerSaveFileTest* t) { t->writePlayerFile(Formats::buildPlayerPayload(kName, t->goodSections()), 2); },
          false, R::Missing, R::Missing},
@@ -332,8 +334,11 @@ TEST_F(PlayerSaveFileTest, ADamagedFileFallsBackToItsCopyOrKeepsItsGoodSections)
         R alone[3];              // and its sections
     };
     const Case cases[] = {
-        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), false, {}},
-        {"a flip in the name", flipped(16 + 2), false, {}},
+        // Half the file ends inside the network section: the game section before it is whole.
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), true,
+         {R::Loaded, R::Missing, R::Missing}},
+        // The header's checksum fits the payload again with the player's own name in place.
+        {"a flip in the name", flipped(16 + 2), true, {R::Loaded, R::Loaded, R::Loaded}},
         {"a flip in the game section", flipped(gameAt + sizeof(PlayerSaveGame) / 2), true,
          {R::Reset, R::Loaded, R::Loaded}},
         {"a flip in the network section", flipped(netAt + 3), true, {R::Loaded, R::Reset, R::Loaded}},
@@ -375,6 +380,107 @@ TEST_F(PlayerSaveFileTest, ADamagedFileFallsBackToItsCopyOrKeepsItsGoodSections)
             EXPECT_EQ(back->system.value8 == 4242, systemKept);
         }
     }
+}
+
+// Neither copy is ever overwritten while it holds a section the other lacks: a copy that is not
+// whole is set aside like the file, every section whole in either comes back, a cut keeps what
+// lies before it, and a damaged name (the only damage: the header's checksum fits the payload
+// with the player's name in its place) costs nothing, where another player's file is never
+// taken for this player's.
+TEST_F(PlayerSaveFileTest, EverySectionWholeInEitherCopyComesBack)
+{
+    using R = PlayerSaveFile::SectionResult;
+    const std::vector<uint8_t> good =
+        Formats::buildSaveFile({{'T', 'P', 'L', 'Y'}, 1, false}, Formats::buildPlayerPayload(kName, goodSections()));
+    const std::vector<uint8_t> others =
+        Formats::buildSaveFile({{'T', 'P', 'L', 'Y'}, 1, false}, Formats::buildPlayerPayload(u"user2", goodSections()));
+    // 16 bytes of frame, the 36-byte name, the count, a 16-byte head, then the game section.
+    const size_t gameEnd = 16 + 36 + 4 + 16 + sizeof(PlayerSaveGame);
+    auto flipped = [](std::vector<uint8_t> file, std::initializer_list<size_t> at) {
+        for (size_t i : at) file.at(i) ^= 0x10;
+        return file;
+    };
+    const std::vector<uint8_t> none;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;  // empty: not there
+        std::vector<uint8_t> copy;
+        bool found;
+        R sections[3];
+        bool fileAside, copyAside;
+        const char* logged;  // what the log must say
+    };
+    const Case cases[] = {
+        {"a flip in the file's game section and in the copy's name", flipped(good, {500}), flipped(good, {18}), true,
+         {R::Loaded, R::Loaded, R::Loaded}, true, true, "is damaged in its name only"},
+        {"a flip in the name of both", flipped(good, {18}), flipped(good, {18}), true,
+         {R::Loaded, R::Loaded, R::Loaded}, true, true, "damaged in its name only; every section reads whole"},
+        {"a file cut after its game section, no copy", std::vector<uint8_t>(good.begin(), good.begin() + long(gameEnd)),
+         none, true, {R::Loaded, R::Missing, R::Missing}, true, false, "cut short (NETW missing, SSTM missing)"},
+        {"the header checksum alone", flipped(good, {12}), none, true, {R::Loaded, R::Loaded, R::Loaded}, true, false,
+         "damaged outside its sections"},
+        {"a whole file and a damaged copy", good, flipped(good, {500}), true, {R::Loaded, R::Loaded, R::Loaded}, false,
+         true, "the last good copy"},
+        {"another player's file with a flip in its name", flipped(others, {18}), none, false, {}, true, false,
+         "its name is not this player's"},
+        {"another player's file with a flip in its game section", flipped(others, {500}), none, false, {}, true, false,
+         "its name is not this player's"},
+        {"another player's whole file", others, none, false, {}, true, false, "another player's data"},
+    };
+    const std::string name = PlayerSaveFile::kFileName;
+    const std::string copy = name + ".bak";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& file : {name, copy, name + ".damaged", copy + ".damaged"})
+            ::unlink(path(file).c_str());
+        if (!c.file.empty()) writeFile(name, c.file);
+        if (!c.copy.empty()) writeFile(copy, c.copy);
+        auto back = std::make_unique<PlayerTableEntry>();
+        std::memset(back.get(), 0x33, sizeof *back);
+        PlayerSaveFile::LoadReport report;
+        testing::internal::CaptureStderr();
+        const bool found = PlayerSaveFile::load(kName, back.get(), &report);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+
+        // What is not whole is out of the way of the next store, byte for byte.
+        EXPECT_EQ(exists(name + ".damaged"), c.fileAside);
+        if (c.fileAside) {
+            EXPECT_EQ(readFile(name + ".damaged"), c.file);
+        }
+        EXPECT_EQ(exists(copy + ".damaged"), c.copyAside);
+        if (c.copyAside) {
+            EXPECT_EQ(readFile(copy + ".damaged"), c.copy);
+        }
+
+        ASSERT_EQ(found, c.found);
+        if (!found) continue;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(report.sections[i], c.sections[i]) << i;
+        EXPECT_EQ(back->game.trophyKinds38to41, c.sections[0] == R::Loaded ? 777u : 0u);
+        EXPECT_EQ(back->net.rating, c.sections[1] == R::Loaded ? 2345 : 2000);
+    }
+}
+
+// A folder in place of the copy is set aside like one in place of the file, so the copy is
+// written again by the next store.
+TEST_F(PlayerSaveFileTest, AFolderInPlaceOfTheCopyIsSetAsideAndTheCopyWrittenAgain)
+{
+    const std::string name = PlayerSaveFile::kFileName;
+    PlayerSaveFile::storeAndFlush();
+    PlayerSaveFile::shutdown();
+    ASSERT_EQ(::unlink(path(name + ".bak").c_str()), 0);
+    ASSERT_EQ(::mkdir(path(name + ".bak").c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    auto back = std::make_unique<PlayerTableEntry>();
+    EXPECT_TRUE(PlayerSaveFile::load(kName, back.get(), nullptr));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("a folder, not a file"), std::string::npos) << log;
+    struct stat info {};
+    ASSERT_EQ(::stat(path(name + ".bak.damaged").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+
+    PlayerSaveFile::storeAndFlush();
+    EXPECT_EQ(readFile(name + ".bak"), readFile(name));
 }
 
 // Every store leaves the file and its copy alike; a damaged file set aside never replaces one

@@ -1,4 +1,5 @@
 #include "support/VynFolderFixture.h"
+#include "support/WriteStageKills.h"
 
 #include "formats/ReplayWriter.h"
 #include "formats/SaveDataWriter.h"
@@ -501,6 +502,129 @@ TEST_F(StoredLibraryTest, DamageCostsOnlyTheReplaysItReaches)
     }
 }
 
+// The readable library is never gone before its repaired successor is on disk: a cabinet
+// switched off while the repaired library is stored, or a disk that cannot take it, leaves the
+// damaged library under its own name (and kept aside), and the next start repairs it again. A
+// start that finds only a library set aside takes the good slots from it and says so.
+TEST_F(StoredLibraryTest, ARepairedLibraryReplacesTheDamagedOneOnlyOnceItIsOnDisk)
+{
+    std::vector<uint8_t> damaged = file;
+    damaged.at(bodyAt(3, Nubi::Replay::kGameAreaOffset - U::kHeaderBytes)) ^= 0xFF;
+    const std::string aside = std::string(U::kFileName) + U::kSetAsideSuffix;
+    // Each part starts from the sums the intact library left, which tell the changed seed.
+    const std::vector<uint8_t> sums = readFile(U::kSumsFileName);
+    auto keepsAllBut3 = [&](const char* when) {
+        for (int slot = 1; slot <= 7; ++slot) EXPECT_EQ(holdsSaved(slot), slot != 3) << "slot " << slot << " " << when;
+    };
+    auto restartAndCheck = [&](const char* when) {
+        VynTest::reset(dir_.c_str());
+        testing::internal::CaptureStderr();
+        utility = U::create();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(utility, nullptr);
+        keepsAllBut3(when);
+        EXPECT_NE(log.find("dropped slots 3"), std::string::npos) << log;
+        utility->flush();
+        U::destroy();
+        utility = nullptr;
+        std::vector<uint8_t> stored;
+        EXPECT_EQ(SaveFile::read(path(U::kFileName), "TRLB", U::kFileFormat, U::kImageBytes, stored),
+                  SaveFile::Status::Intact);
+    };
+
+    // Switched off at each stage of storing the repaired library.
+    writeFile(U::kFileName, damaged);
+    vynShutdown();
+    support::killAtEachWriteStage(
+        dir_, U::kFileName,
+        [] {
+            U* u = U::create();
+            u->flush();
+        },
+        [&] {
+            EXPECT_EQ(readFile(U::kFileName), damaged) << "the damaged library is gone before its successor";
+            EXPECT_EQ(readFile(aside), damaged);
+        });
+    restartAndCheck("after a start switched off while it stored the repaired library");
+    // Every start of the damaged library was kept aside once, not once per start.
+    EXPECT_FALSE(exists(aside + ".2"));
+
+    // A disk that cannot take the repaired library: a folder stands where its temporary file goes.
+    ::unlink(path(aside).c_str());
+    writeFile(U::kFileName, damaged);
+    writeFile(U::kSumsFileName, sums);
+    ASSERT_EQ(::mkdir(path(std::string(U::kFileName) + ".tmp").c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    utility = U::create();
+    utility->flush();
+    U::destroy();
+    utility = nullptr;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(U::kFileName), damaged) << "the damaged library is gone with nothing in its place";
+    ASSERT_EQ(::rmdir(path(std::string(U::kFileName) + ".tmp").c_str()), 0);
+    restartAndCheck("after a store that the disk refused");
+
+    // Only a library set aside is left (an older game moved it before its successor was stored).
+    for (const std::string& name : {aside, aside + ".2"}) ::unlink(path(name).c_str());
+    writeFile(aside, damaged);
+    writeFile(U::kSumsFileName, sums);
+    ::unlink(path(U::kFileName).c_str());
+    testing::internal::CaptureStderr();
+    utility = U::create();
+    const std::string log = testing::internal::GetCapturedStderr();
+    keepsAllBut3("from the set-aside library");
+    EXPECT_NE(log.find(path(U::kFileName) + " is missing; the set-aside library " + path(aside) + " is read instead"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(readFile(aside), damaged);
+    utility->flush();
+    U::destroy();
+    utility = nullptr;
+    restart();
+    keepsAllBut3("after a restart");
+}
+
+// A cabinet switched off while a replay is saved at the end of a match loses at most that
+// replay: switched off in the library's store, the seven before it come back whole; switched
+// off in the store of the sums that follow it, the eighth is kept too.
+TEST_F(StoredLibraryTest, SwitchedOffWhileAReplayIsSavedLosesAtMostThatReplay)
+{
+    const std::vector<uint8_t> eighth = soundReplay(8);
+    const std::vector<uint8_t> sums = readFile(U::kSumsFileName);
+    vynShutdown();
+    for (const char* killed : {U::kFileName, U::kSumsFileName}) {
+        SCOPED_TRACE(killed);
+        const bool eighthKept = std::string(killed) == U::kSumsFileName;
+        writeFile(U::kFileName, file);
+        writeFile(U::kSumsFileName, sums);
+        support::killAtEachWriteStage(
+            dir_, killed,
+            [&eighth] {
+                U* u = U::create();
+                u->flush();
+                u->queueReplaySave(eighth.data());
+                while (u->busy()) u->update();
+                U::destroy();
+            },
+            [&] {
+                VynTest::reset(dir_.c_str());
+                testing::internal::CaptureStderr();
+                utility = U::create();
+                const std::string log = testing::internal::GetCapturedStderr();
+                ASSERT_NE(utility, nullptr);
+                for (int slot = 1; slot <= 7; ++slot) EXPECT_TRUE(holdsSaved(slot)) << "slot " << slot;
+                EXPECT_EQ(inUse(8), eighthKept);
+                EXPECT_EQ(log.find("dropped"), std::string::npos) << log;
+                EXPECT_FALSE(exists(std::string(U::kFileName) + U::kSetAsideSuffix));
+                U::destroy();
+                utility = nullptr;
+                vynShutdown();
+                writeFile(U::kFileName, file);
+                writeFile(U::kSumsFileName, sums);
+            });
+    }
+}
+
 // A library without sums beside it (stored by an older game) still loads, its slots judged by
 // the replay check alone; sums left from another store of the library are not used to drop
 // slots, and a sound library has its sums made anew at start.
@@ -514,6 +638,16 @@ TEST_F(StoredLibraryTest, SumsOfAnotherStoreOrNoneDropNothingThatReads)
     std::string log = startOn(damaged);
     for (int slot = 1; slot <= 7; ++slot) EXPECT_TRUE(inUse(slot)) << slot;
     EXPECT_NE(log.find("no slot sums beside it"), std::string::npos) << log;
+    U::destroy();
+
+    // Damaged sums are named as damaged, not as missing.
+    std::vector<uint8_t> badSums = sums;
+    badSums.at(SaveFile::kHeaderSize + 20) ^= 0xFF;
+    writeFile(U::kSumsFileName, badSums);
+    log = startOn(damaged);
+    for (int slot = 1; slot <= 7; ++slot) EXPECT_TRUE(inUse(slot)) << slot;
+    EXPECT_NE(log.find("the slot sums beside it are corrupt (checksum)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no slot sums beside it"), std::string::npos) << log;
     U::destroy();
 
     // Sums of another store: the library before an eighth replay was saved.

@@ -148,6 +148,35 @@ TEST_F(ToolsBadInputTest, EveryToolRefusesBadInputWithAMessage)
     EXPECT_EQ(runTool("tools/bracketrun/bracketrun --entrants 7 --computers 7 --third-place --seed 9").status, 0);
 }
 
+// A value out of its option's range is named with the range it must lie in, not only refused
+// with the usage line.
+TEST_F(ToolsBadInputTest, ARefusedValueIsNamedWithItsAllowedRange)
+{
+    struct Case {
+        std::string commandLine;
+        const char* value;  // the option and value as the message must repeat them
+        const char* range;  // what the message must say the option takes
+    };
+    const Case cases[] = {
+        {"tools/matchrun/matchrun --seed -1 --frames 1", "--seed -1", "from 0 to 4294967295"},
+        {"tools/matchrun/matchrun --players 9 --frames 1", "--players 9", "from 1 to 4"},
+        {"tools/matchrun/matchrun --games 0 --frames 1", "--games 0", "from 1 to 65535"},
+        {"tools/matchrun/matchrun --rule 2 --frames 1", "--rule 2", "0 (classic) or 1 (Blaze)"},
+        {"tools/matchrun/matchrun --level 4=1 --frames 1", "--level 4=1", "a slot from 0 to 3"},
+        {"tools/netmatch/netmatch --drop 2000", "--drop 2000", "from 0 to 1000"},
+        {"tools/netmatch/netmatch --delay -5", "--delay -5", "from 0 to 10000"},
+        {"tools/netmatch/netmatch --games 0", "--games 0", "from 1 to"},
+        {"tools/netmatch/netmatch --via lan", "--via lan", "local or internet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        const ToolRun run = runTool(c.commandLine);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.value), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.range), std::string::npos) << run.err;
+    }
+}
+
 // A tool whose output cannot be written fails and names the file: a full disk (the write
 // itself succeeds into the stream's buffer and fails only when it is flushed) and a folder
 // that does not exist, which the tool must not make on its own.

@@ -72,6 +72,13 @@ bool parseSpeed(const char* text, float* out)
     return true;
 }
 
+// A refused value, named with what its option takes; then the usage.
+int refused(const char* option, const char* value, const char* allowed)
+{
+    std::fprintf(stderr, "matchrun: --%s %s is refused: it takes %s\n", option, value, allowed);
+    return usage();
+}
+
 int readScript(const std::string& path, std::string& text)
 {
     std::stringstream buffer;
@@ -168,19 +175,20 @@ int main(int argc, char** argv)
             }
             break;
         case kRule:
-            if (!parseUnsigned(optarg, 1, &n)) return usage();
+            if (!parseUnsigned(optarg, 1, &n)) return refused("rule", optarg, "0 (classic) or 1 (Blaze)");
             config.rule = static_cast<int>(n);
             break;
         case kPlayers:
-            if (!parseUnsigned(optarg, 4, &n) || n < 1) return usage();
+            if (!parseUnsigned(optarg, 4, &n) || n < 1) return refused("players", optarg, "a whole number from 1 to 4");
             config.players = static_cast<int>(n);
             break;
         case kComputers:
-            if (!parseUnsigned(optarg, 4, &n)) return usage();
+            if (!parseUnsigned(optarg, 4, &n)) return refused("computers", optarg, "a whole number from 0 to 4");
             config.computers = static_cast<int>(n);
             break;
         case kSeed:
-            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n)) return usage();
+            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n))
+                return refused("seed", optarg, "a whole number from 0 to 4294967295");
             config.seed = static_cast<uint32_t>(n);
             break;
         case kFrames:
@@ -195,12 +203,14 @@ int main(int argc, char** argv)
             break;
         case kGames:
             // 0 would quietly mean the rule family's own count: a set has at least one game.
-            if (!parseUnsigned(optarg, 0xFFFF, &n) || n < 1) return usage();
+            if (!parseUnsigned(optarg, 0xFFFF, &n) || n < 1)
+                return refused("games", optarg, "a whole number of games from 1 to 65535");
             config.gamesPerSet = static_cast<uint16_t>(n);
             break;
         case kPeriod:
             // 0 would quietly mean a script that never repeats.
-            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n) || n < 1) return usage();
+            if (!parseUnsigned(optarg, 0xFFFFFFFFul, &n) || n < 1)
+                return refused("period", optarg, "a whole number of frames from 1 to 4294967295");
             config.scriptPeriod = static_cast<uint32_t>(n);
             break;
         case kLevel: {
@@ -210,7 +220,7 @@ int main(int argc, char** argv)
             unsigned long slot = 0, level = 0;
             if (eq == std::string::npos || !parseUnsigned(text.substr(0, eq).c_str(), 3, &slot) ||
                 !parseUnsigned(text.substr(eq + 1).c_str(), 9, &level))
-                return usage();
+                return refused("level", optarg, "SLOT=LEVEL, a slot from 0 to 3 and a level from 0 to 9");
             config.comLevels[slot] = static_cast<int>(level);
             break;
         }

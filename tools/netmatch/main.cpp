@@ -118,6 +118,14 @@ bool runInternet(const support::UdpProxy::Rules& rules, bool relayOnly, uint32_t
     return true;
 }
 
+// The long name of the option whose value getopt_long answered with `value`.
+const char* optionName(const option* options, int value)
+{
+    for (; options->name; ++options)
+        if (options->val == value) return options->name;
+    return "?";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,20 +148,44 @@ int main(int argc, char** argv)
     int c;
     while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
         bool ok = false;
+        const char* allowed = nullptr;  // what the option takes, named when its value is refused
         switch (c) {
-        case kDrop: ok = readNumber(optarg, 1000, &rules.dropPerMille); break;
-        case kDelay: ok = readNumber(optarg, 10000, &rules.delayMs); break;
-        case kJitter: ok = readNumber(optarg, 10000, &rules.jitterMs); break;
-        case kGames: ok = readNumber(optarg, support::NetCabinetReport::kGames, &games) && games > 0; break;
-        case kSeed: ok = readNumber(optarg, 0xFFFFFFFFu, &seed); break;
-        case kRule: ok = readNumber(optarg, 1, &rule); break;
+        case kDrop:
+            ok = readNumber(optarg, 1000, &rules.dropPerMille);
+            allowed = "a whole number of datagrams per thousand, from 0 to 1000";
+            break;
+        case kDelay:
+            ok = readNumber(optarg, 10000, &rules.delayMs);
+            allowed = "a whole number of milliseconds from 0 to 10000";
+            break;
+        case kJitter:
+            ok = readNumber(optarg, 10000, &rules.jitterMs);
+            allowed = "a whole number of milliseconds from 0 to 10000";
+            break;
+        case kGames:
+            ok = readNumber(optarg, support::NetCabinetReport::kGames, &games) && games > 0;
+            break;
+        case kSeed:
+            ok = readNumber(optarg, 0xFFFFFFFFu, &seed);
+            allowed = "a whole number from 0 to 4294967295";
+            break;
+        case kRule:
+            ok = readNumber(optarg, 1, &rule);
+            allowed = "0 (classic) or 1 (Blaze)";
+            break;
         case kVia:
             ok = std::strcmp(optarg, "local") == 0 || std::strcmp(optarg, "internet") == 0;
             internet = ok && std::strcmp(optarg, "internet") == 0;
+            allowed = "local or internet";
             break;
         case kRelay: ok = relay = true; break;
         default: break;
         }
+        if (!ok && c == kGames)
+            std::fprintf(stderr, "netmatch: --games %s is refused: it takes a whole number of games from 1 to %u\n",
+                         optarg, unsigned(support::NetCabinetReport::kGames));
+        else if (!ok && allowed)
+            std::fprintf(stderr, "netmatch: --%s %s is refused: it takes %s\n", optionName(kOptions, c), optarg, allowed);
         if (!ok) return usage();
     }
     if (optind != argc || (relay && !internet)) return usage();

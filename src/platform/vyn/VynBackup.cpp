@@ -144,6 +144,10 @@ RecordStatus readOneRecordFile(const std::string& path, void* dest, size_t size)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return errno == ENOENT ? kRecordMissing : kRecordCorrupt;
+    // A folder or a device under the name holds no record (and a pipe could keep the read
+    // waiting for ever).
+    if (!S_ISREG(info.st_mode))
+        return kRecordCorrupt;
     std::vector<uint8_t> image;
     // A file far larger than the record cannot be it; do not read it whole.
     if (!readSmallFile(path, kRecordHeaderSize + size + 1, image))
@@ -167,18 +171,55 @@ const char* recordStatusText(RecordStatus status)
 
 } // namespace
 
+std::string recordFileText(const std::string& path, RecordStatus status)
+{
+    struct stat info {};
+    if (status != kRecordMissing && ::lstat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return "a folder, not a file";
+        if (!S_ISREG(info.st_mode))
+            return "not a regular file";
+    }
+    return recordStatusText(status);
+}
+
+namespace {
+
+// A store replaces a record file by renaming over it, which a folder under the name refuses:
+// while the other file serves the record, such a thing is moved out of the way so that both
+// are written again. The text to add to the line that reports it.
+std::string moveAsideIfNotAFile(const std::string& name)
+{
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::string();
+    std::string aside;
+    if (setAsideNumbered(name, kRecordSetAsideSuffix, aside))
+        return "; it is kept as " + aside;
+    return "; it cannot be moved, so the record is not stored until it is";
+}
+
+} // namespace
+
 RecordStatus readRecordFile(const std::string& path, void* dest, size_t size)
 {
     const RecordStatus status = readOneRecordFile(path, dest, size);
-    if (status == kRecordIntact)
+    const std::string copy = recordCopyPath(path);
+    if (status == kRecordIntact) {
+        struct stat info {};
+        if (::lstat(copy.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            const std::string text = recordFileText(copy, kRecordCorrupt);
+            std::fprintf(stderr, "vyn: the copy %s is %s%s\n", copy.c_str(), text.c_str(), moveAsideIfNotAFile(copy).c_str());
+        }
         return status;
+    }
     // One bad sector must not cost the record: the copy written beside it after every store
     // holds the same bytes, or those of the store before when the crash came between the two.
-    const std::string copy = recordCopyPath(path);
     if (readOneRecordFile(copy, dest, size) != kRecordIntact)
         return status;
-    std::fprintf(stderr, "vyn: %s is %s; its last good copy %s is used\n", path.c_str(), recordStatusText(status),
-                 copy.c_str());
+    const std::string text = recordFileText(path, status);
+    std::fprintf(stderr, "vyn: %s is %s%s; its last good copy %s is used\n", path.c_str(), text.c_str(),
+                 moveAsideIfNotAFile(path).c_str(), copy.c_str());
     return kRecordIntact;
 }
 

@@ -28,6 +28,10 @@ enum RecordStatus : uint32_t {
 
 constexpr size_t kRecordHeaderSize = 16;
 
+// What a record file that did not read as `status` is, for the log: a folder or another kind
+// of file under its name is named as one.
+std::string recordFileText(const std::string& path, RecordStatus status);
+
 // The 16-byte header that record files and the game's save files open with, little-endian:
 // magic, format, the byte count of what follows and its checksum (crcCompute).
 struct FileHeader {

@@ -92,10 +92,11 @@ void loadBookkeeping(State& s)
     } else {
         // The counts are not lost with the files: both are kept aside before the zeroed
         // bookkeeping is stored over them.
+        const std::string what = recordFileText(path, status);
         const std::string kept = setAsideRecordFiles(path);
         if (status != kRecordMissing || !kept.empty())
-            std::fprintf(stderr, "vyn: the bookkeeping record is damaged (status %u); it starts from zero%s\n", status,
-                         kept.c_str());
+            std::fprintf(stderr, "vyn: the bookkeeping record %s is %s; it starts from zero%s\n", path.c_str(),
+                         what.c_str(), kept.c_str());
     }
     setRanges(s);
     // Coins and credits; coins per credit may have changed since they were stored.

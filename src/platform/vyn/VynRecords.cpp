@@ -40,14 +40,11 @@ bool Backup_setupRecords(const VynBackupRecordEntry* table, uint32_t count)
         s.recordSlot[i] = s.writer.addSlot(path, static_cast<size_t>(table[i].size));
         // Neither file holds the record: whatever is there is kept aside before the game's
         // defaults are stored over it.
+        const std::string what = recordFileText(path, RecordStatus(s.recordStatus[i]));
         const std::string kept = s.recordStatus[i] == kRecordIntact ? std::string() : setAsideRecordFiles(path);
         if (s.recordStatus[i] != kRecordIntact && (s.recordStatus[i] != kRecordMissing || !kept.empty()))
             std::fprintf(stderr, "vyn: backup record %u (%s) is %s and has no good copy; the game decides what it resets%s\n",
-                         i, path.c_str(),
-                         s.recordStatus[i] == kRecordShort     ? "of the wrong length"
-                         : s.recordStatus[i] == kRecordMissing ? "missing"
-                                                               : "damaged",
-                         kept.c_str());
+                         i, path.c_str(), what.c_str(), kept.c_str());
     }
     s.recordCount = count;
     s.backupSetUp = true;
