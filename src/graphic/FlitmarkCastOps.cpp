@@ -8,6 +8,7 @@
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/Scene.h"
+#include "graphic/Flitmark/SliceCast.h"
 #include "graphic/Flitmark/TextureList.h"
 
 using Flitmark::Cast;
@@ -111,8 +112,23 @@ void flitSetCastAlphaChildren(Flitmark::CastIterator begin, const Flitmark::Cast
 bool flitGetCastBounds(const CastHandle& cast, float* topLeft, float* size)
 {
     Flitmark::ImageCast* image = Flitmark::asImageCast(cast.get());
-    if (!image)
-        return false;
+    if (!image) {
+        // A panel is centred on its position like a displayed image.
+        Flitmark::SliceCast* slice = Flitmark::asSliceCast(cast.get());
+        if (!slice)
+            return false;
+        const Flitmark::Vec2 s = slice->getSize();
+        const Flitmark::Vec2 p = worldPosition(cast.get());
+        if (topLeft) {
+            topLeft[0] = p.x - s.x / 2.0f;
+            topLeft[1] = p.y + s.y / 2.0f;
+        }
+        if (size) {
+            size[0] = s.x;
+            size[1] = s.y;
+        }
+        return true;
+    }
     const Flitmark::Vec2 s = image->getSize();
     const Flitmark::Vec2 p = worldPosition(cast.get());
     Flitmark::Vec2 corner = p;

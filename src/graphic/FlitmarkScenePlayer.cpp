@@ -249,13 +249,11 @@ void FlitmarkScenePlayer::applyAnimationPose(const LayerHandle& layer, const cha
     if (setFrame)
         layer->setFrame(frame);
     // One update that does not move the clock applies the new animation's tracks.
+    // A hidden player is not updated, so its casts keep their pose.
     const float step = frameStep;
-    const uint16_t flags = playerFlags;
     frameStep = 0.0f;
-    playerFlags &= static_cast<uint16_t>(~playerflag::kPaused);
     updateScene();
     frameStep = step;
-    playerFlags = flags;
     layer->playAnimationById(static_cast<uint32_t>(previousId));
     layer->setFrame(previousFrame);
 }

@@ -270,6 +270,13 @@ TEST_F(FlitmarkPlayer, LayerCopiesAndPoses)
     EXPECT_FLOAT_EQ(static_cast<Cast2D*>(l->findCast("mover").get())->getWorldPosition().x, 50.0f);
     EXPECT_EQ(l->getCurrentAnimationId(), 2) << "the layer plays on as before";
     EXPECT_FLOAT_EQ(player.frameStep, 1.0f);
+
+    // A hidden player's one update does nothing: the casts stay where they were.
+    player.setVisible(false);
+    player.applyAnimationPose(l, "in", true, 10.0f);
+    EXPECT_FLOAT_EQ(static_cast<Cast2D*>(l->findCast("mover").get())->getWorldPosition().x, 50.0f);
+    EXPECT_EQ(l->getCurrentAnimationId(), 2);
+    EXPECT_TRUE(player.playerFlags & playerflag::kPaused) << "still hidden";
 }
 
 TEST_F(FlitmarkPlayer, TextureOverridesStayInsideTheProjectsTextures)

@@ -9,6 +9,7 @@
 #include "graphic/Flitmark/Records.h"
 #include "graphic/Flitmark/SliceCast.h"
 #include "graphic/Flitmark/Transform.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "support/FlitmarkLayoutFixture.h"
 
 namespace flitmark_slice_cast_test {
@@ -74,6 +75,27 @@ TEST_F(SliceCastTest, FixedCornersKeepTheirSizeAndTheMiddleTakesTheRest)
     layer->update(0.0f);
     EXPECT_FLOAT_EQ(c[2].positions[0][0], 184.0f);
     EXPECT_FLOAT_EQ(c[2].positions[2][0], 200.0f);
+}
+
+TEST_F(SliceCastTest, ScreensAskAPanelForItsRectangleAroundItsPosition)
+{
+    swif::Cast c = swifNinePanel(100.0f, 60.0f);
+    c.data.position[0] = 200.0f;
+    c.data.position[1] = -40.0f;
+    ASSERT_TRUE(loadLayer(oneCast(c)));
+    layer->update(0.0f);
+    float topLeft[2] = {0.0f, 0.0f}, size[2] = {0.0f, 0.0f};
+    ASSERT_TRUE(flitGetCastBounds(layer->findCast("panel"), topLeft, size));
+    EXPECT_FLOAT_EQ(size[0], 100.0f);
+    EXPECT_FLOAT_EQ(size[1], 60.0f);
+    EXPECT_FLOAT_EQ(topLeft[0], 150.0f) << "y grows upward: the top-left is left of and above the centre";
+    EXPECT_FLOAT_EQ(topLeft[1], -10.0f);
+
+    slice()->setSize(40.0f, 20.0f);
+    layer->update(0.0f);
+    ASSERT_TRUE(flitGetCastBounds(layer->findCast("panel"), topLeft, nullptr));
+    EXPECT_FLOAT_EQ(topLeft[0], 180.0f);
+    EXPECT_FLOAT_EQ(topLeft[1], -30.0f);
 }
 
 TEST_F(SliceCastTest, AllFixedColumnsAndRowsHaveNoDefaultSize)
