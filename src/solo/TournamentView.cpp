@@ -162,6 +162,9 @@ void TournamentView::update(uint64_t nowMs)
     default:
         break;
     }
+    // Every page but the bracket coming in and the growing lines keeps the versus mark going.
+    if (!loading() && state != kStateBracketIn && state != kStateResultLines && state != kStateByeLine)
+        layers.loopVersusAfterIn();
     if (!loading()) layers.present(*this);
     stepMusic(nowMs);
 }
