@@ -12,6 +12,8 @@
 #include "match/ArcadeRules.h"
 #include "match/InGameScene.h"
 #include "match/MatchSetup.h"
+#include "menu/InternetTopMenuMemory.h"
+#include "menu/MenuResumeState.h"
 #include "rules/RuleOptions.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PresenceStatus.h"
@@ -53,6 +55,14 @@ TitleTask::TitleTask(TaskBase* parent) : OutgameTask(parent)
     matchSettings.localSlot = 0;
     matchSettings.playerCount = 2;
     matchSettings.entryScreen = 2;
+
+    // The next player starts the menus afresh: the main menu's remembered choice and its
+    // request to start there, and the my-data menu's panel, are forgotten.
+    menuResumeState.pending = 0;
+    menuResumeState.reason = MenuResumeState::kReasonNone;
+    menuResumeState.cursor = 0;
+    mainMenuStartCursorRequest = 0;
+    mydataMenuCursor = 0;
 
     const uint32_t opened = fileOpenArchive(kArchive, 0, true);
     archive = static_cast<int32_t>(opened);

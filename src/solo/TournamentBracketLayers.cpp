@@ -10,6 +10,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
+#include "menu/PopupLayer.h"
 #include "menu/ButtonGuide.h"
 #include "menu/PlayerIconResource.h"
 #include "presentation/cNubi2P.h"
@@ -597,6 +598,11 @@ void TournamentBracketLayers::playVersus(int position, const char* animation)
 }
 
 bool TournamentBracketLayers::versusEnded() const { return ended(versus_); }
+
+void TournamentBracketLayers::loopVersusAfterIn()
+{
+    if (versus_ && popupIsCurrent(versus_, "in") && versus_->ended()) play(versus_, "loop");
+}
 
 void TournamentBracketLayers::openControllerWindow(int round, int index, bool final, bool third,
                                                    const int characters[2], const int badgePatterns[2])

@@ -63,6 +63,8 @@ public:
     // The versus mark at a bracket position (8-14) or the third-place match (15), played.
     void playVersus(int position, const char* animation);
     bool versusEnded() const;
+    // The versus mark goes on with "loop" once its "in" has played.
+    void loopVersusAfterIn();
 
     void openControllerWindow(int round, int index, bool final, bool third, const int characters[2],
                               const int badgePatterns[2]);

@@ -27,9 +27,9 @@ public:
     virtual void placeEntryArrows(int /*seat*/, bool /*leftOpen*/, bool /*rightOpen*/) {}
     // The caption of the button guide.
     virtual void setGuideCaption(int) {}
-    // The guide's "decide" caption: once the people are seated, the bracket's pages move on
-    // (and its questions are answered) by decide, and the bar says so rather than stand empty.
-    static constexpr int kGuideCaptionDecide = 6;
+    // The caption that hides the bar's menu layer: the bracket's pages between the seating
+    // and the champion show no guide.
+    static constexpr int kGuideCaptionNone = 27;
     // Reveal the computer entrants seated on a list of seats, one after the other.
     virtual void startComputerReveal(int /*count*/, const uint8_t* /*seats*/) {}
     // The controller window: a panel asks its participant (player number from 1) to take a
@@ -44,7 +44,7 @@ public:
     virtual void restoreDisplay(const TournamentModel&) {}
     // The final is decided: the champion's roster entry and character.
     virtual void championFound(int /*entrant*/, int /*character*/) {}
-    // Leave the tournament's scene for another (fade out, music streams stopped).
+    // Hand the tournament to another scene (fade to white, music streams stopped).
     virtual void leaveForScene(int) {}
 };
 

@@ -199,6 +199,12 @@ bool TournamentModel::restoreState(TournamentHost& host)
         simulateMatch(played, participantCount, participants);
     }
     host.restoreDisplay(*this);
+    // The scene came back without the seating page: every present entrant's face is put on
+    // its seat again.
+    for (int s = 0; s < kSeats; ++s) {
+        if (entrants[s].absent) continue;
+        host.setSeatFace(s, entrants[seats[s].entrant & 7].character, true);
+    }
     setState(kStateResumed);
     return true;
 }

@@ -76,7 +76,7 @@ void TournamentModel::updateEntry(uint32_t triggered, TournamentHost& host)
     }
     if (placed >= humans() || placed > kSeats - 1) {
         host.showEntryArrows(false);
-        host.setGuideCaption(TournamentHost::kGuideCaptionDecide);
+        host.setGuideCaption(TournamentHost::kGuideCaptionNone);
         setState(kStateComputers);
         return;
     }

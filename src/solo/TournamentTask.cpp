@@ -49,7 +49,7 @@ void addSeGroup(int group)
         }
 }
 
-// The states whose pages the pause window may interrupt.
+// The states whose step ends with a look at the pause button (also the step that leaves them).
 bool pauseAllowed(int state) { return (state >= 7 && state <= 11) || (state >= 18 && state <= 20); }
 
 } // namespace
@@ -127,6 +127,14 @@ void TournamentTask::leaveFor(int scene)
     go(TournamentModel::kStateLeaving);
 }
 
+void TournamentTask::handOff(int scene)
+{
+    nextScene = scene;
+    state = kStateFadeToWhite;
+    if (soundSystem) soundSystem->stopAllStreams();
+    go(TournamentModel::kStateLeaving);
+}
+
 void TournamentTask::go(int newState)
 {
     model.state = static_cast<uint16_t>(newState);
@@ -180,7 +188,6 @@ void TournamentTask::stepState()
         view.setGuideCaption(kCaptionSeating);
         break;
     case 1:
-        view.setGuideCaption(TournamentHost::kGuideCaptionDecide);
         go(model.thirdPlaceActive ? 20 : 18);
         break;
     case 2:
@@ -325,7 +332,7 @@ void TournamentTask::stepState()
     default:
         break;
     }
-    if (pauseAllowed(s) && pauseAllowed(model.state)) checkPause();
+    if (pauseAllowed(s)) checkPause();
 }
 
 // [SECTION] Pause window

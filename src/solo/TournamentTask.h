@@ -46,8 +46,11 @@ public:
     // The pause window: opened from the bracket pages, then run instead of the state table.
     void checkPause();
     void updatePause();
-    // Leave for a scene (the model's hand-off and backing out, and the pause window).
+    // Leave for a scene with a fade to black (the champion page's end and the pause window).
     void leaveFor(int scene);
+    // Hand the tournament to another scene (a match, or the settings when the seating is
+    // backed out): the music stops and the screen fades to white.
+    void handOff(int scene);
 
     TournamentModel model;
     TournamentView view;

@@ -162,6 +162,9 @@ void TournamentView::update(uint64_t nowMs)
     default:
         break;
     }
+    // Every page but the bracket coming in and the growing lines keeps the versus mark going.
+    if (!loading() && state != kStateBracketIn && state != kStateResultLines && state != kStateByeLine)
+        layers.loopVersusAfterIn();
     if (!loading()) layers.present(*this);
     stepMusic(nowMs);
 }
@@ -415,10 +418,7 @@ void TournamentView::showChampion(int entrant, int character, const char16_t* na
     while (length > 0 && isSpace(name[begin + length - 1])) --length;
     for (int i = 0; i < length; ++i) championName[i] = name[begin + i];
     championName[length] = 0;
-    if (soundSystem) {
-        soundSystem->prepareStream(1, kMusicChampion);
-        if (!soundIsAttractMuted()) soundSystem->playPrepared(1);
-    }
+    if (soundSystem && !soundIsAttractMuted()) soundSystem->playPrepared(1);
     musicTimerOn = true;
     musicSeDone = false;
     musicStart = nowMs;
@@ -558,6 +558,11 @@ void TournamentView::championFound(int entrant, int character)
     championEntrant = static_cast<int8_t>(entrant);
     championCharacter = static_cast<uint8_t>(character);
     layers.requestChampionIcon(character);
+    // The tournament's music ends with the final; the champion page starts the jingle.
+    if (soundSystem) {
+        soundSystem->prepareStream(1, kMusicChampion);
+        soundSystem->stopAllStreams();
+    }
 }
 
 void TournamentView::showHighlights(int first, int second)
@@ -594,5 +599,5 @@ void TournamentView::closePause(int cursor)
 
 void TournamentView::leaveForScene(int scene)
 {
-    if (owner_) owner_->leaveFor(scene);
+    if (owner_) owner_->handOff(scene);
 }

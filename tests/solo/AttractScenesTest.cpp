@@ -20,6 +20,8 @@
 #include "graphic/Flitmark/Text.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
+#include "menu/InternetTopMenuMemory.h"
+#include "menu/MenuResumeState.h"
 #include "online/MatchSettings.h"
 #include "online/KestoManager.h"
 #include "platform/SysTime.h"
@@ -329,6 +331,23 @@ TEST_F(AttractTest, AttractSoundOffSilencesJingleStartAndMusicWithoutWaiting)
 }
 
 // [SECTION] Title
+
+TEST_F(AttractTest, AttractTitleForgetsTheMenusRememberedPlaces)
+{
+    start(SceneId::Title, SceneId::Logo);
+    menuResumeState.pending = 1;
+    menuResumeState.reason = MenuResumeState::kReasonMultiSelect;
+    menuResumeState.cursor = 2;
+    mainMenuStartCursorRequest = 1;
+    mydataMenuCursor = 3;
+    h->adopt(new TitleTask(nullptr));
+    EXPECT_EQ(menuResumeState.pending, 0);
+    EXPECT_EQ(menuResumeState.reason, MenuResumeState::kReasonNone);
+    EXPECT_EQ(menuResumeState.cursor, 0);
+    EXPECT_EQ(mainMenuStartCursorRequest, 0);
+    EXPECT_EQ(mydataMenuCursor, 0) << "the next my-data visit starts at its first entry";
+    menuResumeState = MenuResumeState{};
+}
 
 class AttractTitleTest : public AttractTest {
 protected:

@@ -262,6 +262,119 @@ TEST_F(TournamentBracketDraw, TournamentChampionPageShowsTheChampionsPictureAndI
     systemMessageManagerTask.reset();
 }
 
+// The match card's versus mark goes on with its "loop" once its "in" has played, and stays
+// at the match's place (tools/layouts/tournament.py: between seats 0 and 1, 70 below round
+// 1's height, 120 x 60).
+TEST_F(TournamentBracketDraw, TournamentVersusMarkLoopsInPlaceAfterComingIn)
+{
+    if (noRenderer()) return;
+    MenuHarness h(SceneId::Tournament, SceneId::PreGameSettings);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    randSeed(5);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 0, false));
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    TournamentModel& model = task->model;
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 2 && task->view.viewIdle(); }, 600));
+    tap(h, 0x8);
+    ASSERT_TRUE(h.runUntil([&] { return task->dialog->state == SysDlg::SystemDialog::kStateInput; }, 300));
+    tap(h, ::Input::kButtonLeft);
+    tap(h, kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return model.state == 9 && task->view.state == TournamentView::kStateHold; }, 400));
+    Flitmark::LayerHandle versus = task->view.layers.back ? task->view.layers.back->findLayer("icon_vs") : Flitmark::LayerHandle();
+    ASSERT_TRUE(versus);
+    h.frames(20);  // "in" lasts 12 frames
+    ASSERT_EQ(task->view.state, TournamentView::kStateHold);
+    ASSERT_NE(versus->getCurrentAnimationName(), nullptr);
+    EXPECT_STREQ(versus->getCurrentAnimationName(), "loop");
+    drawing = true;
+    h.frame();
+    drawing = false;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = screenReadTopDown(&width, &height);
+    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_card.png", width, height, rgba));
+    // The mark's plate differs from the same place on the other half of the bracket.
+    int differing = 0;
+    for (int y = 610 - 25; y < 610 + 25; ++y)
+        for (int dx = -55; dx < 55; ++dx) {
+            const PixelRgb a = pixelRgb(330 + dx, y);
+            const PixelRgb b = pixelRgb(330 + 840 + dx, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
+        }
+    EXPECT_GT(differing, 110 * 50 / 4) << "the versus mark stands at the first match";
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
+// A tournament taken up again after a watched match: the scene comes back with a new screen,
+// and every seated entrant's face stands on its seat again (tools/layouts/tournament.py: the
+// seat faces are 72 wide, 322 below the middle); the closed seats stay empty.
+TEST_F(TournamentBracketDraw, TournamentResumedBracketShowsTheSeatedFaces)
+{
+    if (noRenderer()) return;
+    randSeed(5);
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, 4, 4, false));
+    {
+        MenuHarness before(SceneId::Tournament, SceneId::PreGameSettings);
+        auto* task = new TournamentTask(nullptr);
+        before.adopt(task);
+        for (int guard = 0; guard < 3000 && before.sceneRequests.empty(); ++guard) {
+            const bool asking = task->dialog->state == SysDlg::SystemDialog::kStateInput;
+            if (task->model.state == 6 && asking) {
+                tap(before, ::Input::kButtonLeft);  // keep the bracket
+                tap(before, kDecide);
+            } else if (task->model.state == 16 && asking) {
+                tap(before, kDecide);  // watch the computer match
+            } else {
+                before.frame();
+            }
+        }
+        ASSERT_FALSE(before.sceneRequests.empty());
+        ASSERT_EQ(before.sceneRequests.back().scene, SceneId::Match2P);
+        TaskBase::kill(task);
+        before.frame();
+    }
+    matchSettings.entries[0].slotFlags |= kSlotSetWinner;
+    matchSettings.entries[0].gameWins = static_cast<uint16_t>(tournamentGamesNeeded());
+
+    MenuHarness h(SceneId::Tournament, SceneId::Match2P);
+    drawWhile(h, drawing);
+    loadSystemFont();
+    auto* task = new TournamentTask(nullptr);
+    h.adopt(task);
+    ASSERT_EQ(task->model.state, TournamentModel::kStateResumed);
+    ASSERT_TRUE(h.runUntil([&] { return task->model.state == 19 && task->view.viewIdle(); }, 600));
+    drawing = true;
+    h.frame();
+    drawing = false;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgba = screenReadTopDown(&width, &height);
+    EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_resumed.png", width, height, rgba));
+    ASSERT_EQ(width, 1920);
+    ASSERT_EQ(height, 1080);
+    // A face differs from an empty seat's place (seat 5 has no entrant) in most of its pixels;
+    // seat 0's entrant won and went up, and its face stays on the seat.
+    const auto differing = [&](int seat) {
+        int count = 0;
+        for (int y = 862 - 30; y < 862 + 30; ++y)
+            for (int dx = -30; dx < 30; ++dx) {
+                const PixelRgb a = pixelRgb(kSeatX[seat] + dx, y);
+                const PixelRgb b = pixelRgb(kSeatX[5] + dx, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++count;
+            }
+        return count;
+    };
+    for (int seat = 0; seat < 4; ++seat) EXPECT_GT(differing(seat), 60 * 60 / 3) << "seat " << seat;
+    EXPECT_LT(differing(4), 60 * 60 / 20) << "a closed seat shows no face";
+    EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
+    TaskBase::kill(task);
+    h.frame();
+    systemMessageManagerTask.reset();
+}
+
 TEST_F(TournamentBracketDraw, TournamentBracketLayoutsHoldEveryNameTheScreenLooksUp)
 {
     if (noRenderer()) return;

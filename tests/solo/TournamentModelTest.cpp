@@ -86,6 +86,10 @@ public:
     void startComputerReveal(int count, const uint8_t*) override { revealed = count; }
     void leaveForScene(int scene) override { leftFor = scene; }
     void championFound(int entrant, int) override { champion = entrant; }
+    void setSeatFace(int seat, int character, bool visible) override
+    {
+        faces[seat & 7] = visible ? character : -1;
+    }
 
     bool idle = true;
     std::vector<int> sounds;
@@ -95,6 +99,7 @@ public:
     int revealed = -1;
     int leftFor = -1;
     int champion = -1;
+    int faces[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // shown character per seat, -1 hidden
 };
 
 class TournamentModelTest : public ::testing::Test {
@@ -652,6 +657,38 @@ TEST_F(TournamentModelTest, PlayedMatchIsHandedOffAndReadBack)
         EXPECT_EQ(resumed.curIndex, 1);
         EXPECT_EQ(resumed.state, TournamentModel::kStateNextCard);
     }
+}
+
+TEST_F(TournamentModelTest, ResumedBracketShowsEverySeatedFaceAgain)
+{
+    // Five entrants seated out of roster order; the scene that comes back from the match
+    // has a fresh screen, so every present entrant's face goes back onto its seat.
+    begin(5, 3);
+    model.cursorSeat = 3;
+    model.updateEntry(TournamentModel::kButtonDecide, host);
+    model.cursorSeat = 1;
+    model.updateEntry(TournamentModel::kButtonDecide, host);
+    model.addComputerEntrants(host);
+    model.fillLeaves();
+    ASSERT_EQ(model.takeCurrentParticipants(), 2);
+    model.prepareMatchCard();
+    model.startMatch(host);
+    matchSettings.entries[0].slotFlags |= kSlotSetWinner;
+    matchSettings.entries[0].gameWins = 2;
+
+    RecordingHost fresh;
+    TournamentModel resumed;
+    ASSERT_EQ(resumed.enterScene(SceneId::Match2P, fresh), TournamentModel::kStateResumed);
+    for (int s = 0; s < 8; ++s) {
+        SCOPED_TRACE(s);
+        if (s >= 5) {
+            EXPECT_EQ(fresh.faces[s], -1) << "no entrant sits on a closed seat";
+            continue;
+        }
+        EXPECT_EQ(fresh.faces[s], model.entrants[model.seats[s].entrant].character);
+    }
+    EXPECT_EQ(fresh.faces[3], model.entrants[0].character);
+    EXPECT_EQ(fresh.faces[1], model.entrants[1].character);
 }
 
 TEST_F(TournamentModelTest, WatchedComputerMatchIsFinishedFromItsScore)

@@ -7,9 +7,13 @@
 
 #include "online/MatchSettings.h"
 #include "menu/PlayerIconResource.h"
+#include "graphic/Fade.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/AudioMixer.h"
 #include "runtime/Random.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Scene.h"
 #include "solo/HeadlessTournament.h"
 #include "solo/SystemDialog.h"
@@ -161,6 +165,7 @@ TEST_F(TournamentSceneTest, TournamentBackingOutOfSeatingLeavesForTheSettings)
     tap(0, ::Input::kButtonKey1);
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
     EXPECT_EQ(h->sceneRequests.back().scene, SceneId::PreGameSettings);
+    EXPECT_EQ(fadeLevel, 16.0f) << "the tournament hands over through white";
 }
 
 TEST_F(TournamentSceneTest, TournamentCardWaitsEightyFramesAndThePauseEndsIt)
@@ -185,6 +190,7 @@ TEST_F(TournamentSceneTest, TournamentCardWaitsEightyFramesAndThePauseEndsIt)
     tap(3, kDecide);
     ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 200));
     EXPECT_EQ(h->sceneRequests.back().scene, SceneId::MainMenu);
+    EXPECT_EQ(fadeLevel, -16.0f) << "ending it from the pause fades to black";
 }
 
 TEST_F(TournamentSceneTest, TournamentPauseButtonDoesNothingDuringTheQuestion)
@@ -211,6 +217,22 @@ TEST_F(TournamentSceneTest, TournamentPauseFirstOptionGoesOn)
     EXPECT_TRUE(h->sceneRequests.empty());
 }
 
+TEST_F(TournamentSceneTest, TournamentPauseOnTheCardsLastFrameStillOpens)
+{
+    // The card's step that finds the screen idle moves on and still looks at the pause
+    // button; the window then holds the controller page until it closes.
+    ASSERT_TRUE(seatAndConfirm(4, 0));
+    ASSERT_TRUE(until(9, 200));
+    ASSERT_TRUE(h->runUntil([&] { return state() == 9 && task->view.viewIdle(); }, 400));
+    tap(0, kPause);
+    EXPECT_EQ(state(), 12);
+    EXPECT_TRUE(task->pauseOpen);
+    tap(0, kPause);
+    EXPECT_TRUE(h->runUntil([&] { return !task->pauseOpen; }, 60));
+    EXPECT_TRUE(h->runUntil([&] { return state() == 13; }, 200));
+    EXPECT_TRUE(h->sceneRequests.empty());
+}
+
 TEST_F(TournamentSceneTest, TournamentComputerMatchIsDecidedOrWatched)
 {
     for (const int button : {0, 1}) {
@@ -232,6 +254,7 @@ TEST_F(TournamentSceneTest, TournamentComputerMatchIsDecidedOrWatched)
         } else {
             ASSERT_TRUE(h->runUntil([&] { return !h->sceneRequests.empty(); }, 300));
             EXPECT_EQ(h->sceneRequests.back().scene, SceneId::Match2P);
+            EXPECT_EQ(fadeLevel, 16.0f) << "the match is entered through white";
             EXPECT_NE(entryComputerNumber(matchSettings.entries[0]), 0);
             EXPECT_NE(entryComputerNumber(matchSettings.entries[1]), 0);
         }
@@ -261,6 +284,42 @@ TEST_F(TournamentSceneTest, TournamentFinalWithoutAnEntrantLeavesTheChampionPage
     EXPECT_EQ(h->sceneRequests.back().scene, SceneId::MainMenu);
 }
 
+// The same scene with the sound system running.
+class TournamentSoundTest : public TournamentSceneTest {
+public:
+    void SetUp() override
+    {
+        audioSetOfflineMode(true);
+        soundSystem = new SoundSystemXAudio2();
+        soundSystem->init();
+    }
+    void TearDown() override
+    {
+        TournamentSceneTest::TearDown();
+        soundSystem->term();
+        delete soundSystem;
+        soundSystem = nullptr;
+        audioSetOfflineMode(false);
+    }
+    static bool streaming(int slot) { return soundSystem->streams[slot].playbackId != AudioKit::kInvalidPlaybackId; }
+};
+
+TEST_F(TournamentSoundTest, TournamentMusicStopsWithTheFinalAndTheJingleStartsWithTheChampion)
+{
+    ASSERT_TRUE(twoAndTwoToTheFinal());
+    EXPECT_EQ(soundSystem->streams[0].preparedId, TournamentTask::kMusic);
+    EXPECT_TRUE(streaming(0)) << "the tournament's music plays through the bracket";
+    ASSERT_TRUE(until(21, 600));
+    EXPECT_FALSE(streaming(0)) << "the decided final ends the tournament's music";
+    EXPECT_EQ(soundSystem->streams[1].preparedId, TournamentView::kMusicChampion);
+    EXPECT_FALSE(streaming(1)) << "the jingle waits for the champion page";
+    ASSERT_TRUE(until(22, 200));
+    waitForIcons();
+    ASSERT_TRUE(until(23, 200));
+    EXPECT_TRUE(streaming(1));
+    EXPECT_FALSE(streaming(0));
+}
+
 namespace {
 
 // What a whole tournament came to.
@@ -271,8 +330,10 @@ struct Outcome {
     uint8_t winners[16] = {};
     bool thirdPlaceDone = false;
     bool endedInMenus = false;
-    // Steps between the seating and the champion with an empty guide bar.
-    int emptyGuideSteps = 0;
+    // Steps between the seating and the champion with a caption on the guide bar.
+    int captionedGuideSteps = 0;
+    // Seats of present entrants whose face was missing, or wrong, when a match came back.
+    int facesLostOnResume = 0;
 };
 
 } // namespace
@@ -312,8 +373,8 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
                 t.h->frame();
                 break;
             }
-            if (t.task && t.state() >= 4 && t.state() <= 21 && t.task->view.guideCaption == TournamentTask::kCaptionNone)
-                ++out.emptyGuideSteps;
+            if (t.task && t.state() >= 4 && t.state() <= 21 && t.task->view.guideCaption != TournamentTask::kCaptionNone)
+                ++out.captionedGuideSteps;
         }
         if (t.h->sceneRequests.empty()) {
             ADD_FAILURE() << "stuck in state " << t.state() << " life " << life;
@@ -332,7 +393,12 @@ static Outcome playTournament(TournamentSceneTest& t, uint32_t seed, int entrant
         matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotSetWinner);
         matchSettings.entries[0].gameWins = static_cast<uint16_t>(tournamentGamesNeeded());
         matchSettings.entries[1].gameWins = 0;
+        uint8_t seatedCharacters[8] = {};
+        for (int s = 0; s < entrants; ++s)
+            seatedCharacters[s] = t.task->model.entrants[t.task->model.seats[s].entrant & 7].character;
         t.enter(SceneId::Match2P);
+        for (int s = 0; s < entrants; ++s)
+            if (!t.task->view.faceShown[s] || t.task->view.faceCharacter[s] != seatedCharacters[s]) ++out.facesLostOnResume;
     }
     if (t.task) {
         for (int i = 0; i < 16; ++i) out.winners[i] = t.task->model.nodes[i].winner;
@@ -346,7 +412,8 @@ TEST_F(TournamentSceneTest, TournamentFiveEntrantsThreeComputersWithThirdPlaceRu
 {
     const Outcome a = playTournament(*this, 1234, 5, 3);
     EXPECT_TRUE(a.endedInMenus);
-    EXPECT_EQ(a.emptyGuideSteps, 0) << "the bracket's pages, resumed ones too, say which button moves them on";
+    EXPECT_EQ(a.captionedGuideSteps, 0) << "from the seating to the champion, resumed pages too, the bar stays empty";
+    EXPECT_EQ(a.facesLostOnResume, 0) << "every seated face is back on the bracket after each match";
     // Five entrants fill seats 0-4: seat 4 reaches the final through two byes, so one
     // semi-final is a bye and there are no two semi-final losers to play for third place.
     EXPECT_FALSE(a.thirdPlaceDone);
