@@ -355,7 +355,7 @@ protected:
     void TearDown() override
     {
         replay::replayLibrary.clear();
-        replay::replayReturn = {};
+        replayReturnPending = 0, replayReturnTop = 0, replayReturnCursor = 0;
         NetworkRadioManager::destroyInstance();
         radioManagerOwnedByMenu = 0;
         kansyouTabIndex = 0;

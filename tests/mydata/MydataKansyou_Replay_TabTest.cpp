@@ -78,7 +78,7 @@ protected:
         harness.reset();
         library.reset();
         replay::replayLibrary.clear();
-        replay::replayReturn = {};
+        replayReturnPending = 0, replayReturnTop = 0, replayReturnCursor = 0;
         NetworkRadioManager::destroyInstance();
         radioManagerOwnedByMenu = 0;
         kansyouTabIndex = 0;
@@ -370,7 +370,7 @@ TEST_F(ReplayTabTest, WatchingAReplayMarksItSeenAndComesBackToTheSameRow)
         EXPECT_TRUE(layer("nubi")->isHidden());
         harness.reset();
         replay::replayLibrary.clear();
-        replay::replayReturn = {};
+        replayReturnPending = 0, replayReturnTop = 0, replayReturnCursor = 0;
         menuResumeState = {};
     }
 }
@@ -608,11 +608,49 @@ TEST_F(ReplayTabTest, AWatchedReplayOfAPlayedMatchPlaysToItsEndAndComesBackToIts
     EXPECT_EQ(Nubi::Replay::replayToPlay(nullptr), nullptr) << "nothing is left for a later replay match";
 }
 
+// A replay whose way back was cut off (the sequence started over at the main menu) leaves
+// nothing behind: the my-data menu forgets the return position and drops the lists, so the
+// viewing screen entered from it opens at the top of the list with the focus on the tab row.
+TEST_F(ReplayTabTest, TheMydataMenuForgetsAReturnThatNeverCameBack)
+{
+    ASSERT_TRUE(open(ownReplays(8), 0, 9));
+    enterList();
+    for (int i = 0; i < 6; ++i) press(kDown);
+    ASSERT_EQ(page()->cursor, 6);
+    harness->sceneRequests.clear();
+    page()->startPlayback();
+    ASSERT_TRUE(harness->runUntil([&] { return !harness->sceneRequests.empty(); }, 900));
+    ASSERT_NE(replay::replayLibrary.lists[0], nullptr) << "the lists wait for the way back";
+
+    harness.reset();
+    menuResumeState = {};
+    std::memset(&playerTable, 0, sizeof playerTable);
+    playerTable.count = 1;
+    harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
+    harness->afterTasks = [] {
+        if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();
+    };
+    sequence = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+    harness->adopt(sequence);
+    mydataOpenFromMainMenu(*sequence, 4);  // the my-data menu
+    ASSERT_TRUE(harness->runUntil([&] { return sequence->currentScreen() && sequence->currentScreen()->state == OutgameTask::kStateInput; }, 900));
+    EXPECT_EQ(replayReturnPending, 0);
+    EXPECT_EQ(replay::replayLibrary.lists[0], nullptr);
+
+    mydataOpenFromMainMenu(*sequence, kViewingScreen);
+    ASSERT_TRUE(harness->runUntil(
+        [&] { return screen() && screen()->state == OutgameTask::kStateInput && !screen()->pressPending && page()->firstListShown; },
+        900));
+    EXPECT_EQ(page()->cursor, 0);
+    EXPECT_EQ(page()->topIndex, 0);
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+}
+
 // A return position kept for a longer list than the library now holds is taken within the list.
 TEST_F(ReplayTabTest, AReturnPositionPastTheListIsClampedToIt)
 {
     library = std::make_unique<ScopedReplayLibrary>(libraryFile(ownReplays(3)));
-    replay::replayReturn = {1, 7, 9};
+    replayReturnPending = 1, replayReturnTop = 7, replayReturnCursor = 9;
     menuResumeState.pending = 1;
     menuResumeState.reason = MenuResumeState::kReasonViewing;
     ASSERT_TRUE(reopen(0));
