@@ -399,6 +399,33 @@ TEST_F(ToukouTest, AListThatNeverComesEndsEmpty)
     EXPECT_EQ(screen()->openIndex, -1);
 }
 
+// A library without replays: every row shows the empty slot's animations, the details show
+// no replay, both arrows are hidden and both counters read 0.
+TEST_F(ToukouTest, AnEmptyListShowsSixEmptyRows)
+{
+    open();
+    ASSERT_EQ(screen()->entryCount, 0);
+    harness->frames(30);
+    auto rows = [&](const char* animation) {
+        int count = 0;
+        for (int32_t r = 0; r < InternetToukouTask::kRows; ++r) {
+            Flitmark::LayerHandle row = screen()->layerCache->getLayer("list", r);
+            if (row && !row->isHidden() && popupIsCurrent(row, animation)) ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(rows("in_no_replay") + rows("loop_no_replay"), InternetToukouTask::kRows);
+    // A cursor step on the empty list (as the end of the in animation makes) empties all six.
+    EXPECT_FALSE(screen()->moveCursor(0, true));
+    EXPECT_EQ(rows("loop_no_replay"), InternetToukouTask::kRows);
+    EXPECT_TRUE(popupIsCurrent(popupFindLayer(screen()->scenePlayer, "replay"), "loop_no_replay"));
+    EXPECT_TRUE(popupIsCurrent(popupFindLayer(screen()->scenePlayer, "thumbnail"), "in_no_replay"));
+    EXPECT_TRUE(hidden("arrow_up"));
+    EXPECT_TRUE(hidden("arrow_down"));
+    EXPECT_EQ(cell(panelCast("total_num0")), 0);
+    EXPECT_EQ(cell(panelCast("list_num2")), 0);
+}
+
 // Back at the station from a posting screen that came after a playback: its manager holds the
 // library but never fetched the station's lists, and is still saving a watched mark, so the
 // station's request is refused while the last answer is still 1. That is no list.
