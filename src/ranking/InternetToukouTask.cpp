@@ -771,6 +771,8 @@ void InternetToukouTask::stepState()
         uint32_t stamp = 0;
         timePackLocalStamp(&stamp);
         postingNotice = postingTimeNumber(stamp);
+        if (NetworkManager* network = networkManager; network && network->ranking)
+            network->ranking->notePostingTime(postingNotice);
         state = kPostNoticeWait;
         break;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "menu/PopupLayer.h"
 #include "online/DataStore_Win.h"
 #include "online/NetworkRadioManager.h"
+#include "online/Ranking_Win.h"
 #include "ranking/InternetToukouTask.h"
 #include "ranking/NubinubiBSTask.h"
 #include "ranking/ReplayToukouData.h"
@@ -34,7 +36,9 @@
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/ScopedNetworkManager.h"
 #include "support/ScriptedDataStore.h"
+#include "support/ScriptedNetworkManager.h"
 #include "support/VynFolderFixture.h"
 #include "StationEntries.h"
 
@@ -316,6 +320,43 @@ TEST_F(ToukouTest, APostReportsWhatTheStoreDid)
         ASSERT_TRUE(idle()) << "closing the result goes back to the list";
         newHarness();
     }
+}
+
+// A post that the store kept tells the ranking object the local time of the post, as one
+// decimal number yymmddhhmm.
+TEST_F(ToukouTest, APostTellsTheRankingObjectItsTime)
+{
+    struct NoticeRanking : Ranking_Win {
+        std::vector<int64_t> notices;
+        void notePostingTime(int64_t number) override { notices.push_back(number); }
+    };
+    NoticeRanking* ranking = nullptr;
+    support::ScriptedNetworkManager network;
+    network.makeRanking = [&] { return ranking = new NoticeRanking; };
+    support::ScopedNetworkManager installed(&network);
+    ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
+    ASSERT_NE(ranking, nullptr);
+    storeMany(2);
+    support::ScriptedDataStore kit;
+    kit.keepUploads = true;
+    open(&kit);
+    auto now = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return (((int64_t(local.tm_year % 100) * 100 + local.tm_mon + 1) * 100 + local.tm_mday) * 100 + local.tm_hour) *
+                   100 +
+               local.tm_min;
+    };
+    const int64_t before = now();
+    press(kDecide, 0);
+    ASSERT_TRUE(harness->runUntil([&] { return screen()->openIndex == InternetToukouTask::kPopupMenu; }, 120));
+    harness->frames(40);
+    press(kDecide, 0);
+    ASSERT_TRUE(harness->runUntil([&] { return screen()->openIndex == InternetToukouTask::kPopupPosted; }, 900));
+    const int64_t after = now();
+    ASSERT_EQ(ranking->notices.size(), 1u);
+    EXPECT_TRUE(ranking->notices[0] == before || ranking->notices[0] == after) << ranking->notices[0];
 }
 
 TEST_F(ToukouTest, WatchingKeepsThePlaceAndBackClearsIt)
