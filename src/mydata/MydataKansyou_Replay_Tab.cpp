@@ -223,8 +223,12 @@ MydataKansyou_Replay_Tab::MydataKansyou_Replay_Tab(MydataKansyouTask* owner_) : 
         radioManager->showAll = true;
         radioManager->requestLocalHeaders();
         storageState = 2;
-        owner->guideCaption = kGuideInList;
-        owner->whiteBoxVisible = 1;
+        // The favourite guide goes with a replay list; a screen rebuilt on the staff-roll or
+        // sound-test tab (after a roll that followed a replay) keeps its plain guide.
+        if (kansyouTabIndex == 0 || kansyouTabIndex == 1) {
+            owner->guideCaption = kGuideInList;
+            owner->whiteBoxVisible = 1;
+        }
     }
     radioManager->showAll = true;
     nextScene = kNoScene;
