@@ -12,7 +12,6 @@
 #include "match/ArcadeRules.h"
 #include "match/InGameScene.h"
 #include "match/MatchSetup.h"
-#include "menu/InternetTopMenuMemory.h"
 #include "rules/RuleOptions.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PresenceStatus.h"
@@ -47,9 +46,6 @@ Flitmark::LayerHandle playerLayer(FlitmarkScenePlayer* player, const char* name)
 TitleTask::TitleTask(TaskBase* parent) : OutgameTask(parent)
 {
     if (soundSystem) soundSystem->stopAllSe();
-
-    // The next visit of the my-data menu starts on its first panel.
-    mydataMenuCursor = 0;
 
     matchSettings.sceneKind = SceneKind::Versus;
     matchSettings.matchKind = MatchKind::Ordinary;

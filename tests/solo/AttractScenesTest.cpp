@@ -13,7 +13,6 @@
 
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/Layer.h"
-#include "menu/InternetTopMenuMemory.h"
 #include "menu/PopupLayer.h"
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/ImageCast.h"
@@ -330,15 +329,6 @@ TEST_F(AttractTest, AttractSoundOffSilencesJingleStartAndMusicWithoutWaiting)
 }
 
 // [SECTION] Title
-
-// The title makes the next visit of the my-data menu start on its first panel.
-TEST_F(AttractTest, AttractTitleForgetsTheMydataMenusPanel)
-{
-    start(SceneId::Title, SceneId::Logo);
-    mydataMenuCursor = 3;
-    h->adopt(new TitleTask(nullptr));
-    EXPECT_EQ(mydataMenuCursor, 0);
-}
 
 class AttractTitleTest : public AttractTest {
 protected:
