@@ -18,6 +18,7 @@ uint8_t kansyouBackFromStaffRoll = 0;
 uint8_t replayReturnPending = 0;
 int32_t replayReturnTop = 0;
 int32_t replayReturnCursor = 0;
+void (*replayListsRelease)() = nullptr;
 
 void internetTopMenuMemoryClear()
 {
@@ -33,6 +34,7 @@ void mydataViewingMemoryClear()
     replayReturnPending = 0;
     replayReturnTop = 0;
     replayReturnCursor = 0;
+    if (replayListsRelease) replayListsRelease();
 }
 
 bool internetResetMenuState(bool force)

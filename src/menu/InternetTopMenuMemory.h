@@ -38,9 +38,12 @@ extern uint8_t kansyouBackFromStaffRoll;
 extern uint8_t replayReturnPending;
 extern int32_t replayReturnTop;
 extern int32_t replayReturnCursor;
+// The replay library's own and everyone's lists belong to the my-data screens, which sit above
+// this layer: while they hold lists they leave here how to drop them (null when none exist).
+extern void (*replayListsRelease)();
 
-// Forget the viewing screen's tab, sound-test entry and staff-roll return and the replay
-// library's return request (every my-data menu does on entry).
+// Forget the viewing screen's tab, sound-test entry and staff-roll return, the replay
+// library's return request and its lists (every my-data menu does on entry).
 void mydataViewingMemoryClear();
 // Forget the top menu's panel and transition (the main menu and the sequencer's start).
 void internetTopMenuMemoryClear();

@@ -1,5 +1,6 @@
 #include "mydata/MydataKansyou_ReplayLists.h"
 
+#include "menu/InternetTopMenuMemory.h"
 #include "online/NetworkRadioManager.h"
 #include "online/ReplayListEntry.h"
 #include "ranking/ReplayToukouData.h"
@@ -11,7 +12,6 @@
 namespace mydata::replay {
 
 ReplayLibrary replayLibrary;
-ReplayReturnPosition replayReturn;
 
 namespace {
 
@@ -97,6 +97,8 @@ int32_t replayPlayScene(const uint8_t* header)
 void ReplayLibrary::build(NetworkRadioManager* store, bool* resetPosition)
 {
     if (resetPosition) *resetPosition = false;
+    // The my-data menu and the reset of the menus' state drop the lists through the menu layer.
+    if (this == &replayLibrary) replayListsRelease = [] { replayLibrary.clear(); };
     counts[0] = counts[1] = 0;
     if (!store) return;
     skipped = dropped = 0;

@@ -81,12 +81,4 @@ struct ReplayLibrary {
 
 extern ReplayLibrary replayLibrary;
 
-// The list position kept while a replay plays; consumed when the page comes back.
-struct ReplayReturnPosition {
-    uint8_t pending = 0;
-    int32_t top = 0;
-    int32_t cursor = 0;
-};
-extern ReplayReturnPosition replayReturn;
-
 }  // namespace mydata::replay

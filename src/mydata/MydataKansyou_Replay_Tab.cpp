@@ -223,8 +223,12 @@ MydataKansyou_Replay_Tab::MydataKansyou_Replay_Tab(MydataKansyouTask* owner_) : 
         radioManager->showAll = true;
         radioManager->requestLocalHeaders();
         storageState = 2;
-        owner->guideCaption = kGuideInList;
-        owner->whiteBoxVisible = 1;
+        // The favourite guide goes with a replay list; a screen rebuilt on the staff-roll or
+        // sound-test tab (after a roll that followed a replay) keeps its plain guide.
+        if (kansyouTabIndex == 0 || kansyouTabIndex == 1) {
+            owner->guideCaption = kGuideInList;
+            owner->whiteBoxVisible = 1;
+        }
     }
     radioManager->showAll = true;
     nextScene = kNoScene;
@@ -588,9 +592,9 @@ void MydataKansyou_Replay_Tab::startPlayback()
 
 void MydataKansyou_Replay_Tab::saveReturnPosition()
 {
-    replay::replayReturn.top = topIndex;
-    replay::replayReturn.cursor = cursor;
-    replay::replayReturn.pending = 1;
+    replayReturnTop = topIndex;
+    replayReturnCursor = cursor;
+    replayReturnPending = 1;
 }
 
 void MydataKansyou_Replay_Tab::storageWaitFailed()
@@ -692,10 +696,10 @@ void MydataKansyou_Replay_Tab::updateStorage()
             open(subList);
             placeRows();
             // Back from a replay the focus is in the list: the row is lit as it was left.
-            if (replay::replayReturn.pending && !owner->tabSelectMode) moveCursor(0, true);
+            if (replayReturnPending && !owner->tabSelectMode) moveCursor(0, true);
         }
         firstListShown = 1;
-        replay::replayReturn.pending = 0;
+        replayReturnPending = 0;
         storageState = 1;
         break;
     }
@@ -819,8 +823,8 @@ void MydataKansyou_Replay_Tab::open(int32_t index)
     showCast(layer("arrow_down"), "arrow_down_shadow", false);
     showCast(layer("arrow_down"), "arrow_down_panel", false);
 
-    cursor = replay::replayReturn.pending ? replay::replayReturn.cursor : 0;
-    topIndex = replay::replayReturn.pending ? replay::replayReturn.top : 0;
+    cursor = replayReturnPending ? replayReturnCursor : 0;
+    topIndex = replayReturnPending ? replayReturnTop : 0;
     clampPosition();
     owner->cursor = 0;
     owner->prevCursor = 0;
@@ -1014,7 +1018,7 @@ bool MydataKansyou_Replay_Tab::onPressFinished(const char* layerName, uint8_t va
 
 void MydataKansyou_Replay_Tab::resumeAfterReplay()
 {
-    if (!replay::replayReturn.pending) return;
+    if (!replayReturnPending) return;
     Nubi::Replay::releaseKeptReplay();
     // Back from a replay: the focus is in the list at the row it had, the mascot away.
     if (kansyouTabIndex == 0 || kansyouTabIndex == 1) {

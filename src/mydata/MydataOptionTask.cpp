@@ -27,7 +27,7 @@ MydataOptionTask::MydataOptionTask(TaskBase* parent) : MydataRowScreen(parent, k
     tabCount = 2;
     popup = new MydataOption_Popup(this, popupWindow);
     tabStripBlockedCursor = kOptionTabStripBlockedCursor;
-    startScreen("setteing_panel");
+    startScreen("setteing_panel", true);
 }
 
 MydataOptionTask::~MydataOptionTask() = default;

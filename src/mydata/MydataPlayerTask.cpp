@@ -28,7 +28,7 @@ MydataPlayerTask::MydataPlayerTask(TaskBase* parent) : MydataRowScreen(parent, k
     tabs[2] = new MydataPlayerTab::MydataPlayer_DecorateTab(this);
     tabCount = 3;
     popup = new MydataPlayer_Popup(this, popupWindow);
-    startScreen("setteing_panel");
+    startScreen("setteing_panel", false);
 }
 
 MydataPlayerTask::~MydataPlayerTask() = default;

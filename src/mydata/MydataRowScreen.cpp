@@ -30,6 +30,22 @@ uint32_t rowScreenTriggered(int player)
     return player >= 0 && player < Input::kPlayerCount ? Input::inputPlayerStates[player].trigger : 0;
 }
 
+constexpr int32_t kSeGroupOne = 1;
+
+// Enter a sound-effect group in the first free entry of the needed groups unless an entry
+// before it holds it already.
+void rowScreenNeedSeGroup(int32_t group)
+{
+    if (!soundSystem) return;
+    for (int32_t& entry : soundSystem->seGroups) {
+        if (entry == group) return;
+        if (entry == -1) {
+            entry = group;
+            return;
+        }
+    }
+}
+
 FlitmarkScenePlayer* makeWindowPlayer(TaskBase* owner, ResFlitmarkProject* project, const char* scene)
 {
     if (!project) return nullptr;
@@ -91,7 +107,7 @@ void MydataRowScreen::buildScene(const char* archive, const char* scene, const c
     if (handle != kArchiveHandleNone) fileCloseArchive(handle);
 }
 
-void MydataRowScreen::startScreen(const char* tabStripLayer)
+void MydataRowScreen::startScreen(const char* tabStripLayer, bool effectGroupTwo)
 {
     for (int32_t t = 0; t < tabCount; ++t) tabs[t]->setVisible(false);
     currentTab = 0;
@@ -107,7 +123,8 @@ void MydataRowScreen::startScreen(const char* tabStripLayer)
     guideCaption = kGuideCaption;
     whiteBoxVisible = 1;
     if (currentPage) currentPage->playScreenInOut(true);
-    soundLoadSeGroup(kSeGroupsOneAndTwo);
+    if (effectGroupTwo) soundLoadSeGroup(kSeGroupsOneAndTwo);
+    else rowScreenNeedSeGroup(kSeGroupOne);
     soundPlayBgm(kMusicMenu);
 }
 

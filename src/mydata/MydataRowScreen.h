@@ -96,5 +96,6 @@ protected:
     // manager, tabs and popup.
     void buildScene(const char* archive, const char* scene, const char* const* hidden, int hiddenCount);
     // Hide the tabs' rows, show the first tab and let the screen come in.
-    void startScreen(const char* tabStripLayer);
+    // `effectGroupTwo`: the screen needs sound-effect group 2 as well as group 1.
+    void startScreen(const char* tabStripLayer, bool effectGroupTwo);
 };

@@ -20,6 +20,10 @@ public:
     // Ask for `count` entries of ranking `ranking` from rank `first` (1 the top).
     virtual void requestRanking(int32_t, int32_t, int32_t) {}
     void requestDatedRanking(uint32_t, int32_t, int32_t) {}
+    // The local time of a replay just posted, as one decimal number
+    // (((yy * 100 + month) * 100 + day) * 100 + hour) * 100 + minute; this platform's ranking
+    // service keeps nothing of it.
+    virtual void notePostingTime(int64_t) {}
 
     // Free the answer: no entries, no own entry.
     void releaseEntries()

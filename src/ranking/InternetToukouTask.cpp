@@ -263,11 +263,7 @@ bool InternetToukouTask::moveCursor(int32_t delta, bool highlight)
     const int32_t target = cursorIndex + delta;
     if (target < 0 || target >= entryCount) {
         if (entryCount == 0) {
-            for (int32_t r = 0; r < kRows; ++r)
-                if (Flitmark::LayerHandle row = layerCache->getLayer("list", r)) {
-                    popupSetImageCell(row->findCast("list_panel0"), 0);
-                    popupSetImageCell(row->findCast("list_panel1"), 0);
-                }
+            for (int32_t r = 0; r < kRows; ++r) showEmptyRow(r);
             showListNumber(0);
         }
         return false;
@@ -280,11 +276,7 @@ bool InternetToukouTask::moveCursor(int32_t delta, bool highlight)
         Flitmark::LayerHandle row = layerCache->getLayer("list", r);
         if (!row) continue;
         if (r >= visibleRows) {
-            if (Flitmark::LayerHandle badge = layerCache->getLayer("new", r)) badge->setHidden(true);
-            toukouClear(rowTexts[r]);
-            popupPlayUnlessCurrent(row, "loop_no_replay");
-            popupSetImageCell(row->findCast("list_panel0"), 0);
-            popupSetImageCell(row->findCast("list_panel1"), 0);
+            showEmptyRow(r);
             continue;
         }
         const ReplayToukouData* record = records ? records->get(topIndex + r) : nullptr;
@@ -309,6 +301,17 @@ bool InternetToukouTask::moveCursor(int32_t delta, bool highlight)
     if (Flitmark::LayerHandle up = layer("arrow_up")) up->setHidden(topIndex <= 0);
     if (Flitmark::LayerHandle down = layer("arrow_down")) down->setHidden(topIndex + kRows >= entryCount);
     return true;
+}
+
+void InternetToukouTask::showEmptyRow(int32_t r)
+{
+    Flitmark::LayerHandle row = layerCache->getLayer("list", r);
+    if (!row) return;
+    if (Flitmark::LayerHandle badge = layerCache->getLayer("new", r)) badge->setHidden(true);
+    toukouClear(rowTexts[r]);
+    popupPlayUnlessCurrent(row, "loop_no_replay");
+    popupSetImageCell(row->findCast("list_panel0"), 0);
+    popupSetImageCell(row->findCast("list_panel1"), 0);
 }
 
 void InternetToukouTask::fillRows()
@@ -768,6 +771,8 @@ void InternetToukouTask::stepState()
         uint32_t stamp = 0;
         timePackLocalStamp(&stamp);
         postingNotice = postingTimeNumber(stamp);
+        if (NetworkManager* network = networkManager; network && network->ranking)
+            network->ranking->notePostingTime(postingNotice);
         state = kPostNoticeWait;
         break;
     }

@@ -71,6 +71,8 @@ public:
     void buildReplayList();
     bool moveCursor(int32_t delta, bool highlight);
     void fillRows();
+    // Row r as an empty slot: no badge, no text, the "loop_no_replay" pose, plain panels.
+    void showEmptyRow(int32_t r);
     void showReplayDetails(int32_t index);
     void placePlayerInfo();
     void showTotal(int32_t value);

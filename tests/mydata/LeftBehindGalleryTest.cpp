@@ -152,6 +152,12 @@ bool openViewing(Stage& stage, const std::vector<FixtureReplay>& replays, int ta
         if (draw) draw();
     };
     kansyouTabIndex = tab;
+    // The replay store as the my-data menu makes it and leaves it to the viewing screen.
+    NetworkRadioManager::destroyInstance();
+    auto* store = new NetworkRadioManager(nullptr, nullptr, nullptr);
+    radioManagerOwnedByMenu = 1;
+    store->showAll = true;
+    store->requestLocalHeaders();
     stage.sequence = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
     stage.h->adopt(stage.sequence);
     mydataOpenFromMainMenu(*stage.sequence, kViewingScreen);
@@ -355,7 +361,7 @@ protected:
     void TearDown() override
     {
         replay::replayLibrary.clear();
-        replay::replayReturn = {};
+        replayReturnPending = 0, replayReturnTop = 0, replayReturnCursor = 0;
         NetworkRadioManager::destroyInstance();
         radioManagerOwnedByMenu = 0;
         kansyouTabIndex = 0;

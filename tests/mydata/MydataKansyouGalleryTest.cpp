@@ -8,6 +8,7 @@
 #include "menu/OutgameTask.h"
 #include "mydata/MydataKansyouTask.h"
 #include "mydata/MydataKansyou_Replay_Tab.h"
+#include "online/NetworkRadioManager.h"
 #include "support/OnlineGallery.h"
 
 #include "MydataTestServices.h"
@@ -17,8 +18,18 @@ namespace {
 
 constexpr uint32_t kDecide = 0x1, kRight = 0x10, kLeft = 0x20, kDown = 0x80;
 constexpr int32_t kViewingScreen = 8;
+constexpr int32_t kMydataMenuScreen = 4;
 
-class MydataKansyouGalleryTest : public support::OnlineGalleryTest {};
+class MydataKansyouGalleryTest : public support::OnlineGalleryTest {
+protected:
+    void TearDown() override
+    {
+        support::OnlineGalleryTest::TearDown();
+        // The my-data menu's replay store outlives the screens that used it.
+        NetworkRadioManager::destroyInstance();
+        radioManagerOwnedByMenu = 0;
+    }
+};
 
 // A library whose replay store keeps working: the wait stays open.
 class BusyLibrary : public MydataKansyou_Replay_Tab {
@@ -42,10 +53,14 @@ bool settled(support::GalleryRun& run)
         600);
 }
 
-// As the my-data menu opens it: on tab 0.
+// As the my-data menu opens it: on tab 0, with the replay store the menu made and keeps.
 bool openViewing(support::GalleryRun& run)
 {
-    kansyouTabIndex = 0;
+    // Each picture starts from a fresh sequence: no store is left from the one before.
+    NetworkRadioManager::destroyInstance();
+    radioManagerOwnedByMenu = 0;
+    mydataOpenFromMainMenu(run.sequence, kMydataMenuScreen);
+    if (!run.screenTakesInput()) return false;
     mydataOpenFromMainMenu(run.sequence, kViewingScreen);
     return settled(run);
 }

@@ -18,6 +18,7 @@
 #include "menu/MenuResumeState.h"
 #include "menu/OutgameTask.h"
 #include "runtime/SceneId.h"
+#include "online/NetworkRadioManager.h"
 #include "solo/AdventureStaffRoll.h"
 #include "menu/PopupLayer.h"
 #include "platform/audio/AudioKit.h"
@@ -83,6 +84,9 @@ protected:
     void TearDown() override
     {
         harness.reset();
+        // A replay store that a my-data menu made outlives its screens.
+        if (radioManagerOwnedByMenu) NetworkRadioManager::destroyInstance();
+        radioManagerOwnedByMenu = 0;
         fadeLevel = 0.0f;
         kansyouTabIndex = 0;
         kansyouSavedSoundEntry = 0;
@@ -546,6 +550,53 @@ TEST_F(KansyouTest, FromTheMydataMenuTheScreenOpensOnTabZero)
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(kansyouTabIndex, 0);
     EXPECT_EQ(screen()->currentPage, static_cast<Mydata_TabBase*>(screen()->replayTab));
+    mydataMenuCursor = 0;
+}
+
+// The favourite guide belongs inside a replay list: entered from the my-data menu, which holds
+// the replay store, the staff-roll and sound-test tab rows show the plain guide, also when the
+// screen comes back from the staff roll.
+TEST_F(KansyouTest, TheStaffRollAndSoundTestTabsShowThePlainGuide)
+{
+    mydataMenuCursor = 2;  // the viewing panel
+    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+    h().adopt(seq);
+    mydataOpenFromMainMenu(*seq, kMydataMenuScreen);
+    ASSERT_TRUE(h().runUntil(
+        [&] {
+            OutgameTask* menu = seq->currentScreen();
+            return menu && menu->state == OutgameTask::kStateInput &&
+                   !static_cast<CommonMenuFMTask*>(menu)->pressPending;
+        },
+        600));
+    press(kDecide);
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(screen()->guideCaption, 1) << "the tab row of the own replays";
+    pressAndSettle(kLeft);
+    ASSERT_EQ(kansyouTabIndex, 3);
+    EXPECT_EQ(screen()->guideCaption, 1) << "the sound test's tab row";
+    pressAndSettle(kLeft);
+    ASSERT_EQ(kansyouTabIndex, 2);
+    EXPECT_EQ(screen()->guideCaption, 1) << "the staff roll's tab row";
+
+    pressAndSettle(kDown);
+    press(kDecide);
+    ASSERT_TRUE(h().runUntil([&] { return Adventure::StaffRoll::staffRollInstance != nullptr; }, 40));
+    h().createScenes = true;
+    TaskHandle old;
+    old.set(screen());
+    TaskBase::kill(Adventure::StaffRoll::staffRollInstance);
+    ASSERT_TRUE(h().runUntil(
+        [&] {
+            auto* s = mainMenuSeq && !old.get() ? dynamic_cast<MydataKansyouTask*>(mainMenuSeq->currentScreen())
+                                                : nullptr;
+            return s && s->state == OutgameTask::kStateInput;
+        },
+        600));
+    seq = mainMenuSeq;
+    ASSERT_EQ(kansyouTabIndex, 2);
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+    EXPECT_EQ(screen()->guideCaption, 1) << "back from the roll on the staff roll's tab row";
     mydataMenuCursor = 0;
 }
 

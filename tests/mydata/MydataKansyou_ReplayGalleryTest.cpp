@@ -3,6 +3,7 @@
 // replay, posters), the list scrolled, and the replay menu over a favourite. They land in
 // build/online_gallery/.
 
+#include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
 #include "mydata/MydataKansyouTask.h"
@@ -47,7 +48,7 @@ protected:
         nftw(folder.c_str(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 8,
              FTW_DEPTH | FTW_PHYS);
         mydata::replay::replayLibrary.clear();
-        mydata::replay::replayReturn = {};
+        replayReturnPending = 0, replayReturnTop = 0, replayReturnCursor = 0;
         kansyouTabIndex = 0;
     }
 };

@@ -31,6 +31,7 @@
 #include "runtime/SaveFile.h"
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
+#include "solo/AdventureStaffRoll.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
@@ -50,7 +51,8 @@ namespace {
 using namespace replay_fixture;
 namespace replay = mydata::replay;
 
-constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kUp = 0x40, kDown = 0x80, kFavourite = 0x400;
+constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kUp = 0x40, kDown = 0x80, kLeft = 0x20, kRight = 0x10,
+                   kFavourite = 0x400;
 constexpr int32_t kViewingScreen = 8;
 
 FixtureReplay own(int slot, int day, uint8_t players = 2)
@@ -78,7 +80,7 @@ protected:
         harness.reset();
         library.reset();
         replay::replayLibrary.clear();
-        replay::replayReturn = {};
+        replayReturnPending = 0, replayReturnTop = 0, replayReturnCursor = 0;
         NetworkRadioManager::destroyInstance();
         radioManagerOwnedByMenu = 0;
         kansyouTabIndex = 0;
@@ -370,7 +372,7 @@ TEST_F(ReplayTabTest, WatchingAReplayMarksItSeenAndComesBackToTheSameRow)
         EXPECT_TRUE(layer("nubi")->isHidden());
         harness.reset();
         replay::replayLibrary.clear();
-        replay::replayReturn = {};
+        replayReturnPending = 0, replayReturnTop = 0, replayReturnCursor = 0;
         menuResumeState = {};
     }
 }
@@ -608,11 +610,91 @@ TEST_F(ReplayTabTest, AWatchedReplayOfAPlayedMatchPlaysToItsEndAndComesBackToIts
     EXPECT_EQ(Nubi::Replay::replayToPlay(nullptr), nullptr) << "nothing is left for a later replay match";
 }
 
+// A replay whose way back was cut off (the sequence started over at the main menu) leaves
+// nothing behind: the my-data menu forgets the return position and drops the lists, so the
+// viewing screen entered from it opens at the top of the list with the focus on the tab row.
+TEST_F(ReplayTabTest, TheMydataMenuForgetsAReturnThatNeverCameBack)
+{
+    ASSERT_TRUE(open(ownReplays(8), 0, 9));
+    enterList();
+    for (int i = 0; i < 6; ++i) press(kDown);
+    ASSERT_EQ(page()->cursor, 6);
+    harness->sceneRequests.clear();
+    page()->startPlayback();
+    ASSERT_TRUE(harness->runUntil([&] { return !harness->sceneRequests.empty(); }, 900));
+    ASSERT_NE(replay::replayLibrary.lists[0], nullptr) << "the lists wait for the way back";
+
+    harness.reset();
+    menuResumeState = {};
+    std::memset(&playerTable, 0, sizeof playerTable);
+    playerTable.count = 1;
+    harness = std::make_unique<MenuHarness>(SceneId::MainMenu, SceneId::Title);
+    harness->afterTasks = [] {
+        if (ExtSaveDataUtility* u = ExtSaveDataUtility::instance()) u->update();
+    };
+    sequence = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+    harness->adopt(sequence);
+    mydataOpenFromMainMenu(*sequence, 4);  // the my-data menu
+    ASSERT_TRUE(harness->runUntil([&] { return sequence->currentScreen() && sequence->currentScreen()->state == OutgameTask::kStateInput; }, 900));
+    EXPECT_EQ(replayReturnPending, 0);
+    EXPECT_EQ(replay::replayLibrary.lists[0], nullptr);
+
+    mydataOpenFromMainMenu(*sequence, kViewingScreen);
+    ASSERT_TRUE(harness->runUntil(
+        [&] { return screen() && screen()->state == OutgameTask::kStateInput && !screen()->pressPending && page()->firstListShown; },
+        900));
+    EXPECT_EQ(page()->cursor, 0);
+    EXPECT_EQ(page()->topIndex, 0);
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+}
+
+// Back from a replay the page makes the replay store again and the focus is in the list, under
+// the favourite guide. The staff roll started from there takes that store away; the screen
+// rebuilt after the roll, on the staff-roll tab, makes one once more but shows the plain guide:
+// the favourite button does nothing on that tab.
+TEST_F(ReplayTabTest, TheStaffRollTabKeepsThePlainGuideAfterAReplay)
+{
+    ASSERT_TRUE(open(ownReplays(3), 0, 4));
+    enterList();
+    harness->sceneRequests.clear();
+    page()->startPlayback();
+    ASSERT_TRUE(harness->runUntil([&] { return !harness->sceneRequests.empty(); }, 900));
+    ASSERT_TRUE(reopen(0));
+    ASSERT_EQ(screen()->tabSelectMode, 0);
+    EXPECT_EQ(screen()->guideCaption, 5) << "the focus is in the list";
+    press(kUp);  // up from the first row: back to the tab row
+    press(kLeft);
+    press(kLeft);
+    ASSERT_EQ(kansyouTabIndex, 2);
+    EXPECT_EQ(screen()->guideCaption, 1);
+    press(kDown);
+    press(kDecide, 0);
+    ASSERT_TRUE(harness->runUntil([&] { return Adventure::StaffRoll::staffRollInstance != nullptr; }, 60));
+    harness->createScenes = true;
+    TaskHandle old;
+    old.set(screen());
+    TaskBase::kill(Adventure::StaffRoll::staffRollInstance);
+    ASSERT_TRUE(harness->runUntil(
+        [&] {
+            auto* s = mainMenuSeq && !old.get() ? dynamic_cast<MydataKansyouTask*>(mainMenuSeq->currentScreen()) : nullptr;
+            return s && s->state == OutgameTask::kStateInput;
+        },
+        600));
+    sequence = mainMenuSeq;
+    ASSERT_EQ(kansyouTabIndex, 2);
+    EXPECT_EQ(screen()->tabSelectMode, 1);
+    EXPECT_EQ(screen()->guideCaption, 1) << "the staff roll's tab row";
+    ASSERT_TRUE(settled());
+    press(kRight);
+    ASSERT_EQ(kansyouTabIndex, 3);
+    EXPECT_EQ(screen()->guideCaption, 1) << "the sound test's tab row";
+}
+
 // A return position kept for a longer list than the library now holds is taken within the list.
 TEST_F(ReplayTabTest, AReturnPositionPastTheListIsClampedToIt)
 {
     library = std::make_unique<ScopedReplayLibrary>(libraryFile(ownReplays(3)));
-    replay::replayReturn = {1, 7, 9};
+    replayReturnPending = 1, replayReturnTop = 7, replayReturnCursor = 9;
     menuResumeState.pending = 1;
     menuResumeState.reason = MenuResumeState::kReasonViewing;
     ASSERT_TRUE(reopen(0));

@@ -145,6 +145,23 @@ TEST_F(PlayerTest, TabsWrapBothWays)
     EXPECT_EQ(screen()->currentTab, 1);
 }
 
+// The player screen asks the sound front end for sound-effect group 1 alone.
+TEST_F(PlayerTest, TheScreenNeedsSoundEffectGroupOne)
+{
+    SoundSystemXAudio2* saved = soundSystem;
+    // Never started: it only keeps the list of needed groups.
+    auto sound = std::make_unique<SoundSystemXAudio2>();
+    soundSystem = sound.get();
+    for (int32_t& group : soundSystem->seGroups) group = -1;
+    // Built on its own: in a sequence the screen it replaces empties the list when it goes.
+    auto* player = new MydataPlayerTask(nullptr);
+    h().adopt(player);
+    EXPECT_EQ(std::vector<int32_t>(std::begin(soundSystem->seGroups), std::end(soundSystem->seGroups)),
+              (std::vector<int32_t>{1, -1, -1, -1, -1, -1}));
+    harness.reset();
+    soundSystem = saved;
+}
+
 // Every tab entered and stepped, a popup opened on each: nothing the screen asks for is missing
 // (layout, portraits, icon parts, the icon-name table and font, texts, music).
 TEST_F(PlayerTest, EveryTabAndItsPopupFindTheirAssets)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "menu/PopupLayer.h"
 #include "online/DataStore_Win.h"
 #include "online/NetworkRadioManager.h"
+#include "online/Ranking_Win.h"
 #include "ranking/InternetToukouTask.h"
 #include "ranking/NubinubiBSTask.h"
 #include "ranking/ReplayToukouData.h"
@@ -34,7 +36,9 @@
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/ScopedNetworkManager.h"
 #include "support/ScriptedDataStore.h"
+#include "support/ScriptedNetworkManager.h"
 #include "support/VynFolderFixture.h"
 #include "StationEntries.h"
 
@@ -318,6 +322,43 @@ TEST_F(ToukouTest, APostReportsWhatTheStoreDid)
     }
 }
 
+// A post that the store kept tells the ranking object the local time of the post, as one
+// decimal number yymmddhhmm.
+TEST_F(ToukouTest, APostTellsTheRankingObjectItsTime)
+{
+    struct NoticeRanking : Ranking_Win {
+        std::vector<int64_t> notices;
+        void notePostingTime(int64_t number) override { notices.push_back(number); }
+    };
+    NoticeRanking* ranking = nullptr;
+    support::ScriptedNetworkManager network;
+    network.makeRanking = [&] { return ranking = new NoticeRanking; };
+    support::ScopedNetworkManager installed(&network);
+    ASSERT_TRUE(network.connect(NetworkManager::kConnectionInternet));
+    ASSERT_NE(ranking, nullptr);
+    storeMany(2);
+    support::ScriptedDataStore kit;
+    kit.keepUploads = true;
+    open(&kit);
+    auto now = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return (((int64_t(local.tm_year % 100) * 100 + local.tm_mon + 1) * 100 + local.tm_mday) * 100 + local.tm_hour) *
+                   100 +
+               local.tm_min;
+    };
+    const int64_t before = now();
+    press(kDecide, 0);
+    ASSERT_TRUE(harness->runUntil([&] { return screen()->openIndex == InternetToukouTask::kPopupMenu; }, 120));
+    harness->frames(40);
+    press(kDecide, 0);
+    ASSERT_TRUE(harness->runUntil([&] { return screen()->openIndex == InternetToukouTask::kPopupPosted; }, 900));
+    const int64_t after = now();
+    ASSERT_EQ(ranking->notices.size(), 1u);
+    EXPECT_TRUE(ranking->notices[0] == before || ranking->notices[0] == after) << ranking->notices[0];
+}
+
 TEST_F(ToukouTest, WatchingKeepsThePlaceAndBackClearsIt)
 {
     storeMany(9);
@@ -397,6 +438,33 @@ TEST_F(ToukouTest, AListThatNeverComesEndsEmpty)
     // Decide has nothing to open.
     press(kDecide, 30);
     EXPECT_EQ(screen()->openIndex, -1);
+}
+
+// A library without replays: every row shows the empty slot's animations, the details show
+// no replay, both arrows are hidden and both counters read 0.
+TEST_F(ToukouTest, AnEmptyListShowsSixEmptyRows)
+{
+    open();
+    ASSERT_EQ(screen()->entryCount, 0);
+    harness->frames(30);
+    auto rows = [&](const char* animation) {
+        int count = 0;
+        for (int32_t r = 0; r < InternetToukouTask::kRows; ++r) {
+            Flitmark::LayerHandle row = screen()->layerCache->getLayer("list", r);
+            if (row && !row->isHidden() && popupIsCurrent(row, animation)) ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(rows("in_no_replay") + rows("loop_no_replay"), InternetToukouTask::kRows);
+    // A cursor step on the empty list (as the end of the in animation makes) empties all six.
+    EXPECT_FALSE(screen()->moveCursor(0, true));
+    EXPECT_EQ(rows("loop_no_replay"), InternetToukouTask::kRows);
+    EXPECT_TRUE(popupIsCurrent(popupFindLayer(screen()->scenePlayer, "replay"), "loop_no_replay"));
+    EXPECT_TRUE(popupIsCurrent(popupFindLayer(screen()->scenePlayer, "thumbnail"), "in_no_replay"));
+    EXPECT_TRUE(hidden("arrow_up"));
+    EXPECT_TRUE(hidden("arrow_down"));
+    EXPECT_EQ(cell(panelCast("total_num0")), 0);
+    EXPECT_EQ(cell(panelCast("list_num2")), 0);
 }
 
 // Back at the station from a posting screen that came after a playback: its manager holds the
