@@ -11,6 +11,7 @@
 #include "presentation/PieceCells.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/WarningOjama2P.h"
+#include "rules/BlazeField.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/OjamaGauge.h"
 #include "rules/PairObj.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace field_drawn_views_test {
@@ -211,6 +213,44 @@ TEST_F(FieldDrawnViews, BlazeWarningRowsMoveAndFadeWithTheGaugeSlide)
         }
 }
 
+
+// A Blaze field turns over like a card when its Blaze phase starts and ends: the field view
+// narrows its whole field to the cosine of the rules' turn angle about the field's middle, so
+// the picture is edge-on at a quarter turn and full width again from the back quarter.
+TEST_F(FieldDrawnViews, ABlazeFieldNarrowsToTheCosineOfItsTurn)
+{
+    startDrawnMatch(2, 600, 0);
+    view = fx->fieldView(0);
+    ASSERT_NE(view, nullptr);
+    auto* rush = dynamic_cast<Nubi::Field::RushField*>(view->getField());
+    ASSERT_NE(rush, nullptr);
+    ASSERT_NE(view->getBackground(), nullptr);
+    struct Case {
+        uint16_t angle;
+        float width;  // share of the full width
+    };
+    const Case cases[] = {{0, 1.0f}, {0x1555, 0.866f}, {0x2000, 0.707f}, {0x4000, 0.0f}, {0xE000, 0.707f}};
+    for (const Case& c : cases) {
+        rush->turnAngle = c.angle;
+        view->update();
+        EXPECT_NEAR(view->turnScale.x, c.width, 1e-3f) << c.angle;
+        EXPECT_EQ(view->turnScale.y, 1.0f) << c.angle;
+        view->getBackground()->setWarp(false);
+        g.reset();
+        view->getBackground()->draw();
+        ASSERT_GE(g.vertices.size(), 4u) << c.angle;
+        float left = g.vertices[0].x, right = g.vertices[0].x;
+        for (size_t i = 0; i < 4; ++i) {
+            left = std::min(left, g.vertices[i].x);
+            right = std::max(right, g.vertices[i].x);
+        }
+        const float full = view->size.x * view->scale.x;
+        EXPECT_NEAR(right - left, full * c.width, 0.5f) << c.angle;
+        // Narrowed about the field's middle.
+        EXPECT_NEAR((left + right) * 0.5f, view->origin.x + full * 0.5f, 0.5f) << c.angle;
+    }
+    rush->turnAngle = 0;
+}
 
 } // namespace
 } // namespace field_drawn_views_test
