@@ -17,6 +17,11 @@ void FieldBgBlaze8P::draw()
     if (Graphic_if* g = presentGfx()) drawBlazeState(*g);
 }
 
+void FieldBgBlaze8P::promiseCovers()
+{
+    if (!P2P::FieldBgBlaze2P::showsBlazeSide(*owner)) FieldBg8P::promiseCovers();
+}
+
 void FieldBgBlaze8P::drawBlazeState(Graphic_if& g)
 {
     if (!owner->pushFieldTransform(0.0f, 0.0f)) return;

@@ -11,6 +11,9 @@ public:
     explicit FieldBgBlaze8P(P2P::NubiField2P* owner) : FieldBg8P(owner) {}
 
     void draw() override;
+    // The field's picture covers the field only while it is drawn: the Blaze side promises
+    // nothing, or the rings and the pieces drawn over it would be cut away.
+    void promiseCovers() override;
     void drawBlazeState(Graphic_if& g);
 };
 

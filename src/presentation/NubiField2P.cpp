@@ -16,6 +16,7 @@
 #include "presentation/PresentGfx.h"
 #include "presentation/Score2P.h"
 #include "presentation/WarningOjama2P.h"
+#include "rules/BlazeField.h"
 #include "rules/NubiFieldBase.h"
 
 // [SECTION] construction and views
@@ -147,7 +148,14 @@ void NubiField2P::update()
     // of its bottom edge.
     shake = {field->getFieldShakeOffset() * cellSize.x * scale.x, 0.0f};
     pivot = {size.x * 0.5f, size.y};
-    turnScale = {1.0f, 1.0f};
+    // A Blaze field turns over like a card at the start and the end of its Blaze phase: the
+    // turn about the upright axis narrows the field to its cosine (from the table the blobs
+    // turn with) and widens it again from the back quarter.
+    uint16_t flip = 0;
+    if (const auto* rush = dynamic_cast<const Field::RushField*>(field)) flip = rush->turnAngle;
+    float sine = 0.0f, cosine = 1.0f;
+    sinCos4096(flip, &sine, &cosine);
+    turnScale = {cosine, 1.0f};
     turnAngle = static_cast<uint16_t>(field->getTilt());
 }
 

@@ -33,6 +33,12 @@ PauseMenu* pauseMenu = nullptr;
 
 namespace {
 
+// The input service's reading of up on a stick: 0 the menus' lighter push, 1 play's firm one.
+void setStickUpMode(int mode)
+{
+    if (::Input::InputPf* input = ::Input::InputPf::instance()) input->setUpThresholdMode(mode);
+}
+
 constexpr const char* kMenuArchive = "vost/Nubi/menu/vyn3_nubi_menu.narc";
 constexpr int kMainDrawLayer = 6;
 constexpr int kOverlayDrawLayer = 7;
@@ -110,6 +116,8 @@ void PauseMenu::open(int slot, int newKind, uint32_t frame)
         pauseGroups(true);
         if (isLinked()) state = kAnnounce;
     }
+    // The menu reads the stick as menus do: up counts from the lighter push.
+    setStickUpMode(0);
 }
 
 void PauseMenu::close()
@@ -119,6 +127,8 @@ void PauseMenu::close()
     state = kClosing;
     openFlag = 0;
     if (NetPlay::Exchange* x = exchange()) x->clearMenuCommands();
+    // Back in play, up on the stick needs the firm push again.
+    setStickUpMode(1);
     remoteItem = 0;
 }
 

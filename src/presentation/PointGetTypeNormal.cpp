@@ -61,8 +61,7 @@ PointGetTypeNormal::PointGetTypeNormal(TaskBase* owner, int layoutKind, bool loc
         watchedLayer_ = "result05";
         const uint32_t score = arcadePlayState.saScore > 99999999u ? 99999999u : arcadePlayState.saScore;
         showNumber("num_score", "%08d", static_cast<int>(score));
-        const bool record = arcadePlayState.saScore > arcadePlayState.saBestScore ||
-                            (arcadePlayState.saScore == arcadePlayState.saBestScore && arcadePlayState.saWins > arcadePlayState.saBestWins);
+        const bool record = isNewRecord(arcadePlayState);
         Flitmark::LayerHandle layer = player_->findLayer("result05");
         if (Flitmark::CastHandle mark = layer ? layer->findCast("new_score") : Flitmark::CastHandle()) mark->setHidden(!record);
         showNumber("num_kachinuki", "%d", winStreak_ > 999 ? 999 : (winStreak_ < 0 ? 0 : winStreak_));
@@ -77,6 +76,11 @@ PointGetTypeNormal::~PointGetTypeNormal()
         delete text;
         text = nullptr;
     }
+}
+
+bool PointGetTypeNormal::isNewRecord(const ArcadePlayState& play)
+{
+    return play.saScore > play.saBestScore || (play.saScore == play.saBestScore && play.saWins > play.saBestWins);
 }
 
 void PointGetTypeNormal::showNumber(const char* castName, const char* format, int value)
@@ -101,7 +105,7 @@ void PointGetTypeNormal::update()
         Flitmark::LayerHandle layer = player_->findLayer(watchedLayer_);
         const char* current = layer ? layer->getCurrentAnimationName() : nullptr;
         if (!current || std::strcmp(current, "loop") != 0) player_->playAnimationAllByName("loop", false);
-        if (!recordSoundPlayed_ && arcadePlayState.saScore > arcadePlayState.saBestScore) {
+        if (!recordSoundPlayed_ && isNewRecord(arcadePlayState)) {
             recordSoundPlayed_ = 1;
             soundPlaySe(kRecordSound);
         }

@@ -3,6 +3,7 @@
 #include "presentation/PointGet.h"
 
 class FlitmarkCastMessage;
+struct ArcadePlayState;
 
 // The normal point display: how the match was finished, or, in single arcade play, the
 // play's score, a new-record mark and the consecutive-win count.
@@ -25,6 +26,10 @@ public:
     void skip() override;
     // The consecutive-win count it was given (shown by the single-play layout).
     int winStreak() const { return winStreak_; }
+    // Whether the new-record sound has been played (single arcade play, once).
+    bool recordSoundPlayed() const { return recordSoundPlayed_ != 0; }
+    // The play beats the best record: a higher score, or the same score with more wins.
+    static bool isNewRecord(const ArcadePlayState& play);
 
     // The frame of the "pattern" pose that shows a finish kind and value.
     static int finishPattern(int kind, int value);

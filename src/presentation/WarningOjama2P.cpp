@@ -9,6 +9,8 @@
 #include "presentation/PresentGfx.h"
 #include "rules/OjamaGauge.h"
 
+#include <algorithm>
+
 namespace Nubi::P2P {
 
 namespace {
@@ -51,9 +53,9 @@ void WarningOjama2P::draw()
     Graphic_if& g = *gp;
     const int32_t* icons = gauge->getIcons();
     const float k = gauge->getDisplayScale();
-    // The rows trade places when the player's active gauge changes.
-    Player::IPlayer* player = owner->getPlayer();
-    const float t = player && player->getActiveGauge() == 1 ? 1.0f : 0.0f;
+    // The rows trade places with the gauge's twelve-frame slide: each row moves and fades
+    // along with its own gauge's slide counter.
+    const float t = std::clamp(gauge->slideProgress(), 0.0f, 1.0f);
     const Vec2f* anchors = getAnchors();
     const Vec2f& a = anchors[gaugeIndex];
     const Vec2f& b = anchors[1 - gaugeIndex];

@@ -42,10 +42,11 @@ protected:
         Flitmark::setAllocator(previousAllocator);
     }
 
-    // A local match of `players` at the controls, in play (state 14: its start call is over).
-    void startDrawnMatch(int players, int frames = 600)
+    // A local match of `players` at the controls (classic rule 1 unless said), in play (state
+    // 14: its start call is over).
+    void startDrawnMatch(int players, int frames = 600, int rule = 1)
     {
-        matchSetupLocal(1, players, 0);
+        matchSetupLocal(rule, players, 0);
         ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
         ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, frames));
         scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);

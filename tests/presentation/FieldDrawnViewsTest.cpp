@@ -10,13 +10,17 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceCells.h"
 #include "presentation/PieceDraw.h"
+#include "presentation/WarningOjama2P.h"
+#include "rules/BlazeField.h"
 #include "rules/NubiFieldBase.h"
+#include "rules/OjamaGauge.h"
 #include "rules/PairObj.h"
 #include "rules/ScriptHook.h"
 #include "runtime/PlayerTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace field_drawn_views_test {
@@ -159,6 +163,93 @@ TEST_F(FieldDrawnViews, AWarpedBackgroundBendsItsPictureBevelAndMaskAlongTheRowO
     g.popMatrix(1);
     EXPECT_EQ(g.rects.size(), 1u);
     field->clearRowOffsets();
+}
+
+
+// Under the Blaze rule a field's two warning rows trade places along their gauges' twelve-frame
+// slide: each row moves from its rest anchor towards the other one, fades between full
+// brightness and grey 16, and changes depth between 0 and 8, in step with the slide counter.
+TEST_F(FieldDrawnViews, BlazeWarningRowsMoveAndFadeWithTheGaugeSlide)
+{
+    startDrawnMatch(2, 600, 0);
+    view = fx->fieldView(0);
+    ASSERT_NE(view, nullptr);
+    Nubi::Player::NubiPlayerBase* player = view->getMatchPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(view->displayPosition & 1, 0);
+    struct Case {
+        float slide;   // the gauge's slide counter (0..12)
+        float move;    // expected share of the way to the other anchor
+        int grey[2];   // expected grey of rows 0 and 1
+    };
+    const Case cases[] = {{0, 0, {31, 16}}, {3, 0.25f, {27, 19}}, {6, 0.5f, {23, 23}}, {12, 1, {16, 31}}};
+    // Even display position: anchors (0, 0) and (-32, -30); depths 0 and 8.
+    const float anchorX[2] = {0, -32}, anchorY[2] = {0, -30}, depth[2] = {0, 8};
+    float restX[2] = {}, restY[2] = {}, restZ[2] = {};
+    for (const Case& c : cases)
+        for (int gi = 0; gi < 2; ++gi) {
+            WarningOjama2P* w = view->getWarning(gi);
+            Nubi::OjamaGauge::NubiOjamaGaugeBase* gauge = player->getGauge(gi);
+            ASSERT_NE(w, nullptr) << gi;
+            ASSERT_NE(gauge, nullptr) << gi;
+            gauge->slideFrame = c.slide;
+            gauge->icons[0] = 4;
+            gauge->icons[1] = 0;
+            gauge->displayScale = 1.0f;
+            g.reset();
+            w->draw();
+            ASSERT_FALSE(g.vertices.empty()) << gi;
+            const RecordingGraphic::Vertex& v = g.vertices[0];
+            if (c.slide == 0) restX[gi] = v.x, restY[gi] = v.y, restZ[gi] = v.z - depth[gi];
+            const float dx = (anchorX[1 - gi] - anchorX[gi]) * c.move * view->scale.x;
+            const float dy = (anchorY[1 - gi] - anchorY[gi]) * c.move * view->scale.y;
+            EXPECT_NEAR(v.x - restX[gi], dx, 1e-3f) << "row " << gi << " slide " << c.slide;
+            EXPECT_NEAR(v.y - restY[gi], dy, 1e-3f) << "row " << gi << " slide " << c.slide;
+            EXPECT_NEAR(v.r * 31.0f, float(c.grey[gi]), 0.01f) << "row " << gi << " slide " << c.slide;
+            EXPECT_NEAR(v.z - restZ[gi], depth[gi] + (depth[1 - gi] - depth[gi]) * c.move, 1e-3f)
+                << "row " << gi << " slide " << c.slide;
+            gauge->slideFrame = 0;
+            gauge->icons[0] = 0;
+        }
+}
+
+
+// A Blaze field turns over like a card when its Blaze phase starts and ends: the field view
+// narrows its whole field to the cosine of the rules' turn angle about the field's middle, so
+// the picture is edge-on at a quarter turn and full width again from the back quarter.
+TEST_F(FieldDrawnViews, ABlazeFieldNarrowsToTheCosineOfItsTurn)
+{
+    startDrawnMatch(2, 600, 0);
+    view = fx->fieldView(0);
+    ASSERT_NE(view, nullptr);
+    auto* rush = dynamic_cast<Nubi::Field::RushField*>(view->getField());
+    ASSERT_NE(rush, nullptr);
+    ASSERT_NE(view->getBackground(), nullptr);
+    struct Case {
+        uint16_t angle;
+        float width;  // share of the full width
+    };
+    const Case cases[] = {{0, 1.0f}, {0x1555, 0.866f}, {0x2000, 0.707f}, {0x4000, 0.0f}, {0xE000, 0.707f}};
+    for (const Case& c : cases) {
+        rush->turnAngle = c.angle;
+        view->update();
+        EXPECT_NEAR(view->turnScale.x, c.width, 1e-3f) << c.angle;
+        EXPECT_EQ(view->turnScale.y, 1.0f) << c.angle;
+        view->getBackground()->setWarp(false);
+        g.reset();
+        view->getBackground()->draw();
+        ASSERT_GE(g.vertices.size(), 4u) << c.angle;
+        float left = g.vertices[0].x, right = g.vertices[0].x;
+        for (size_t i = 0; i < 4; ++i) {
+            left = std::min(left, g.vertices[i].x);
+            right = std::max(right, g.vertices[i].x);
+        }
+        const float full = view->size.x * view->scale.x;
+        EXPECT_NEAR(right - left, full * c.width, 0.5f) << c.angle;
+        // Narrowed about the field's middle.
+        EXPECT_NEAR((left + right) * 0.5f, view->origin.x + full * 0.5f, 0.5f) << c.angle;
+    }
+    rush->turnAngle = 0;
 }
 
 } // namespace

@@ -166,6 +166,24 @@ TEST_F(PauseMenuFixture, Key7ResumesThroughTheFirstItemAndReleasesTheGroups)
     for (int g = 2; g <= 7; ++g) EXPECT_EQ(taskPauseCount(0, g), 0) << "group " << g;
 }
 
+// Play asks the stick for a firm push before up counts; the menu reads it as menus do, and
+// closing it hands play the firm reading back.
+TEST_F(PauseMenuFixture, TheMenuReadsTheStickAsMenusDoAndPlayGetsItsFirmUpBack)
+{
+    const bool owned = ::Input::InputPf::instance() == nullptr;
+    ::Input::InputPf* input = owned ? ::Input::InputPf::create() : ::Input::InputPf::instance();
+    ASSERT_NE(input, nullptr);
+    PauseMenu* menu = localMenu();
+    input->setUpThresholdMode(1);
+    scene->menuOpen(0, 27);
+    EXPECT_EQ(input->upThresholdMode(), 0) << "the open menu";
+    frame();
+    scene->menuClose();
+    EXPECT_EQ(input->upThresholdMode(), 1) << "play again";
+    (void)menu;
+    if (owned) ::Input::InputPf::destroy();
+}
+
 TEST_F(PauseMenuFixture, HeldKeysStopAtTheEndsAndFreshPressesWrap)
 {
     PauseMenu* menu = localMenu();

@@ -403,6 +403,42 @@ TEST_F(ResultWindows, DisplaysBecomeReadyOnTheirTimers)
     }
 }
 
+// Single arcade play: a play that ties the best score with more wins is a new record, as
+// one with a higher score is; the mark and the record sound go together.
+TEST_F(ResultWindows, TheRecordSoundPlaysForEveryNewRecordTheMarkShows)
+{
+    using Nubi::PointGetNormal::PointGetTypeNormal;
+    struct Case {
+        uint32_t score, best, wins, bestWins;
+        bool record;
+    };
+    const Case cases[] = {
+        {500, 400, 1, 9, true}, {400, 400, 3, 2, true}, {400, 400, 2, 2, false}, {300, 400, 9, 0, false},
+    };
+    const ArcadePlayState saved = arcadePlayState;
+    matchSettings.sceneKind = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.score << "/" << c.best << " wins " << c.wins << "/" << c.bestWins);
+        arcadePlayState.flags = int(ArcadePlayState::kSingleMode);
+        arcadePlayState.saScore = c.score;
+        arcadePlayState.saBestScore = c.best;
+        arcadePlayState.saWins = c.wins;
+        arcadePlayState.saBestWins = c.bestWins;
+        EXPECT_EQ(PointGetTypeNormal::isNewRecord(arcadePlayState), c.record);
+        auto* display = static_cast<PointGetTypeNormal*>(Nubi::pointGetCreateNormal(owner, true));
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(display->scenePlayer(), nullptr);
+        display->open();
+        for (int f = 0; f < 200 && display->state() == 1; ++f) stepFrame();
+        ASSERT_EQ(display->state(), 2);
+        stepFrame();
+        EXPECT_EQ(display->recordSoundPlayed(), c.record);
+        TaskBase::kill(display);
+        stepFrame();
+    }
+    arcadePlayState = saved;
+}
+
 TEST_F(ResultWindows, SkipsWaitForTheFirst30ShownFramesAndEndTheEntryAtOnce)
 {
     matchSettings.sceneKind = SceneKind::Versus;  // manual close: only a skip makes it ready

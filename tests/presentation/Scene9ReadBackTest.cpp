@@ -16,6 +16,9 @@
 #include "match/InGameSceneFixture.h"
 #include "platform/vyn/VynTest.h"
 #include "presentation/cNubi2P.h"
+#include "presentation/Effect2P.h"
+#include "presentation/NubiField2P.h"
+#include "rules/BlazeField.h"
 #include "presentation/PieceCellTable.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
@@ -105,6 +108,46 @@ TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
     }
     ASSERT_NE(Nubi::P2P::nubi2PScene, nullptr);
 }
+
+
+// A field in its Blaze state shows the ring tunnel over its Blaze colour (on the generated
+// assets): near the field's corner the outer ring's background tints the fill, and the field's
+// own picture, which is not drawn then, promises no cover that would cut away the rings and
+// the pieces drawn over it.
+class BlazeFieldReadBack : public PresentScene9ReadBack {
+protected:
+    void blazeFieldShowsItsRings(int32_t scene, int players)
+    {
+        matchSetupLocal(0, players, players);
+        ASSERT_TRUE(sceneSwitchStart(scene));
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+        for (int slot = 0; slot < players; ++slot)
+            if (auto* p = Nubi::managerInstance->getMatchPlayer(slot)) p->setHalted(true);
+        Nubi::P2P::Effect2P* fx = Nubi::P2P::nubi2PScene ? Nubi::P2P::nubi2PScene->getEffects() : nullptr;
+        ASSERT_NE(fx, nullptr);
+        Nubi::P2P::NubiField2P* view = fx->fieldView(0);
+        ASSERT_NE(view, nullptr);
+        auto* blaze = dynamic_cast<Nubi::Field::BlazeField*>(view->getField());
+        ASSERT_NE(blaze, nullptr);
+        blaze->inBlazeView = 1;
+        blaze->turnAngle = 0;
+        blaze->colourStep = 0;  // colour 0: fill (160, 160, 255)
+        const uint32_t faults = graphic->coverFaults();
+        VynTest::setDrawSkipped(false);
+        gameFrame();
+        gameFrame();
+        EXPECT_EQ(graphic->coverFaults(), faults) << "a promised cover did not draw";
+        const Bytes pixels = screen();
+        ASSERT_EQ(width_, 1920);
+        const int x = int(view->origin.x) + 20, y = int(view->origin.y) + 200;
+        const uint8_t* p = &pixels[(size_t(y) * width_ + x) * 4];
+        EXPECT_NE((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{160, 160, 255})) << "only the plain fill";
+    }
+};
+
+TEST_F(BlazeFieldReadBack, TwoPlayerLayout) { blazeFieldShowsItsRings(SceneId::Match2P, 2); }
+
+TEST_F(BlazeFieldReadBack, EightPlayerLayout) { blazeFieldShowsItsRings(SceneId::Match8P, 4); }
 
 } // namespace
 
