@@ -148,7 +148,7 @@ Exchange::Exchange(TaskBase* parent, int exchangeMode, const ExchangeConfig& con
     desc.maxFrames = 240;
     desc.channelCount = static_cast<uint8_t>(playerCount);
     desc.localMask = localChannels;
-    desc.sendInterval = 1;
+    desc.sendInterval = 2;
     inputBuffer.setup(desc, &gate);
     inputBuffer.setPeerMask(servedChannels());
 

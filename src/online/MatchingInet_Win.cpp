@@ -1012,6 +1012,8 @@ void MatchingInet_Win::fillPlayerSlots(MatchSettings& settings)
         entry.decorationBytes[2] = profile.iconBg;
         entry.homeRegion = profile.prefecture ? profile.prefecture : profile.region;
         entry.ratedMatches = profile.ratedMatches;
+        // The affiliation a replay of the match shows for the player.
+        entry.league = profile.league;
         entry.character = profile.character;
     }
 }

@@ -146,8 +146,11 @@ void NetInputBuffer::sendPending()
     for (int s = 0; s < channelCount_; ++s) {
         if (!isLocal(s)) continue;
         Channel& c = channels_[s];
+        // The send-now request is one opportunity: the first local channel takes it.
+        const bool now = sendNow != 0;
+        sendNow = 0;
         if (++c.countdown >= sendInterval_) c.countdown = 0;
-        else if (!sendNow) continue;
+        else if (!now) continue;
         for (int d = 0; d < channelCount_; ++d) {
             if (!isServed(d) || !channels_[d].active) continue;
             const uint32_t gap = c.written - c.acked[d];

@@ -92,8 +92,8 @@ public:
     bool peek(int channel, uint8_t* byte) const;
     bool hasUnread(int channel) const;
 
-    // Once a frame: every local channel whose interval ran out (or all, with sendNow) sends
-    // each active peer channel what it lacks, or an acknowledgement it owes.
+    // Once a frame: every local channel whose interval ran out (and the first local channel,
+    // with sendNow) sends each active peer channel what it lacks, or an acknowledgement it owes.
     void sendPending();
     // A packet from the machine on `connection`, which owns the channels of `ownedMask`. A
     // packet that carries a frame above `ceiling` (the furthest the sender may have played)

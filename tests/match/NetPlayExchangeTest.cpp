@@ -553,9 +553,9 @@ TEST(NetPlayExchange, APeerThatConfirmsNothingFor240FramesEndsTheMatchOnce)
 namespace {
 
 // The frame report rides on the input packets and is not acknowledged: an owner with no new
-// input still sends every peer channel a packet each send opportunity (every frame), addressed
-// to the machine that plays the channel.
-TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryFrame)
+// input still sends every peer channel a packet each send opportunity (every second frame),
+// addressed to the machine that plays the channel.
+TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryOtherFrame)
 {
     const uint16_t flags[4] = {0, 0, kComputer, kComputer};  // this machine runs slots 0 and 2
     Cabinet cab(0, 4, flags);
@@ -570,10 +570,10 @@ TEST(NetPlayExchange, AnIdleOwnerStillReportsItsFramesEveryFrame)
         if (m.type() == kTypeLineProbe) continue;
         reports.push_back({m.sender(), m.value()});
     }
-    // Six opportunities x (slots 0 and 2) x (channels 1 and 3).
-    ASSERT_EQ(reports.size(), 24u);
+    // Six frames are three opportunities x (slots 0 and 2) x (channels 1 and 3).
+    ASSERT_EQ(reports.size(), 12u);
     for (const auto& [slot, frame] : reports) EXPECT_EQ(frame, 100u + static_cast<uint32_t>(slot));
-    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == 2; }), 12);
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.first == 2; }), 6);
 }
 
 } // namespace

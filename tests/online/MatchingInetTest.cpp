@@ -935,6 +935,24 @@ bool playLockStep(Cabinet& a, Cabinet& b, int32_t frames)
     return false;
 }
 
+// The match entries take the players' profiles field by field; the league byte of an entry is
+// what a replay of the match later shows as each player's affiliation (a league of 0 hides the
+// player's texts there).
+TEST_F(MatchingInetPairTest, TheMatchEntriesTakeEachPlayersLeagueFromItsProfile)
+{
+    playerTable.entries[0].net.league = 9;
+    playerTable.entries[0].net.ratedMatches = 31;
+    frame(a, b);
+    exchangeProfiles();
+    for (MatchEntry& e : matchSettings.entries) e.league = 0;
+    a.matching->fillPlayerSlots(matchSettings);
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(matchSettings.entries[slot].league, 9);
+        EXPECT_EQ(matchSettings.entries[slot].ratedMatches, 31);
+    }
+}
+
 TEST_F(MatchingInetPairTest, AfterALeftMatchTheLockStepStopsAndTheNextPeerGetsItsOwn)
 {
     exchangeProfiles();

@@ -113,6 +113,25 @@ TEST(NetInputBufferSend, IntervalSendNowAndThePacketFields)
     EXPECT_EQ(owner.mediator.packets.size(), 3u) << "unacknowledged frames go again every interval";
 }
 
+// The send-now flag is one send opportunity: the first local channel that looks at it takes it
+// and clears it, so a later local channel waits for its own interval.
+TEST(NetInputBufferSend, SendNowIsTakenByTheFirstLocalChannelOnly)
+{
+    Side owner(0b011, 3);  // channels 0 and 1 are this cabinet's, channel 2 the peer's
+    owner.writeFrames(0, 2);
+    owner.writeFrames(1, 2);
+    owner.buffer.sendNow = 1;
+    owner.buffer.sendPending();
+    ASSERT_EQ(owner.mediator.packets.size(), 1u);
+    EXPECT_EQ(owner.mediator.packets[0].source, 0);
+    EXPECT_EQ(owner.mediator.packets[0].destination, 2);
+    EXPECT_EQ(owner.buffer.sendNow, 0);
+    owner.buffer.sendPending();
+    ASSERT_EQ(owner.mediator.packets.size(), 3u) << "the interval comes round for both";
+    EXPECT_EQ(owner.mediator.packets[1].source, 0);
+    EXPECT_EQ(owner.mediator.packets[2].source, 1);
+}
+
 TEST(NetInputBufferReceive, AFirstFrameTwoAheadAddsNothingButTakesTheAcknowledgement)
 {
     Side replayer(0b10);
