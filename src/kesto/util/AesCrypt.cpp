@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace util {
-const char* const bannerAesCrypt = "Util_AesCrypt Build:" __DATE__ " " __TIME__ " ($Rev: 87 $)\n";
+const char* const bannerAesCrypt = "Util_AesCrypt Build:Nov  9 2018 13:56:55 ($Rev: 87 $)\n";
 }
 
 namespace util::crypt {
