@@ -99,6 +99,8 @@ public:
     int32_t getChoice() const { return cursor_; }
     bool isShown() const { return shown_; }
     int32_t getState() const { return state_; }
+    // The message a dialog of one button or none shows.
+    uint16_t singleMessage() const { return singleMessage_; }
     bool isIdle() const { return state_ == kReset || state_ == kIdle; }
     int32_t balloonState() const { return balloonState_; }
     int32_t buttonCount() const { return buttonCount_; }

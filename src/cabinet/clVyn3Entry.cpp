@@ -766,9 +766,10 @@ void clVyn3Entry::runState(bool emoney)
             setState(kRegister);
         } else if (pending_.penaltyKind != CardPlayerRecord::kPenaltyNone) {
             const bool applied = pending_.applyDisconnectPenalty();
+            // Its button only closes it: the countdown runs on until the player information
+            // starts its own.
             notice_->prepare(applied ? kMessagePenaltyApplied : kMessagePenalty, 1);
             notice_->start();
-            notice_->setResultHandler({&closeCountdown, nullptr});
             entryDialogAnswered = 0;
             countdown(5, kAnchorCorner);
             setState(kPenaltyNotice);

@@ -18,6 +18,7 @@
 #include "cabinet/clGameOver.h"
 #include "cabinet/clVyn3Entry.h"
 #include "kesto/gs/GsMain.h"
+#include "menu/PopupLayer.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "runtime/shell/SystemStartupTask.h"
@@ -204,6 +205,47 @@ TEST_F(EntryCardPathTest, CardPathNewCardRegistersThenStarts)
     // The new player's save data now stands on the server.
     EXPECT_FALSE(documents->user(kCardId).savedata.empty());
     EXPECT_EQ(arcadePlayState.cardPlayer.playerId, kCardId);
+}
+
+TEST_F(EntryCardPathTest, CardPathPendingPenaltyIsAppliedNoticedThenThePlayerShown)
+{
+    // A disconnect left pending on the classic rating: with the default rule (one point, a
+    // threshold of one, 32 down to 1000) the load applies it at once, 1010 becoming 1000.
+    standin::GameServerDocuments::User bob;
+    bob.name = "Bob";
+    bob.savedata = {{"rating_nubi2", "1010"}, {"discnct_flg", "1"}, {"discnct_cnt", "0"}, {"lastplaytime", "1"}};
+    documents->putUser(kCardId, bob);
+
+    frameStartTime = 5000000;
+    startEntry();
+    Vyn3SystemDisp* display = vyn3SystemDispCreate();
+    ASSERT_NE(display, nullptr);
+    touchCard();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kPenaltyNotice; }, 2000)) << "error " << entry()->errorCode();
+    EXPECT_EQ(entry()->pending().classicRating, 1000);
+    EXPECT_EQ(entry()->pending().penaltyKind, CardPlayerRecord::kPenaltyNone);
+    EXPECT_EQ(entry()->pending().penalties, 1u);
+    // The notice of a penalty applied, with its five seconds in the menu corner.
+    vyn3SystemDlg::Vyn3SystemDialog* notice = entry()->noticeDialog();
+    EXPECT_TRUE(notice->isShown());
+    EXPECT_EQ(notice->singleMessage(), 13);
+    EXPECT_EQ(display->timerAnchor(), Vyn3SystemDisp::kAnchorMenu);
+    EXPECT_EQ(display->shownSeconds(), 5);
+
+    // The player's button closes it and calls nothing: the countdown stands until the
+    // player information starts its own twenty seconds.
+    ASSERT_TRUE(until([&] { return notice->getState() == vyn3SystemDlg::Vyn3SystemDialog::kWaiting; }));
+    press(kDecide);
+    int frames = 0;
+    while (state() == clVyn3Entry::kPenaltyNotice && frames < 600) {
+        EXPECT_FALSE(popupIsCurrent(display->timerLayer(), "out")) << "frame " << frames;
+        step();
+        ++frames;
+    }
+    ASSERT_EQ(state(), clVyn3Entry::kPlayerInfo);
+    EXPECT_EQ(display->shownSeconds(), 20);
+    h.reset();
+    for (auto& task : systemDispTasks) task.reset();
 }
 
 TEST_F(EntryCardPathTest, CardPathRefusedOrFailedProfileGivesItsErrorWithinTheBound)

@@ -144,8 +144,11 @@ TEST_F(AesTest, PaddingByteRules)
     EXPECT_EQ(decryptWithLast(aes, 0x11, &plainLength, &plain), -1);
     EXPECT_TRUE(gLines.empty()) << "a bad pad byte is not reported";
 
-    // The encrypter pads 1 to 16 bytes: a last byte of 0 is no padding and is refused.
-    EXPECT_EQ(decryptWithLast(aes, 0x00, &plainLength, &plain), -1);
+    // A last byte of 0 removes nothing: the whole text comes back, untouched.
+    EXPECT_EQ(decryptWithLast(aes, 0x00, &plainLength, &plain), 0);
+    EXPECT_EQ(plainLength, 32u);
+    EXPECT_EQ(plain[30], 0x10);
+    EXPECT_EQ(plain[31], 0x00);
     EXPECT_EQ(decryptWithLast(aes, 0x10, &plainLength, &plain), 0);
     EXPECT_EQ(plainLength, 16u);
 

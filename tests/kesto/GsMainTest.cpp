@@ -151,7 +151,7 @@ TEST_F(GsMainTest, ServerAliveSendsTheClientMemberAlone)
     EXPECT_EQ(status[0], 200);
     EXPECT_EQ(status[1], 0);
     EXPECT_EQ(lastPath(), "/api/server/alive");
-    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{" + clientMember() + "}"));
+    EXPECT_EQ(lastPayload(), "{" + clientMember() + "}");
     const auto request = server.requests().back();
     EXPECT_EQ(request.headers.at("user-agent"), "KestoGS/ABCD/A1234567890");
     EXPECT_EQ(request.frame.majorVersion, 1);
@@ -169,8 +169,7 @@ TEST_F(GsMainTest, PlayerRecordSequenceCarriesSequenceIdAndToken)
     ASSERT_EQ(waitResult(1, status), 0);
     EXPECT_EQ(answer, "{\"user\":{},\"seq_id\":\"S-17\",\"token\":\"T-9\"}");
     EXPECT_EQ(lastPath(), "/api/user/load");
-    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(),
-                                          "{\"card\":\"c1\"," + clientMember() + ",\"control\":{\"start_game\":1}}"));
+    EXPECT_EQ(lastPayload(), "{\"card\":\"c1\"," + clientMember() + ",\"control\":{\"start_game\":1}}");
     EXPECT_EQ(lastPayload().rfind("{\"card\":\"c1\",\"client\":{", 0), 0u) << "the body's text first, as written";
 
     const struct {
@@ -188,24 +187,22 @@ TEST_F(GsMainTest, PlayerRecordSequenceCarriesSequenceIdAndToken)
         ASSERT_EQ((gs.*step.call)(1, "{\"rec\":2}"), 0);
         ASSERT_EQ(waitResult(1, status), 0);
         EXPECT_EQ(lastPath(), step.path);
-        EXPECT_TRUE(
-            standin::sameJsonDocument(lastPayload(), "{\"rec\":2," + clientMember() + "," + step.control + "}"));
+        EXPECT_EQ(lastPayload(), "{\"rec\":2," + clientMember() + "," + step.control + "}");
     }
 
     // Another slot keeps its own values: none yet.
     ASSERT_EQ(gs.requestUserHeartbeat(2, ""), 0);
     ASSERT_EQ(waitResult(2, status), 0);
-    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{" + clientMember() + ",\"control\":{}}"));
+    EXPECT_EQ(lastPayload(), "{" + clientMember() + ",\"control\":{}}");
 
     // An answer without a sequence id: the save sends the token alone.
     server.setRouteAnswer("/api/user/load", "{\"token\":\"only\"}");
     ASSERT_EQ(gs.requestUserLoad(1, false, "", answer), 0);
     ASSERT_EQ(waitResult(1, status), 0);
-    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{" + clientMember() + ",\"control\":{\"start_game\":0}}"));
+    EXPECT_EQ(lastPayload(), "{" + clientMember() + ",\"control\":{\"start_game\":0}}");
     ASSERT_EQ(gs.requestUserSaveEnd(1, "{\"rec\":3}"), 0);
     ASSERT_EQ(waitResult(1, status), 0);
-    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(),
-                                          "{\"rec\":3," + clientMember() + ",\"control\":{\"token\":\"only\"}}"));
+    EXPECT_EQ(lastPayload(), "{\"rec\":3," + clientMember() + ",\"control\":{\"token\":\"only\"}}");
 }
 
 TEST_F(GsMainTest, KeyedDataCalls)
@@ -218,12 +215,12 @@ TEST_F(GsMainTest, KeyedDataCalls)
     ASSERT_EQ(waitResult(0, status), 0);
     EXPECT_EQ(answer, "{\"data\":[1,2,3]}");
     EXPECT_EQ(lastPath(), "/api/data/load");
-    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{\"key\":\"k\"," + clientMember() + "}"));
+    EXPECT_EQ(lastPayload(), "{\"key\":\"k\"," + clientMember() + "}");
 
     ASSERT_EQ(gs.requestDataSave(0, "{\"key\":\"k\",\"value\":5}"), 0);
     ASSERT_EQ(waitResult(0, status), 0);
     EXPECT_EQ(lastPath(), "/api/data/save");
-    EXPECT_TRUE(standin::sameJsonDocument(lastPayload(), "{\"key\":\"k\",\"value\":5," + clientMember() + "}"));
+    EXPECT_EQ(lastPayload(), "{\"key\":\"k\",\"value\":5," + clientMember() + "}");
 }
 
 TEST_F(GsMainTest, SlotRules)

@@ -232,11 +232,11 @@ TEST_F(HttpDataTest, PaddingByteRulesOfAnswers)
 
     frame = asText(server.makeFrame(h, text, true));
     frame[15] = static_cast<char>(frame[15] ^ 0x06);
-    // A last byte of 0 is no padding a sender writes (it pads 1 to 16 bytes): the answer is
-    // refused like any other bad padding.
+    // A last byte of 0 removes no padding: the whole block goes to the inflater, which stops
+    // at the end of the stream, and the CRC judges what came out.
     payload.clear();
-    EXPECT_EQ(codec.makeResponseData(frame, payload, code), -1) << "a pad byte of 0";
-    EXPECT_EQ(payload, "");
+    EXPECT_EQ(codec.makeResponseData(frame, payload, code), 0) << "a pad byte of 0";
+    EXPECT_EQ(payload, text);
 }
 
 TEST_F(HttpDataTest, PayloadLengthAgainstTheStream)

@@ -1,4 +1,5 @@
 #include "kesto/util/Base.h"
+#include "kesto/util/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -187,8 +188,24 @@ TEST(ModuleContext, FailedStartUpThrowsOrReturnsAsAsked)
 
 TEST(Banners, NameTheirModules)
 {
-    EXPECT_EQ(std::strncmp(util::bannerUtilBase, "Util_Base Build:", 16), 0);
-    EXPECT_EQ(std::strncmp(util::bannerModuleContext, "ModuleContext Build:", 20), 0);
+    // Each names its module, the build it records and its revision keyword, as the modules
+    // always have; nothing prints them.
+    const struct {
+        const char* banner;
+        const char* text;
+    } banners[] = {
+        {util::bannerUtilBase, "Util_Base Build:Nov  9 2018 14:00:16 ($Rev$)\n"},
+        {util::bannerImplCurl, "ImplCurl Build:Nov  9 2018 13:56:59($Rev$)\n"},
+        {util::bannerAesCrypt, "Util_AesCrypt Build:Nov  9 2018 13:56:55 ($Rev: 87 $)\n"},
+        {util::bannerZlibCompression, "Util_ZlibCompression Build:Nov  9 2018 13:58:06 ($Rev$)\n"},
+        {util::bannerModuleContext, "ModuleContext Build:Nov  9 2018 14:00:16 ($Rev$)\n"},
+        {util::bannerRand, "Util_Rand Build:Nov  9 2018 14:00:17 ($Rev$)\n"},
+        {util::bannerThread, "Util_Thread Build:Nov  9 2018 13:58:07 ($Rev$)\n"},
+        {util::bannerString, "Util_String Build:Nov  9 2018 13:58:07 ($Rev$)\n"},
+        {util::bannerHash, "Util_Hash Build:Nov  9 2018 13:58:07 ($Rev: 97 $)\n"},
+    };
+    for (const auto& entry : banners)
+        EXPECT_STREQ(entry.banner, entry.text);
     CountingContext context;
     EXPECT_EQ(context.getBanner(), util::bannerModuleContext);
     EXPECT_EQ(context.getLogLevel(), 0);

@@ -92,6 +92,10 @@ TEST_F(LinkServerTaskTest, AliveCheckSendsOnlyTheClientMemberUnderTheLinkKey)
     EXPECT_EQ(member.get("game_ver").to_str(), "1.05");
     EXPECT_EQ(member.get("location_id").get<double>(), 321);
     EXPECT_EQ(member.get("create_time").to_str().size(), 14u);
+    // The client member's values come in their own order: serial, game, version, location, time.
+    const std::string prefix = "{\"client\":{\"serial\":\"A1234567890\",\"game_id\":\"ABCD\",\"game_ver\":\"1.05\","
+                               "\"location_id\":321,\"create_time\":\"";
+    EXPECT_EQ(request.frame.payload.substr(0, prefix.size()), prefix);
 }
 
 TEST_F(LinkServerTaskTest, RelayInformationAndMatchSettingsRoundTrip)

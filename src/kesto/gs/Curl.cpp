@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 namespace util {
-const char* const bannerImplCurl = "ImplCurl Build:" __DATE__ " " __TIME__ "($Rev$)\n";
+const char* const bannerImplCurl = "ImplCurl Build:Nov  9 2018 13:56:59($Rev$)\n";
 }
 
 namespace impl {

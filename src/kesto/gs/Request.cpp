@@ -30,7 +30,8 @@ int Request::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& titl
     return 0;
 }
 
-std::string Request::composeBody(const std::string& body, const picojson::value& client, const picojson::value& control)
+std::string Request::composeBody(const std::string& body, const util::json::Members& client,
+                                 const util::json::Members& control)
 {
     const std::string& base = body.empty() ? std::string("{}") : body;
     std::string json;
@@ -39,7 +40,7 @@ std::string Request::composeBody(const std::string& body, const picojson::value&
     if (!body.empty())
         json += ',';
     util::json::appendMember(json, "client", client);
-    if (!control.is<picojson::null>()) {
+    if (control.present()) {
         json += ',';
         util::json::appendMember(json, "control", control);
     }
@@ -47,14 +48,14 @@ std::string Request::composeBody(const std::string& body, const picojson::value&
     return json;
 }
 
-int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client,
-                      const picojson::value& control, const std::string& body)
+int Request::sendData(uint8_t slot, const std::string& url, const util::json::Members& client,
+                      const util::json::Members& control, const std::string& body)
 {
     return sendData(slot, url, client, control, body, nullptr);
 }
 
-int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client,
-                      const picojson::value& control, const std::string& body, std::string* answer)
+int Request::sendData(uint8_t slot, const std::string& url, const util::json::Members& client,
+                      const util::json::Members& control, const std::string& body, std::string* answer)
 {
     return postComposed(slot, url, [&] { return composeBody(body, client, control); }, answer);
 }

@@ -5,14 +5,11 @@
 
 #include "kesto/gs/HttpData.h"
 #include "kesto/gs/RequestPool.h"
+#include "kesto/util/JsonMember.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-
-namespace picojson {
-class value;
-}
 
 namespace ux::kesto {
 
@@ -27,17 +24,18 @@ public:
     // frame it and post it. The answer is opened into `answer` (kept by the caller until the
     // result is collected), or into the slot's own text when `answer` is null.
     // 0; -1 framing or starting failed; -2 slot busy; -3 slot above 5; -4 not configured.
-    int sendData(uint8_t slot, const std::string& url, const picojson::value& client,
-                 const picojson::value& control, const std::string& body, std::string* answer);
-    int sendData(uint8_t slot, const std::string& url, const picojson::value& client,
-                 const picojson::value& control, const std::string& body);
+    int sendData(uint8_t slot, const std::string& url, const util::json::Members& client,
+                 const util::json::Members& control, const std::string& body, std::string* answer);
+    int sendData(uint8_t slot, const std::string& url, const util::json::Members& client,
+                 const util::json::Members& control, const std::string& body);
 
     // The text that is framed: the body ("{}" when empty) with the members "client" and then
-    // "control" (left out when `control` is null) inserted before its last character. The
-    // body is the caller's finished document and is kept byte for byte: it is not parsed, so
-    // its member order and its numbers pass as written.
-    static std::string composeBody(const std::string& body, const picojson::value& client,
-                                   const picojson::value& control);
+    // "control" (left out when `control` is no object) inserted before its last character,
+    // each with its members in the order they were added. The body is the caller's finished
+    // document and is kept byte for byte: it is not parsed, so its member order and its
+    // numbers pass as written.
+    static std::string composeBody(const std::string& body, const util::json::Members& client,
+                                   const util::json::Members& control);
 };
 
 } // namespace ux::kesto

@@ -51,25 +51,25 @@ int Task::setConfig(const GsHttpConfig& http, const GsTitleServerConfig& title, 
     return 0;
 }
 
-picojson::value Task::makeClientMember() const { return makeClientMember(clientInfo); }
+util::json::Members Task::makeClientMember() const { return makeClientMember(clientInfo); }
 
-picojson::value Task::makeClientMember(const GsClientInfo& clientInfo)
+util::json::Members Task::makeClientMember(const GsClientInfo& clientInfo)
 {
     SysDateTime now;
     sysLocalTime(&now);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour,
                   now.minute, now.second);
-    picojson::object client;
-    client["serial"] = picojson::value(clientInfo.serial);
-    client["game_id"] = picojson::value(clientInfo.gameId);
-    client["game_ver"] = picojson::value(clientInfo.gameVer);
-    client["location_id"] = picojson::value(static_cast<double>(clientInfo.locationId));
-    client["create_time"] = picojson::value(std::string(stamp));
-    return picojson::value(std::move(client));
+    util::json::Members client;
+    client.add("serial", picojson::value(clientInfo.serial))
+        .add("game_id", picojson::value(clientInfo.gameId))
+        .add("game_ver", picojson::value(clientInfo.gameVer))
+        .add("location_id", picojson::value(static_cast<double>(clientInfo.locationId)))
+        .add("create_time", picojson::value(std::string(stamp)));
+    return client;
 }
 
-Task::STATUS Task::send(uint8_t slot, const char* path, const picojson::value& control, const std::string& body,
+Task::STATUS Task::send(uint8_t slot, const char* path, const util::json::Members& control, const std::string& body,
                         std::string* answer, bool keepAnswer)
 {
     if (busy[slot])
@@ -88,46 +88,46 @@ Task::STATUS Task::send(uint8_t slot, const char* path, const picojson::value& c
 
 Task::STATUS Task::serverAlive(uint8_t slot)
 {
-    return send(slot, kPaths[kServerAlive], picojson::value(), "", nullptr, false);
+    return send(slot, kPaths[kServerAlive], util::json::Members(), "", nullptr, false);
 }
 
 Task::STATUS Task::userLoad(uint8_t slot, bool startGame, const std::string& body, std::string* answer)
 {
-    picojson::object control;
-    control["start_game"] = flag(startGame);
-    return send(slot, kPaths[kUserLoad], picojson::value(std::move(control)), body, answer, true);
+    util::json::Members control;
+    control.add("start_game", flag(startGame));
+    return send(slot, kPaths[kUserLoad], control, body, answer, true);
 }
 
 Task::STATUS Task::userSave(uint8_t slot, bool endGame, const std::string& body)
 {
     const GsSlotTokens& tokens = slotTokens[slot];
-    picojson::object control;
+    // The sequence id first, then the end-game mark.
+    util::json::Members control;
     if (tokens.seqId.empty()) {
-        control["token"] = picojson::value(tokens.token);
+        control.add("token", picojson::value(tokens.token));
     } else {
-        control["seq_id"] = picojson::value(tokens.seqId);
-        control["end_game"] = flag(endGame);
+        control.add("seq_id", picojson::value(tokens.seqId)).add("end_game", flag(endGame));
     }
-    return send(slot, kPaths[kUserSave], picojson::value(std::move(control)), body, &saveAnswers[slot], true);
+    return send(slot, kPaths[kUserSave], control, body, &saveAnswers[slot], true);
 }
 
 Task::STATUS Task::userHeartbeat(uint8_t slot, const std::string& body)
 {
     const GsSlotTokens& tokens = slotTokens[slot];
-    picojson::object control;
+    util::json::Members control = util::json::Members::object();
     if (!tokens.seqId.empty())
-        control["seq_id"] = picojson::value(tokens.seqId);
-    return send(slot, kPaths[kUserHeartbeat], picojson::value(std::move(control)), body, nullptr, false);
+        control.add("seq_id", picojson::value(tokens.seqId));
+    return send(slot, kPaths[kUserHeartbeat], control, body, nullptr, false);
 }
 
 Task::STATUS Task::dataLoad(uint8_t slot, const std::string& body, std::string* answer)
 {
-    return send(slot, kPaths[kDataLoad], picojson::value(), body, answer, true);
+    return send(slot, kPaths[kDataLoad], util::json::Members(), body, answer, true);
 }
 
 Task::STATUS Task::dataSave(uint8_t slot, const std::string& body)
 {
-    return send(slot, kPaths[kDataSave], picojson::value(), body, nullptr, false);
+    return send(slot, kPaths[kDataSave], util::json::Members(), body, nullptr, false);
 }
 
 Task::STATUS Task::clearRequest(uint8_t slot)

@@ -9,10 +9,6 @@
 #include <cstdint>
 #include <string>
 
-namespace picojson {
-class value;
-}
-
 namespace ux::kesto {
 
 // Values of the "client" member.
@@ -57,16 +53,17 @@ public:
     // Collect a slot's outcome; `status` gets the HTTP status and the frame's result code.
     STATUS getResult(uint8_t slot, uint16_t status[2]);
 
-    // The value of the "client" member, stamped with the local time of the call.
-    picojson::value makeClientMember() const;
+    // The value of the "client" member, stamped with the local time of the call: "serial",
+    // "game_id", "game_ver", "location_id" and "create_time", in this order.
+    util::json::Members makeClientMember() const;
     // The same for any client values (the link server's client sends this member too).
-    static picojson::value makeClientMember(const GsClientInfo& info);
+    static util::json::Members makeClientMember(const GsClientInfo& info);
     const GsSlotTokens& tokens(uint8_t slot) const { return slotTokens[slot]; }
     const GsClientInfo& info() const { return clientInfo; }
 
 private:
-    // `control` is the "control" member's value, or null for a request without one.
-    STATUS send(uint8_t slot, const char* path, const picojson::value& control, const std::string& body,
+    // `control` is the "control" member's value, or no object for a request without one.
+    STATUS send(uint8_t slot, const char* path, const util::json::Members& control, const std::string& body,
                 std::string* answer, bool keepAnswer);
 
     Request request;

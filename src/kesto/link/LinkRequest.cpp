@@ -35,7 +35,7 @@ int Request::setConfig(const LinkHttpConfig& http, const LinkTitleServerConfig& 
     return 0;
 }
 
-std::string Request::composeBody(const std::string& body, const picojson::value& client)
+std::string Request::composeBody(const std::string& body, const util::json::Members& client)
 {
     const std::string& base = body.empty() ? std::string("{}") : body;
     const size_t close = base.rfind('}');
@@ -49,13 +49,13 @@ std::string Request::composeBody(const std::string& body, const picojson::value&
     return json;
 }
 
-int Request::sendDataInternal(uint8_t slot, const std::string& url, const picojson::value& client,
+int Request::sendDataInternal(uint8_t slot, const std::string& url, const util::json::Members& client,
                               const std::string& body)
 {
     return sendData(slot, url, client, body, nullptr);
 }
 
-int Request::sendData(uint8_t slot, const std::string& url, const picojson::value& client, const std::string& body,
+int Request::sendData(uint8_t slot, const std::string& url, const util::json::Members& client, const std::string& body,
                       std::string* answer)
 {
     return postComposed(slot, url, [&] { return composeBody(body, client); }, answer);

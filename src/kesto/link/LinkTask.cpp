@@ -26,7 +26,7 @@ int Task::sendRequest(uint8_t slot, const std::string& url, const std::string& b
         return 1;
     if (busy[slot])
         return 2;
-    const picojson::value client = ux::kesto::Task::makeClientMember(clientInfo);
+    const util::json::Members client = ux::kesto::Task::makeClientMember(clientInfo);
     answerTargets[slot] = answer;
     const int sent = answer ? request.sendData(slot, url, client, body, answer)
                             : request.sendDataInternal(slot, url, client, body);

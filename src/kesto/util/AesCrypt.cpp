@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace util {
-const char* const bannerAesCrypt = "Util_AesCrypt Build:" __DATE__ " " __TIME__ " ($Rev: 87 $)\n";
+const char* const bannerAesCrypt = "Util_AesCrypt Build:Nov  9 2018 13:56:55 ($Rev: 87 $)\n";
 }
 
 namespace util::crypt {
@@ -179,10 +179,10 @@ int Aes::decryptCbc(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t
     }
     uint32_t plainLength = inLength;
     if (padding && plainLength > 0) {
-        // Only the last byte is judged; the bytes it covers are wiped and cut.
-        // A pad byte of 0 is no padding the encrypter ever writes (it pads 1 to 16 bytes).
+        // Only the last byte is judged; the bytes it covers are wiped and cut. A last byte
+        // of 0 cuts nothing: the text comes back whole.
         const uint8_t pad = out[plainLength - 1];
-        if (pad == 0 || pad > kBlock)
+        if (pad > kBlock)
             return -1;
         std::memset(out + plainLength - pad, 0, pad);
         plainLength -= pad;

@@ -5,8 +5,8 @@
 
 namespace util {
 
-const char* const bannerUtilBase = "Util_Base Build:" __DATE__ " " __TIME__ " ($Rev$)\n";
-const char* const bannerModuleContext = "ModuleContext Build:" __DATE__ " " __TIME__ " ($Rev$)\n";
+const char* const bannerUtilBase = "Util_Base Build:Nov  9 2018 14:00:16 ($Rev$)\n";
+const char* const bannerModuleContext = "ModuleContext Build:Nov  9 2018 14:00:16 ($Rev$)\n";
 
 LogCallback logCallback = nullptr;
 std::FILE* logStream = nullptr;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 namespace util {
-const char* const bannerHash = "Util_Hash Build:" __DATE__ " " __TIME__ " ($Rev: 97 $)\n";
+const char* const bannerHash = "Util_Hash Build:Nov  9 2018 13:58:07 ($Rev: 97 $)\n";
 }
 
 namespace util::hash {

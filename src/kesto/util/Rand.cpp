@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 namespace util {
-const char* const bannerRand = "Util_Rand Build:" __DATE__ " " __TIME__ " ($Rev$)\n";
+const char* const bannerRand = "Util_Rand Build:Nov  9 2018 14:00:17 ($Rev$)\n";
 }
 
 namespace util::rand {

@@ -1,5 +1,7 @@
 #include "kesto/util/StringUtil.h"
 
+#include "kesto/util/Base.h"
+
 #include "platform/TextUtil.h"
 
 #include <cstdlib>
@@ -7,7 +9,7 @@
 #include <new>
 
 namespace util {
-const char* const bannerString = "Util_String Build:" __DATE__ " " __TIME__ " ($Rev$)\n";
+const char* const bannerString = "Util_String Build:Nov  9 2018 13:58:07 ($Rev$)\n";
 }
 
 namespace util::string {

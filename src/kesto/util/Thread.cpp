@@ -6,7 +6,7 @@
 
 namespace util {
 
-const char* const bannerThread = "Util_Thread Build:" __DATE__ " " __TIME__ " ($Rev$)\n";
+const char* const bannerThread = "Util_Thread Build:Nov  9 2018 13:58:07 ($Rev$)\n";
 
 struct Thread::Launch {
     Procedure procedure = nullptr;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 namespace util {
-const char* const bannerZlibCompression = "Util_ZlibCompression Build:" __DATE__ " " __TIME__ " ($Rev$)\n";
+const char* const bannerZlibCompression = "Util_ZlibCompression Build:Nov  9 2018 13:58:06 ($Rev$)\n";
 }
 
 namespace util::compression {
