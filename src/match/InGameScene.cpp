@@ -67,6 +67,8 @@ constexpr uint32_t kDemoStartKeys = 0x2009;
 constexpr int32_t kSeLifeLost = 156;
 constexpr int32_t kSeTimeUp = 158;
 constexpr int32_t kSeFinish = 58;
+constexpr int32_t kSeChallenger = 76;
+constexpr int32_t kSeSkip = 72;
 
 Effect::Null nullEffects;
 CutIn::Null nullCutIns;
@@ -248,25 +250,37 @@ Menu::MenuContext Base::menuContext() const
 bool Base::waitOrSkip()
 {
     if (waitFrames != 0) --waitFrames;
+    const auto pressedOn = [](int record) {
+        return record >= 0 && record < ::Input::kPlayerCount && (::Input::inputPlayerStates[record].trigger & kSkipKeys);
+    };
     bool pressed = false;
     if (!skipGames) {
-        const int menuPlayer = ::menuInputPlayer;
-        if (menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
-            (::Input::inputPlayerStates[menuPlayer].trigger & kSkipKeys))
-            pressed = true;
-        bool anyHuman = false;
-        for (int slot = 0; slot < playerCount && slot < 4 && !pressed; ++slot) {
-            const MatchEntry& e = matchSettings.entries[slot];
-            if (entryIsEmpty(e) || entryComputerNumber(e) != 0) continue;
-            anyHuman = true;
-            if (e.inputSlot < ::Input::kPlayerCount && (::Input::inputPlayerStates[e.inputSlot].trigger & kSkipKeys))
-                pressed = true;
+        pressed = pressedOn(::menuInputPlayer);
+        // The roster's results are skipped by its players as well: by the recorded local
+        // slot in a replay, else by any person's buttons (anybody's with no person in it).
+        if (!pressed && sceneKind == SceneKind::Roster) {
+            if (matchKind == MatchKind::Replay) {
+                pressed = pressedOn(localSlot);
+            } else {
+                bool anyHuman = false;
+                for (int slot = 0; slot < playerCount && slot < 4 && !pressed; ++slot) {
+                    const MatchEntry& e = matchSettings.entries[slot];
+                    if (entryIsEmpty(e) || entryComputerNumber(e) != 0) continue;
+                    anyHuman = true;
+                    pressed = pressedOn(e.inputSlot);
+                }
+                if (!anyHuman)
+                    for (int i = 0; i < ::Input::kPlayerCount && !pressed; ++i) pressed = pressedOn(i);
+            }
         }
-        if (!anyHuman)
-            for (int i = 0; i < ::Input::kPlayerCount && !pressed; ++i)
-                if (::Input::inputPlayerStates[i].trigger & kSkipKeys) pressed = true;
     }
-    return pressed || waitFrames == 0;
+    if (pressed) {
+        // The skip sounds like a decision; in play it follows the player's voices switch.
+        const bool always = matchKind == MatchKind::Replay || sceneKind == SceneKind::AttractDemo;
+        if (always || MatchSoundGate{}.isSeAllowed()) soundPlaySe(kSeSkip);
+        return true;
+    }
+    return waitFrames == 0;
 }
 
 void Base::launchMatch()
@@ -612,6 +626,8 @@ void Base::arcadeStart()
     arcadePlayState.rule = arcade_->rule;
     arcadePlayState.setFlag(ArcadePlayState::kSingleMode, arcade_->singleMode());
     arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, arcade_->inShop());
+    // The card player's uploads tell the server how this play was sold.
+    arcade_->play.cardPlayer.gameMode = arcade_->modeCode();
     gameStartPending = 1;
 }
 
@@ -620,7 +636,7 @@ void Base::arcadeStep()
     ArcadeRules& a = *arcade_;
     const float speed = manager->getSpeed();
     if (sceneKind == SceneKind::Endless && !playOver) {
-        switch (a.step(speed, isPlayTimeRunning())) {
+        switch (a.checkTimer()) {
         case ArcadeRules::Event::LifeLost:
             soundPlaySe(kSeLifeLost);
             break;
@@ -653,6 +669,7 @@ void Base::arcadeStep()
                     challengerExit = 1;
                 }
             } else if (a.matching && matchFound()) {
+                soundPlaySe(kSeChallenger);
                 statsMatchPause();
                 challengerNotice = 1;
                 overlays_.showChallenger();
@@ -681,6 +698,8 @@ void Base::arcadeStep()
                                              : (a.dialogOpen || challengerNotice || matchFound());
             if (drop) a.closeQuit();
         }
+        // The timer counts last, after whatever this frame stopped it for.
+        a.countTimer(speed, isPlayTimeRunning());
     }
     switch (a.creditStep()) {
     case ArcadeRules::Event::Continued:
@@ -880,7 +899,10 @@ void Base::stateBegin()
         return;
     }
     netHooks_.gameMode = gameMode;
-    if (arcade_ && sceneKind == SceneKind::Endless) overlays_.create(this, *arcade_, arcade_->singleMode());
+    // A paid play shows its lives over every match it plays: its waiting game, and the network
+    // matches it finds (whose result takes lives and may ask for a continue).
+    if (arcade_ && (sceneKind == SceneKind::Endless || matchKind == MatchKind::Network))
+        overlays_.create(this, *arcade_, arcade_->singleMode());
     if (setCounter) restoreSetCounter();
     // Three drawn games end a network match.
     if (matchKind == MatchKind::Network) manager->setDrawLimit(3);
@@ -1001,7 +1023,6 @@ void Base::stateStartCall()
 
 void Base::stateStartCallWait()
 {
-    scriptHook("phase_nubi_main");
     // Play starts when the start call has ended; until then the scene's own frame work
     // (pause, the attract demo's clock) runs on as in play.
     if (isGameStartEffectDone()) {
@@ -1020,8 +1041,10 @@ void Base::stateStartCallWait()
             exchange_->closeHandshake();
         }
         manager->start();
-        gameStartPending = 0;
         replayPlayStart();
+        // A scripted match's play routine runs once, as play starts.
+        scriptHook("phase_nubi_main");
+        gameStartPending = 0;
         setState(SceneState::Play);
     }
     // The play's frame work runs in the same frame, also while the call is still up.

@@ -14,10 +14,13 @@
 #include "runtime/Scene.h"
 #include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
+#include "rules/MatchServices.h"
+#include "rules/ScriptHook.h"
 #include "support/ScopedNetworkManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,12 +260,14 @@ TEST(ArcadePlay, TimerExpiryWithOneLifeOffersContinueAndNoEndsThePlay)
     int frames = 0;
     while (e == ArcadeRules::Event::None && frames < 10000) e = a.step(1.0f, true), ++frames;
     EXPECT_EQ(e, ArcadeRules::Event::LifeLost);
-    EXPECT_EQ(frames, 3600);
+    // A minute's 3600 frames counted; the frame after sees the timer at 0.
+    EXPECT_EQ(frames, 3601);
     EXPECT_EQ(a.lives, 1);
-    EXPECT_EQ(a.playTimer, 3600.0f);
+    // The fresh life's minute already counts on the frame it was given.
+    EXPECT_EQ(a.playTimer, 3599.0f);
     // The timer stands still while play is not running.
     EXPECT_EQ(a.step(1.0f, false), ArcadeRules::Event::None);
-    EXPECT_EQ(a.playTimer, 3600.0f);
+    EXPECT_EQ(a.playTimer, 3599.0f);
     e = ArcadeRules::Event::None;
     while (e == ArcadeRules::Event::None) e = a.step(1.0f, true);
     EXPECT_EQ(e, ArcadeRules::Event::ContinueOffered);
@@ -770,6 +775,38 @@ TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
     EXPECT_EQ(pressed->demoStartPressed, 1);
     ASSERT_TRUE(runUntil(pressed, SceneState::Left, 30));
     EXPECT_EQ(pressed->nextSceneId, SceneId::CabinetEntry);
+}
+
+// A start call that shows for a few frames.
+class SlowStartCall : public Nubi::Effect::Null {
+public:
+    void gameStart() override { framesLeft = 5; }
+    bool isGameStartDone() override { return framesLeft <= 0 || --framesLeft <= 0; }
+    int framesLeft = 0;
+};
+
+std::vector<std::string> heardLabels;
+bool hearLabel(const char* label)
+{
+    heardLabels.emplace_back(label);
+    return true;
+}
+
+TEST_F(SceneFixture, AScriptedMatchHearsItsPlayRoutineOnceAsPlayStarts)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    for (int f = 0; f < 20 && !scene->getManager(); ++f) runFrames(1);
+    ASSERT_NE(scene->getManager(), nullptr);
+    static SlowStartCall call;  // outlives the scene, which the fixture ends later
+    scene->getManager()->setEffectDispatcher(&call);
+    heardLabels.clear();
+    Nubi::scriptHookRunner = &hearLabel;
+    const bool playing = runUntil(scene, SceneState::Play, 100);
+    runFrames(3);
+    Nubi::scriptHookRunner = nullptr;
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(std::count(heardLabels.begin(), heardLabels.end(), std::string("phase_nubi_main")), 1)
+        << "the start call showed for several frames";
 }
 
 TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
