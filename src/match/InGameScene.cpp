@@ -4,6 +4,7 @@
 #include "graphic/NowloadingScreen.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadeRules.h"
+#include "match/ArcadeSystemDisplay.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSound.h"
 #include "match/NubiManager.h"
@@ -69,6 +70,7 @@ constexpr int32_t kSeTimeUp = 158;
 constexpr int32_t kSeFinish = 58;
 constexpr int32_t kSeChallenger = 76;
 constexpr int32_t kSeSkip = 72;
+constexpr int32_t kSeStart = 77;
 
 Effect::Null nullEffects;
 CutIn::Null nullCutIns;
@@ -330,9 +332,15 @@ void Base::pollDemoStart()
 {
     if (demoStartPressed) return;
     const bool refused = arcade_ ? arcade_->closingRefuses() : closingTimeRefusesNow();
-    if (!refused)
-        for (int i = 0; i < ::Input::kPlayerCount; ++i)
-            if (::Input::inputPlayerStates[i].trigger & kDemoStartKeys) demoStartPressed = 1;
+    if (refused) return;
+    for (int i = 0; i < ::Input::kPlayerCount; ++i) {
+        if (!(::Input::inputPlayerStates[i].trigger & kDemoStartKeys)) continue;
+        demoStartPressed = 1;
+        // The press is answered as on the title: the prompt's press animation and the start sound.
+        if (ArcadeSystemDisplay* display = arcadeSystemDisplay) display->pressStartPressed();
+        soundPlaySe(kSeStart);
+        return;
+    }
 }
 
 void Base::attractStep(bool playing)
@@ -344,8 +352,10 @@ void Base::attractStep(bool playing)
     }
     pollDemoStart();
     if (!demoStartPressed) return;
-    // The press-start prompt has no layout here: it counts as hidden at once, and the demo
-    // leaves on the frame of the press, during the start call as in play.
+    // The demo leaves once the prompt has played its press out (at once without the display),
+    // during the start call as in play.
+    const ArcadeSystemDisplay* display = arcadeSystemDisplay;
+    if (display && display->isPressStartShown()) return;
     exitReason = ExitReason::Return;
     setState(SceneState::Leaving);
 }

@@ -1,4 +1,6 @@
 #include "match/ArcadeRules.h"
+#include "match/ArcadeSystemDisplay.h"
+#include "platform/AssetReport.h"
 #include "match/HeadlessMatch.h"
 #include "graphic/Fade.h"
 #include "match/InGameScene.h"
@@ -775,6 +777,62 @@ TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
     EXPECT_EQ(pressed->demoStartPressed, 1);
     ASSERT_TRUE(runUntil(pressed, SceneState::Left, 30));
     EXPECT_EQ(pressed->nextSceneId, SceneId::CabinetEntry);
+}
+
+// The system display's prompt as a start press meets it: its press animation runs a few
+// frames, then it hides.
+struct PromptDisplay : ArcadeSystemDisplay {
+    bool hasCountdown() const override { return false; }
+    void startTimer(int32_t, int32_t) override {}
+    void closeTimer() override {}
+    void setTimerPaused(bool) override {}
+    bool isTimeUp() const override { return false; }
+    void showNewChallenger(int32_t) override {}
+    bool isNewChallengerShown() const override { return false; }
+    void pressStartPressed() override
+    {
+        ++presses;
+        framesShown = 6;
+    }
+    bool isPressStartShown() const override { return framesShown > 0 && framesShown-- > 0; }
+    int presses = 0;
+    mutable int framesShown = 0;
+};
+
+struct StartSounds : AssetLookupRecorder {
+    StartSounds() : previous(assetLookupRecorder) { assetLookupRecorder = this; }
+    ~StartSounds() override { assetLookupRecorder = previous; }
+    void lookup(const AssetLookup& l) override
+    {
+        if (l.kind == AssetLookupKind::Sound && l.index == 77) ++times;
+    }
+    int times = 0;
+    AssetLookupRecorder* previous;
+};
+
+TEST_F(SceneFixture, AStartPressInTheDemoSoundsAndLeavesOnceThePromptHasPlayedItsPress)
+{
+    matchSetupLocal(1, 2, 2);
+    matchSettings.sceneKind = SceneKind::AttractDemo;
+    PromptDisplay prompt;
+    arcadeSystemDisplay = &prompt;
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 40));
+    StartSounds sounds;
+    ::Input::inputPlayerStates[2].trigger = 0x0001;
+    scene->stepScene();
+    ::Input::inputPlayerStates[2].trigger = 0;
+    EXPECT_EQ(scene->demoStartPressed, 1);
+    EXPECT_EQ(prompt.presses, 1);
+    EXPECT_EQ(sounds.times, 1);
+    runFrames(3);
+    EXPECT_LT(scene->state, SceneState::Leaving) << "the prompt still plays its press";
+    const bool left = runUntil(scene, SceneState::Left, 40);
+    arcadeSystemDisplay = nullptr;
+    ASSERT_TRUE(left);
+    EXPECT_EQ(scene->nextSceneId, SceneId::CabinetEntry);
+    EXPECT_EQ(prompt.presses, 1);
+    EXPECT_EQ(sounds.times, 1);
 }
 
 // A start call that shows for a few frames.
