@@ -19,6 +19,7 @@
 #include "rules/ScriptHook.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/PresenceStatus.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
@@ -1054,6 +1055,7 @@ void Base::stateStartCallWait()
         replayPlayStart();
         // A scripted match's play routine runs once, as play starts.
         scriptHook("phase_nubi_main");
+        presenceStatus.update();
         gameStartPending = 0;
         setState(SceneState::Play);
     }
@@ -1240,6 +1242,7 @@ void Base::stateResult()
         // No result presentation shows the won set yet: the plates take it at once.
         setCounter->showWins();
     }
+    presenceStatus.update();
     fadeOutForResult();
     if (hasResultScreen() && stepResult(false)) {
         exitReason = ExitReason::Return;

@@ -14,6 +14,7 @@
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/PresenceStatus.h"
 #include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
 #include "rules/MatchServices.h"
@@ -848,6 +849,22 @@ bool hearLabel(const char* label)
 {
     heardLabels.emplace_back(label);
     return true;
+}
+
+// The player's activity line is brought up to date as play starts and at the result.
+TEST_F(SceneFixture, ThePresenceStatusIsUpdatedAsPlayStartsAndAtTheResult)
+{
+    presenceStatus = PresenceStatus{};
+    presenceStatus.setKind(3);
+    presenceStatus.sent = false;
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 100));
+    EXPECT_TRUE(presenceStatus.sent) << "updated at the start of play";
+    presenceStatus.setKind(4);
+    ASSERT_FALSE(presenceStatus.sent);
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu));
+    EXPECT_TRUE(presenceStatus.sent) << "updated at the result";
+    presenceStatus = PresenceStatus{};
 }
 
 TEST_F(SceneFixture, AScriptedMatchHearsItsPlayRoutineOnceAsPlayStarts)
