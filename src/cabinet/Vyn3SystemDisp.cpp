@@ -443,6 +443,12 @@ void Vyn3SystemDisp::showPressStart(bool show, bool animate)
 
 bool Vyn3SystemDisp::isPressStartShown() const { return player_ && layerShown(pressStart_.layer()); }
 
+void Vyn3SystemDisp::pressStartPressed()
+{
+    showPressStart(true, false);
+    showPressStart(false, true);
+}
+
 void Vyn3SystemDisp::showNewChallenger(int32_t holdFrames)
 {
     if (!player_) return;

@@ -61,7 +61,8 @@ public:
     // animation when `animate`, else hides it at once. Showing it latches the online checks
     // of the offline warning.
     void showPressStart(bool show, bool animate);
-    bool isPressStartShown() const;
+    bool isPressStartShown() const override;
+    void pressStartPressed() override;
     bool pressStartLatched() const { return pressStartLatch_; }
 
     // Play the new-challenger banner in, loop it for `holdFrames` updates and play it out.

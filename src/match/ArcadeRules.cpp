@@ -92,21 +92,12 @@ void ArcadeRules::beginPlay(int32_t startLives, Mode mode)
     playOver = false;
 }
 
-ArcadeRules::Event ArcadeRules::step(float speed, bool running)
+ArcadeRules::Event ArcadeRules::checkTimer()
 {
-    if (playOver) return Event::None;
-    if (running && playTimer > 0.0f) {
-        playTimer -= speed;
-        if (playTimer <= 0.0f) playTimer = 0.0f;
-    }
-    if (playTimer > 0.0f || timeUp) return Event::None;
-    // The single mode's time is the whole play: the scene finishes the game.
-    if (mode_ == Mode::Single) {
-        timeUp = true;
-        return Event::TimeUp;
-    }
-    if (dialogOpen) return Event::None;
+    if (playOver || playTimer > 0.0f || timeUp) return Event::None;
     timeUp = true;
+    // The single mode's time is the whole play: the scene finishes the game.
+    if (mode_ == Mode::Single) return Event::TimeUp;
     if (lives > 0) --lives;
     ++livesLostToTimer;
     if (lives > 0) {
@@ -116,10 +107,23 @@ ArcadeRules::Event ArcadeRules::step(float speed, bool running)
         if (kestoManager) kestoManager->sendHeartbeat(play.cardPlayer);
         return Event::LifeLost;
     }
+    // A question already up keeps the play as it is.
+    if (dialogOpen) return Event::LifeLost;
     matching = false;
     if (settings_.continuesAllowed && !closingRefuses() && openContinueDialog()) return Event::ContinueOffered;
     playOver = true;
     return Event::GameOver;
+}
+
+void ArcadeRules::countTimer(float speed, bool running)
+{
+    if (running && playTimer > 0.0f) play.setFlag(ArcadePlayState::kTimerRunning, true);
+    if (play.hasFlag(ArcadePlayState::kTimerRunning) && !play.hasFlag(ArcadePlayState::kTimerHeld)) {
+        playTimer -= speed;
+        if (playTimer <= 0.0f) playTimer = 0.0f;
+    }
+    play.setFlag(ArcadePlayState::kTimerRunning, false);
+    play.setFlag(ArcadePlayState::kTimerHeld, false);
 }
 
 bool ArcadeRules::openContinueDialog()

@@ -121,10 +121,20 @@ public:
     // The mode code written into the card player's record at the first game of a scene.
     uint8_t modeCode() const;
 
-    // One frame: the timer runs by `speed` while `running`. Nationwide and in-shop: on
+    // The frame's look at the play timer, before it counts. Nationwide and in-shop: on
     // expiry a life is lost and, with none left, a continue is offered or the play ends.
     // Single mode: expiry reports TimeUp once.
-    Event step(float speed, bool running);
+    Event checkTimer();
+    // The frame's count, after everything else the frame decided: the timer runs by `speed`
+    // when `running` (and the play does not hold it), never below 0.
+    void countTimer(float speed, bool running);
+    // Both in a frame's order: an expiry is seen on the frame after the timer reached 0.
+    Event step(float speed, bool running)
+    {
+        const Event e = checkTimer();
+        countTimer(speed, running);
+        return e;
+    }
 
     // Opens the continue question; false when it cannot open.
     bool openContinueDialog();

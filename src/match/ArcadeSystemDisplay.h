@@ -24,6 +24,10 @@ public:
     // Play the new-challenger banner in, hold it `holdFrames` updates and play it out.
     virtual void showNewChallenger(int32_t holdFrames) = 0;
     virtual bool isNewChallengerShown() const = 0;
+    // The press-start prompt answers a start press: it plays its press animation (coming up
+    // first when it was hidden) and then hides.
+    virtual void pressStartPressed() = 0;
+    virtual bool isPressStartShown() const = 0;
 };
 
 // The display while it exists, else null.

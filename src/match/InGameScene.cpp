@@ -4,6 +4,7 @@
 #include "graphic/NowloadingScreen.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadeRules.h"
+#include "match/ArcadeSystemDisplay.h"
 #include "match/MatchSceneFactory.h"
 #include "match/MatchSound.h"
 #include "match/NubiManager.h"
@@ -18,6 +19,7 @@
 #include "rules/ScriptHook.h"
 #include "runtime/Input.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/PresenceStatus.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
@@ -67,6 +69,9 @@ constexpr uint32_t kDemoStartKeys = 0x2009;
 constexpr int32_t kSeLifeLost = 156;
 constexpr int32_t kSeTimeUp = 158;
 constexpr int32_t kSeFinish = 58;
+constexpr int32_t kSeChallenger = 76;
+constexpr int32_t kSeSkip = 72;
+constexpr int32_t kSeStart = 77;
 
 Effect::Null nullEffects;
 CutIn::Null nullCutIns;
@@ -248,25 +253,37 @@ Menu::MenuContext Base::menuContext() const
 bool Base::waitOrSkip()
 {
     if (waitFrames != 0) --waitFrames;
+    const auto pressedOn = [](int record) {
+        return record >= 0 && record < ::Input::kPlayerCount && (::Input::inputPlayerStates[record].trigger & kSkipKeys);
+    };
     bool pressed = false;
     if (!skipGames) {
-        const int menuPlayer = ::menuInputPlayer;
-        if (menuPlayer >= 0 && menuPlayer < ::Input::kPlayerCount &&
-            (::Input::inputPlayerStates[menuPlayer].trigger & kSkipKeys))
-            pressed = true;
-        bool anyHuman = false;
-        for (int slot = 0; slot < playerCount && slot < 4 && !pressed; ++slot) {
-            const MatchEntry& e = matchSettings.entries[slot];
-            if (entryIsEmpty(e) || entryComputerNumber(e) != 0) continue;
-            anyHuman = true;
-            if (e.inputSlot < ::Input::kPlayerCount && (::Input::inputPlayerStates[e.inputSlot].trigger & kSkipKeys))
-                pressed = true;
+        pressed = pressedOn(::menuInputPlayer);
+        // The roster's results are skipped by its players as well: by the recorded local
+        // slot in a replay, else by any person's buttons (anybody's with no person in it).
+        if (!pressed && sceneKind == SceneKind::Roster) {
+            if (matchKind == MatchKind::Replay) {
+                pressed = pressedOn(localSlot);
+            } else {
+                bool anyHuman = false;
+                for (int slot = 0; slot < playerCount && slot < 4 && !pressed; ++slot) {
+                    const MatchEntry& e = matchSettings.entries[slot];
+                    if (entryIsEmpty(e) || entryComputerNumber(e) != 0) continue;
+                    anyHuman = true;
+                    pressed = pressedOn(e.inputSlot);
+                }
+                if (!anyHuman)
+                    for (int i = 0; i < ::Input::kPlayerCount && !pressed; ++i) pressed = pressedOn(i);
+            }
         }
-        if (!anyHuman)
-            for (int i = 0; i < ::Input::kPlayerCount && !pressed; ++i)
-                if (::Input::inputPlayerStates[i].trigger & kSkipKeys) pressed = true;
     }
-    return pressed || waitFrames == 0;
+    if (pressed) {
+        // The skip sounds like a decision; in play it follows the player's voices switch.
+        const bool always = matchKind == MatchKind::Replay || sceneKind == SceneKind::AttractDemo;
+        if (always || MatchSoundGate{}.isSeAllowed()) soundPlaySe(kSeSkip);
+        return true;
+    }
+    return waitFrames == 0;
 }
 
 void Base::launchMatch()
@@ -316,9 +333,15 @@ void Base::pollDemoStart()
 {
     if (demoStartPressed) return;
     const bool refused = arcade_ ? arcade_->closingRefuses() : closingTimeRefusesNow();
-    if (!refused)
-        for (int i = 0; i < ::Input::kPlayerCount; ++i)
-            if (::Input::inputPlayerStates[i].trigger & kDemoStartKeys) demoStartPressed = 1;
+    if (refused) return;
+    for (int i = 0; i < ::Input::kPlayerCount; ++i) {
+        if (!(::Input::inputPlayerStates[i].trigger & kDemoStartKeys)) continue;
+        demoStartPressed = 1;
+        // The press is answered as on the title: the prompt's press animation and the start sound.
+        if (ArcadeSystemDisplay* display = arcadeSystemDisplay) display->pressStartPressed();
+        soundPlaySe(kSeStart);
+        return;
+    }
 }
 
 void Base::attractStep(bool playing)
@@ -330,8 +353,10 @@ void Base::attractStep(bool playing)
     }
     pollDemoStart();
     if (!demoStartPressed) return;
-    // The press-start prompt has no layout here: it counts as hidden at once, and the demo
-    // leaves on the frame of the press, during the start call as in play.
+    // The demo leaves once the prompt has played its press out (at once without the display),
+    // during the start call as in play.
+    const ArcadeSystemDisplay* display = arcadeSystemDisplay;
+    if (display && display->isPressStartShown()) return;
     exitReason = ExitReason::Return;
     setState(SceneState::Leaving);
 }
@@ -612,6 +637,8 @@ void Base::arcadeStart()
     arcadePlayState.rule = arcade_->rule;
     arcadePlayState.setFlag(ArcadePlayState::kSingleMode, arcade_->singleMode());
     arcadePlayState.setFlag(ArcadePlayState::kInStoreMode, arcade_->inShop());
+    // The card player's uploads tell the server how this play was sold.
+    arcade_->play.cardPlayer.gameMode = arcade_->modeCode();
     gameStartPending = 1;
 }
 
@@ -620,7 +647,7 @@ void Base::arcadeStep()
     ArcadeRules& a = *arcade_;
     const float speed = manager->getSpeed();
     if (sceneKind == SceneKind::Endless && !playOver) {
-        switch (a.step(speed, isPlayTimeRunning())) {
+        switch (a.checkTimer()) {
         case ArcadeRules::Event::LifeLost:
             soundPlaySe(kSeLifeLost);
             break;
@@ -653,6 +680,7 @@ void Base::arcadeStep()
                     challengerExit = 1;
                 }
             } else if (a.matching && matchFound()) {
+                soundPlaySe(kSeChallenger);
                 statsMatchPause();
                 challengerNotice = 1;
                 overlays_.showChallenger();
@@ -681,6 +709,8 @@ void Base::arcadeStep()
                                              : (a.dialogOpen || challengerNotice || matchFound());
             if (drop) a.closeQuit();
         }
+        // The timer counts last, after whatever this frame stopped it for.
+        a.countTimer(speed, isPlayTimeRunning());
     }
     switch (a.creditStep()) {
     case ArcadeRules::Event::Continued:
@@ -880,7 +910,10 @@ void Base::stateBegin()
         return;
     }
     netHooks_.gameMode = gameMode;
-    if (arcade_ && sceneKind == SceneKind::Endless) overlays_.create(this, *arcade_, arcade_->singleMode());
+    // A paid play shows its lives over every match it plays: its waiting game, and the network
+    // matches it finds (whose result takes lives and may ask for a continue).
+    if (arcade_ && (sceneKind == SceneKind::Endless || matchKind == MatchKind::Network))
+        overlays_.create(this, *arcade_, arcade_->singleMode());
     if (setCounter) restoreSetCounter();
     // Three drawn games end a network match.
     if (matchKind == MatchKind::Network) manager->setDrawLimit(3);
@@ -1001,7 +1034,6 @@ void Base::stateStartCall()
 
 void Base::stateStartCallWait()
 {
-    scriptHook("phase_nubi_main");
     // Play starts when the start call has ended; until then the scene's own frame work
     // (pause, the attract demo's clock) runs on as in play.
     if (isGameStartEffectDone()) {
@@ -1020,8 +1052,11 @@ void Base::stateStartCallWait()
             exchange_->closeHandshake();
         }
         manager->start();
-        gameStartPending = 0;
         replayPlayStart();
+        // A scripted match's play routine runs once, as play starts.
+        scriptHook("phase_nubi_main");
+        presenceStatus.update();
+        gameStartPending = 0;
         setState(SceneState::Play);
     }
     // The play's frame work runs in the same frame, also while the call is still up.
@@ -1207,6 +1242,7 @@ void Base::stateResult()
         // No result presentation shows the won set yet: the plates take it at once.
         setCounter->showWins();
     }
+    presenceStatus.update();
     fadeOutForResult();
     if (hasResultScreen() && stepResult(false)) {
         exitReason = ExitReason::Return;

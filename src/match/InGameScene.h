@@ -493,6 +493,11 @@ private:
     bool restartMatchSearch();
     // The network side of a menu choice: false while the scene waits; may change the item.
     bool networkChoiceReady(int& item);
+    // The play-again wait's notice `message` in the match's window: opened once the window is
+    // free; true while it shows (at once without a window). Closed again by the second.
+    bool rematchNoticeShown(int message);
+    void closeRematchNotice();
+    int rematchNotice_ = 0;  // the notice this scene opened (0: none)
 
     NetPlay::Exchange* exchange_ = nullptr;
     NetPlay::ManagerHooks netHooks_;

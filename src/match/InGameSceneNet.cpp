@@ -1,6 +1,7 @@
 #include "match/InGameScene.h"
 
 #include "match/ArcadeRules.h"
+#include "match/MatchDialog.h"
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
@@ -38,6 +39,11 @@ bool replayPlays() { return Replay::replayPlaying(); }
 
 // The result menu's item that saves the match's replay.
 constexpr int kItemSaveReplay = 20;
+// The notices of the play-again wait in the match's message window.
+constexpr int kNoticeWaitingForPeer = 20;   // shown with the busy icon
+constexpr int kNoticeOpponentLeft = 21;
+constexpr int kNoticeRematchRefused = 22;
+constexpr int kNoticeOpponentComing = 23;
 
 bool isHumanSlot(int slot)
 {
@@ -389,6 +395,30 @@ bool Base::restartMatchSearch()
     return true;
 }
 
+bool Base::rematchNoticeShown(int message)
+{
+    ReplayDlg::MatchDialog* window = ReplayDlg::matchDialog;
+    // Without a window the notice counts as shown at once.
+    if (!window) return true;
+    if (rematchNotice_ != message) {
+        // Another notice of the wait goes first; a message that is not ours is waited out.
+        if (rematchNotice_ != 0 && window->isOpen()) window->close();
+        rematchNotice_ = 0;
+        if (window->isOpen()) return false;
+        window->open(message, ReplayDlg::MatchDialog::kButtonsNone, nullptr, 0);
+        rematchNotice_ = message;
+        return false;
+    }
+    return window->isOpen() && !window->isOpening();
+}
+
+void Base::closeRematchNotice()
+{
+    ReplayDlg::MatchDialog* window = ReplayDlg::matchDialog;
+    if (rematchNotice_ != 0 && window && window->isOpen()) window->close();
+    rematchNotice_ = 0;
+}
+
 bool Base::networkChoiceReady(int& item)
 {
     NetworkManager* net = networkManager;
@@ -423,6 +453,10 @@ bool Base::networkChoiceReady(int& item)
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {
+            // What the window asked or told of this match gives way to the wait's notice.
+            if (ReplayDlg::MatchDialog* window = ReplayDlg::matchDialog)
+                if (window->isOpen()) window->close();
+            rematchNotice_ = 0;
             rematchWaitFrames = kRematchMessageFrames;
             rematchWaiting = 1;
             if (!allowed && net && net->phase != NetworkManager::kPhaseIdle) net->cancelMatching();
@@ -439,11 +473,14 @@ bool Base::networkChoiceReady(int& item)
     if (item != kItemSaveReplay && net->connectionKind == NetworkManager::kConnectionInternet) {
         if (item == 1) {
             if (!rematchWaiting && !opponentWaiting) {
+                if (!networkMatchReported(m)) closeRematchNotice();
                 if (m->connectedPeerCount() != m->expectedPeerCount()) {
+                    rematchNoticeShown(kNoticeWaitingForPeer);
                     // An opponent that never comes back ends the match.
                     if (++rematchRetryFrames == kRematchGiveUpFrames) net->abortMatch();
                     return false;
                 }
+                closeRematchNotice();
                 opponentWaitFrames = kRematchMessageFrames;
                 opponentWaiting = 1;
             }
@@ -456,13 +493,17 @@ bool Base::networkChoiceReady(int& item)
                     rematchWaiting = 1;
                 }
             }
-            // The messages have no dialog here: they count down as if shown at once.
+            // Each notice counts its frames while it shows, and closes at the end of them.
             if (rematchWaiting) {
+                if (!rematchNoticeShown(allowed ? kNoticeOpponentLeft : kNoticeRematchRefused)) return false;
                 if (--rematchWaitFrames > 0) return false;
+                closeRematchNotice();
                 rematchWaiting = 0;
             }
             if (opponentWaiting) {
+                if (!rematchNoticeShown(kNoticeOpponentComing)) return false;
                 if (--opponentWaitFrames > 0) return false;
+                closeRematchNotice();
                 opponentWaiting = 0;
             }
         } else {

@@ -29,6 +29,8 @@ public:
     virtual void close() = 0;
     // Whether it is still coming up (its window not yet shown in full).
     virtual bool isOpening() const = 0;
+    // Whether a message is up (coming up, shown or waiting for its answer).
+    virtual bool isOpen() const = 0;
     // The chosen button once the window has closed, else -1.
     virtual int32_t chosenButton() const = 0;
     // The window goes (its task is killed).

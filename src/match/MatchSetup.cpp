@@ -266,7 +266,12 @@ void matchSetupCopyProfile()
     const PlayerSaveNet& net = playerTable.entries[0].net;
     MatchEntry& e = matchSettings.entries[0];
     e.rating = net.rating;
+    // The player's own places in the two ranking groups, as the ranking screens keep them.
+    e.rankingValueA = net.rankingCaches[0].ownValue;
+    e.rankingValueB = net.rankingCaches[1].ownValue;
+    e.ratedMatches = net.ratedMatches;
     e.league = net.league;
+    e.homeRegion = net.hometownPrefecture != 0 ? net.hometownPrefecture : net.hometownRegion;
 }
 
 void rosterSetDefaultCharacters()

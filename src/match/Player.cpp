@@ -1,4 +1,6 @@
 #include "match/Player.h"
+
+#include "rules/ColorBuf.h"
 #include "rules/ScriptHook.h"
 
 #include "match/NubiManager.h"
@@ -77,7 +79,6 @@ bool NubiPlayerBase::internetConnected()
 
 void NubiPlayerBase::setupForMatch()
 {
-    scriptHook("phase_player_init");
     GameMode::Base* mode = GameMode::currentMode();
     if (mode) {
         if (const uint16_t* table = mode->chainPowerTable(*this))
@@ -85,7 +86,15 @@ void NubiPlayerBase::setupForMatch()
         if (auto* queue = dynamic_cast<Next::Base*>(nextQueue))
             if (const uint32_t* shapes = mode->pieceShapeTable(*this)) queue->setShapeList(shapes);
     }
-    if (nextQueue) nextQueue->reset();
+    // A scripted match may change the pieces once the rule's own are in place.
+    scriptHook("phase_player_init");
+    if (nextQueue) {
+        // Every game opens with pieces of the fewest colours, whatever the player's handicap.
+        const int count = nextQueue->getColourCount();
+        if (const ColorBuf::Base* buffer = nextQueue->colourBuffer()) nextQueue->setColourCount(buffer->getBaseCount());
+        nextQueue->reset();
+        nextQueue->setColourCount(count);
+    }
 }
 
 void NubiPlayerBase::start()

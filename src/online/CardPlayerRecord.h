@@ -43,7 +43,8 @@ struct CardPlayerRecord {
     uint32_t classicSaWins = 0;
     uint32_t blazeSaScore = 0;
     uint32_t blazeSaWins = 0;
-    uint8_t gameMode = 0;              // 1 once the service accepted the start of this play
+    uint8_t gameMode = 0;              // 1 once the service accepted the start of this play; the
+                                       // match then writes the play's mode code (2 to 7)
     int64_t lastBonusTime = 0;         // seconds since 1970 of the last card bonus
     int64_t lastPlayTime = 0;          // seconds since 1970 when the current play started
     uint32_t credits = 1;              // credits spent on the play: 1, plus one per continue

@@ -74,7 +74,7 @@ public:
     // notice. Ignored unless the window waits for input.
     void answer(int chosen);
     // Whether the window is open (opening, shown, or waiting for input).
-    bool isOpen() const;
+    bool isOpen() const override;
     // Whether it is still coming up (its window not yet shown in full).
     bool isOpening() const override { return state == kStateOpening || state == kStateOpenAnim; }
     int32_t chosenButton() const override { return closed ? cursor : -1; }

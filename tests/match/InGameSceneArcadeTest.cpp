@@ -3,6 +3,7 @@
 #include "runtime/SceneId.h"
 #include "support/VynFolderFixture.h"
 
+#include "match/ArcadeOverlays.h"
 #include "match/ArcadeRules.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
@@ -18,6 +19,8 @@
 #include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace in_game_scene_arcade_test {
@@ -179,7 +182,7 @@ TEST_F(ArcadeOnPlatform, TwoLivesRunOutOneByOneBeforeTheQuestion)
     ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
     rules.playTimer = 20.0f;
     ASSERT_TRUE(runUntil([&] { return rules.lives == 1; }, 100));
-    EXPECT_EQ(rules.playTimer, 3600.0f) << "a fresh life's time";
+    EXPECT_EQ(rules.playTimer, 3599.0f) << "a fresh life's time, counted from the frame it was given";
     EXPECT_FALSE(rules.dialogOpen);
     EXPECT_EQ(rules.livesLostToTimer, 1);
 }
@@ -323,10 +326,61 @@ TEST_F(ArcadeOnPlatform, AnUnansweredQuestionRunsOutAndEndsThePlay)
 
 class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
 
+// What a scene asks of the cabinet's overlays: whether it made them, the result lives it
+// showed, and the frames it stepped them with the continue question open.
+class RecordingOverlays final : public ArcadeOverlays {
+public:
+    struct Log {
+        int creates = 0;
+        std::vector<std::pair<int32_t, int32_t>> resultLives;
+        int continueFrames = 0;
+    };
+    static Log log;
+    static std::unique_ptr<ArcadeOverlays> make() { return std::make_unique<RecordingOverlays>(); }
+
+    void create(Base*, ArcadeRules& rules, bool) override
+    {
+        rules_ = &rules;
+        rules.clock = nullptr;
+        ++log.creates;
+    }
+    void release() override { rules_ = nullptr; }
+    ArcadeRules::Event quitStep(bool playTimeRunning, bool, float) override
+    {
+        return rules_ ? rules_->quitStep(playTimeRunning, false) : ArcadeRules::Event::None;
+    }
+    void continueStep() override
+    {
+        if (rules_ && rules_->dialogOpen) ++log.continueFrames;
+    }
+    void showResultLives(int32_t from, int32_t to, bool) override { log.resultLives.emplace_back(from, to); }
+    void closeResultLives() override {}
+    void continueLives(int32_t) override {}
+    void closeLives() override {}
+    void showScore(uint32_t) override {}
+    void showNewRecord() override {}
+    void showChallenger() override {}
+    bool challengerShown() const override { return false; }
+    void restart(int32_t) override {}
+    void setPaused(bool) override {}
+    bool isTimeUp() const override { return false; }
+    void close() override {}
+
+private:
+    ArcadeRules* rules_ = nullptr;
+};
+RecordingOverlays::Log RecordingOverlays::log;
+
 // A network match of the arcade play: the set's result counts toward the win streak and the
-// lives, and the result menu is the network one while lives remain.
+// lives, and the result menu is the network one while lives remain. The play's overlays are
+// over it: the lives its result takes, and the continue question when none are left.
 TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
 {
+    RecordingOverlays::log = {};
+    setArcadeOverlaysMaker(&RecordingOverlays::make);
+    struct Uninstall {
+        ~Uninstall() { setArcadeOverlaysMaker(nullptr); }
+    } uninstall;
     const int localSlot = GetParam();  // slot 0 plays and wins; slot 1 loses
     beginPaidPlay();
     settings.matchCountLimit = 2;
@@ -358,6 +412,13 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     EXPECT_EQ(scene->menu.kind, 42);
     EXPECT_TRUE(scene->menu.open);
     EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(RecordingOverlays::log.creates, 1) << "the network match shows the play's lives";
+    if (localSlot == 1) {
+        ASSERT_EQ(RecordingOverlays::log.resultLives.size(), 1u);
+        EXPECT_EQ(RecordingOverlays::log.resultLives[0], std::make_pair(2, 1));
+    } else {
+        EXPECT_TRUE(RecordingOverlays::log.resultLives.empty());
+    }
     // Play again: the next set; its result reaches the limit or takes the last life.
     scene->menu.chosen = 1;
     ASSERT_TRUE(runUntilState(SceneState::Play, 50));
@@ -372,6 +433,8 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
         // No life left: the continue question instead of the menu; no ends at the game over.
         EXPECT_TRUE(rules.dialogOpen);
         EXPECT_EQ(rules.dialogKind, 0);
+        oneFrame();
+        EXPECT_GT(RecordingOverlays::log.continueFrames, 0) << "the question is on screen";
         scene->answerContinue(false);
         ASSERT_TRUE(runUntilScene(SceneId::GameOver, 20));
     }
@@ -493,6 +556,8 @@ TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
     EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
     EXPECT_EQ(arcadePlayState.rule, rules.rule);
+    // The card player's record tells the server the play's mode: single, 6 classic, 7 Blaze.
+    EXPECT_EQ(arcadePlayState.cardPlayer.gameMode, rules.rule == 1 ? 6 : 7);
     EXPECT_FALSE(inGameScene->menu.allowed) << "a paid play is not paused";
     const int sets = inGameScene->setsStarted;
     // The game ends as decided (the endless game's own end is the rules engine's).
@@ -574,15 +639,18 @@ TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     EXPECT_EQ(inGameScene->messageExchange(), nullptr) << "no exchange before an opponent is connected";
     ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
+    EXPECT_EQ(arcadePlayState.cardPlayer.gameMode, rules.rule == 1 ? 2 : 3) << "nationwide";
     // The search starts with the waiting game and again once its game has started.
     ASSERT_FALSE(link.searches.empty());
     EXPECT_EQ(link.searches[0], matchSettings.rule == 1 ? 1 : 2);
     runUntil([] { return false; }, 30);
     const float timer = rules.playTimer;
     EXPECT_LT(timer, 3600.0f) << "the waiting game counts the play's time";
+    SoundCount challengerCall(76);
     link.found = true;
     runUntil([] { return false; }, 1);
     EXPECT_EQ(inGameScene->challengerNotice, 1);
+    EXPECT_EQ(challengerCall.times, 1) << "the new challenger is announced with its sound";
     ASSERT_TRUE(runUntilScene(SceneId::NetVsTransit, 30));
     EXPECT_FALSE(rules.playOver);
     EXPECT_EQ(rules.lives, 3);

@@ -3,6 +3,7 @@
 // process joined by a socket pair.
 
 #include "match/ArcadeRules.h"
+#include "match/MatchDialog.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameScene.h"
 #include "match/Input.h"
@@ -1229,6 +1230,92 @@ TEST_F(NetMenuFixture, AnOpponentThatNeverComesBackEndsTheMatchOnce)
     EXPECT_EQ(scene->state, SceneState::Menu);
     step(scene, 50);
     EXPECT_EQ(network_.abortCalls, 1u);
+    resetTasks();
+    network_.matching = &matching_;
+}
+
+// The match's message window as the wait's notices meet it: each notice comes up over a few
+// frames and stays until it is closed.
+struct NoticeWindow : ReplayDlg::MatchDialog {
+    std::vector<int> opened;
+    int closes = 0;
+    bool up = false;
+    mutable int comingUp = 0;
+    void open(int message, int buttons, const char16_t*, int) override
+    {
+        opened.push_back(message);
+        EXPECT_EQ(buttons, kButtonsNone) << "a notice has no buttons";
+        up = true;
+        comingUp = 5;
+    }
+    void close() override
+    {
+        if (!up) return;
+        up = false;
+        ++closes;
+    }
+    bool isOpening() const override { return up && comingUp > 0 && comingUp-- > 0; }
+    bool isOpen() const override { return up; }
+    int32_t chosenButton() const override { return -1; }
+    void dismiss() override {}
+};
+
+TEST_F(NetMenuFixture, ThePlayAgainWaitShowsItsNoticeForItsFramesAndClosesIt)
+{
+    MissingPeerMatching missing;
+    HalfPresentMatching half;
+    VynArcadePlatform platform;
+    ArcadeSettings settings;
+    KestoManager online;
+    online.settings.rateDiffRematch = 300;
+    struct Row {
+        const char* what;
+        BaseMatching* matching;
+        uint16_t rating;  // the paid play's rating value (0: no paid play)
+        std::vector<int> notices;
+        int reason;
+    };
+    const Row rows[] = {
+        {"the opponent comes back", &matching_, 0, {23}, 8},
+        {"the opponent left", &half, 0, {21}, 9},
+        {"above the rematch limit", &matching_, 301, {22}, 9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        kestoManager = &online;
+        network_.matching = row.matching;
+        matching_.running = true;
+        NoticeWindow window;
+        ReplayDlg::matchDialog = &window;
+        ArcadeRules rules(platform, settings);
+        rules.beginPlay(3);
+        rules.rematchRating = row.rating;
+        auto* scene = sceneAtItsResultMenu();
+        if (row.rating != 0) scene->setArcade(&rules);
+        scene->menu.chosen = 1;
+        const int frames = framesUntilLeft(scene, 400);
+        EXPECT_GT(frames, 120 + 5) << "120 frames counted while the notice showed, after it came up";
+        EXPECT_LT(frames, 120 + 5 + 5);
+        EXPECT_EQ(window.opened, row.notices);
+        EXPECT_EQ(window.closes, 1);
+        EXPECT_FALSE(window.up);
+        EXPECT_EQ(scene->exitReason, row.reason);
+        scene->setArcade(nullptr);
+        ReplayDlg::matchDialog = nullptr;
+        resetTasks();
+    }
+    // Waiting for the opponent's cabinet to connect again: the busy notice, left up.
+    network_.matching = &missing;
+    kestoManager = nullptr;
+    NoticeWindow window;
+    ReplayDlg::matchDialog = &window;
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    step(scene, 60);
+    EXPECT_EQ(window.opened, std::vector<int>{20});
+    EXPECT_TRUE(window.up);
+    ReplayDlg::matchDialog = nullptr;
     resetTasks();
     network_.matching = &matching_;
 }

@@ -1,4 +1,6 @@
 #include "match/ArcadeRules.h"
+#include "match/ArcadeSystemDisplay.h"
+#include "platform/AssetReport.h"
 #include "match/HeadlessMatch.h"
 #include "graphic/Fade.h"
 #include "match/InGameScene.h"
@@ -12,12 +14,16 @@
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
+#include "runtime/PresenceStatus.h"
 #include "runtime/Stats.h"
 #include "runtime/TaskBase.h"
+#include "rules/MatchServices.h"
+#include "rules/ScriptHook.h"
 #include "support/ScopedNetworkManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,12 +263,14 @@ TEST(ArcadePlay, TimerExpiryWithOneLifeOffersContinueAndNoEndsThePlay)
     int frames = 0;
     while (e == ArcadeRules::Event::None && frames < 10000) e = a.step(1.0f, true), ++frames;
     EXPECT_EQ(e, ArcadeRules::Event::LifeLost);
-    EXPECT_EQ(frames, 3600);
+    // A minute's 3600 frames counted; the frame after sees the timer at 0.
+    EXPECT_EQ(frames, 3601);
     EXPECT_EQ(a.lives, 1);
-    EXPECT_EQ(a.playTimer, 3600.0f);
+    // The fresh life's minute already counts on the frame it was given.
+    EXPECT_EQ(a.playTimer, 3599.0f);
     // The timer stands still while play is not running.
     EXPECT_EQ(a.step(1.0f, false), ArcadeRules::Event::None);
-    EXPECT_EQ(a.playTimer, 3600.0f);
+    EXPECT_EQ(a.playTimer, 3599.0f);
     e = ArcadeRules::Event::None;
     while (e == ArcadeRules::Event::None) e = a.step(1.0f, true);
     EXPECT_EQ(e, ArcadeRules::Event::ContinueOffered);
@@ -770,6 +778,110 @@ TEST_F(SceneFixture, AttractDemoEndsAtItsFrameLimitOrOnStart)
     EXPECT_EQ(pressed->demoStartPressed, 1);
     ASSERT_TRUE(runUntil(pressed, SceneState::Left, 30));
     EXPECT_EQ(pressed->nextSceneId, SceneId::CabinetEntry);
+}
+
+// The system display's prompt as a start press meets it: its press animation runs a few
+// frames, then it hides.
+struct PromptDisplay : ArcadeSystemDisplay {
+    bool hasCountdown() const override { return false; }
+    void startTimer(int32_t, int32_t) override {}
+    void closeTimer() override {}
+    void setTimerPaused(bool) override {}
+    bool isTimeUp() const override { return false; }
+    void showNewChallenger(int32_t) override {}
+    bool isNewChallengerShown() const override { return false; }
+    void pressStartPressed() override
+    {
+        ++presses;
+        framesShown = 6;
+    }
+    bool isPressStartShown() const override { return framesShown > 0 && framesShown-- > 0; }
+    int presses = 0;
+    mutable int framesShown = 0;
+};
+
+struct StartSounds : AssetLookupRecorder {
+    StartSounds() : previous(assetLookupRecorder) { assetLookupRecorder = this; }
+    ~StartSounds() override { assetLookupRecorder = previous; }
+    void lookup(const AssetLookup& l) override
+    {
+        if (l.kind == AssetLookupKind::Sound && l.index == 77) ++times;
+    }
+    int times = 0;
+    AssetLookupRecorder* previous;
+};
+
+TEST_F(SceneFixture, AStartPressInTheDemoSoundsAndLeavesOnceThePromptHasPlayedItsPress)
+{
+    matchSetupLocal(1, 2, 2);
+    matchSettings.sceneKind = SceneKind::AttractDemo;
+    PromptDisplay prompt;
+    arcadeSystemDisplay = &prompt;
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 40));
+    StartSounds sounds;
+    ::Input::inputPlayerStates[2].trigger = 0x0001;
+    scene->stepScene();
+    ::Input::inputPlayerStates[2].trigger = 0;
+    EXPECT_EQ(scene->demoStartPressed, 1);
+    EXPECT_EQ(prompt.presses, 1);
+    EXPECT_EQ(sounds.times, 1);
+    runFrames(3);
+    EXPECT_LT(scene->state, SceneState::Leaving) << "the prompt still plays its press";
+    const bool left = runUntil(scene, SceneState::Left, 40);
+    arcadeSystemDisplay = nullptr;
+    ASSERT_TRUE(left);
+    EXPECT_EQ(scene->nextSceneId, SceneId::CabinetEntry);
+    EXPECT_EQ(prompt.presses, 1);
+    EXPECT_EQ(sounds.times, 1);
+}
+
+// A start call that shows for a few frames.
+class SlowStartCall : public Nubi::Effect::Null {
+public:
+    void gameStart() override { framesLeft = 5; }
+    bool isGameStartDone() override { return framesLeft <= 0 || --framesLeft <= 0; }
+    int framesLeft = 0;
+};
+
+std::vector<std::string> heardLabels;
+bool hearLabel(const char* label)
+{
+    heardLabels.emplace_back(label);
+    return true;
+}
+
+// The player's activity line is brought up to date as play starts and at the result.
+TEST_F(SceneFixture, ThePresenceStatusIsUpdatedAsPlayStartsAndAtTheResult)
+{
+    presenceStatus = PresenceStatus{};
+    presenceStatus.setKind(3);
+    presenceStatus.sent = false;
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 100));
+    EXPECT_TRUE(presenceStatus.sent) << "updated at the start of play";
+    presenceStatus.setKind(4);
+    ASSERT_FALSE(presenceStatus.sent);
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu));
+    EXPECT_TRUE(presenceStatus.sent) << "updated at the result";
+    presenceStatus = PresenceStatus{};
+}
+
+TEST_F(SceneFixture, AScriptedMatchHearsItsPlayRoutineOnceAsPlayStarts)
+{
+    auto* scene = new HeadlessScene(nullptr);
+    for (int f = 0; f < 20 && !scene->getManager(); ++f) runFrames(1);
+    ASSERT_NE(scene->getManager(), nullptr);
+    static SlowStartCall call;  // outlives the scene, which the fixture ends later
+    scene->getManager()->setEffectDispatcher(&call);
+    heardLabels.clear();
+    Nubi::scriptHookRunner = &hearLabel;
+    const bool playing = runUntil(scene, SceneState::Play, 100);
+    runFrames(3);
+    Nubi::scriptHookRunner = nullptr;
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(std::count(heardLabels.begin(), heardLabels.end(), std::string("phase_nubi_main")), 1)
+        << "the start call showed for several frames";
 }
 
 TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)

@@ -66,6 +66,35 @@ TEST_F(MatchSetupTest, SoloMakesSlotZeroTheHumanWithTheFavouriteAndTheRestComput
         EXPECT_EQ((matchSettings.entries[i].comFlags & kComStrengthMask) >> kComStrengthShift, classes[i]) << i;
 }
 
+// The local player's entry carries its network values: the replay library classes a match by
+// them, and the result screens show them.
+TEST_F(MatchSetupTest, TheLocalEntryTakesTheNetworkValuesOfThePlayersData)
+{
+    struct Case {
+        uint8_t prefecture;
+        uint8_t region;
+        uint8_t homeRegion;
+    };
+    for (const Case c : {Case{13, 60, 13}, Case{0, 60, 60}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(int(c.prefecture));
+        PlayerSaveNet& net = playerTable.entries[0].net;
+        net.rankingCaches[0].ownValue = 41;
+        net.rankingCaches[1].ownValue = 77;
+        net.ratedMatches = 123;
+        net.hometownPrefecture = c.prefecture;
+        net.hometownRegion = c.region;
+        matchSetupLocal(1, 2, 1);
+        const MatchEntry& e = matchSettings.entries[0];
+        EXPECT_EQ(e.rating, 2345);
+        EXPECT_EQ(e.league, 7);
+        EXPECT_EQ(e.rankingValueA, 41u);
+        EXPECT_EQ(e.rankingValueB, 77u);
+        EXPECT_EQ(e.ratedMatches, 123);
+        EXPECT_EQ(e.homeRegion, c.homeRegion);
+        EXPECT_EQ(matchSettings.entries[1].rankingValueA, 0u) << "only entry 0 is the local player's";
+    }
+}
+
 TEST_F(MatchSetupTest, CountsOutsideTheFourEntriesAreClamped)
 {
     matchSetupSolo(0, 9);

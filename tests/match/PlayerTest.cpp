@@ -47,6 +47,32 @@ TEST_F(Player, TeamlessPlayersKeepTheirSlotAndTeamsCountFromFour)
     EXPECT_NE(last->teamBit() & ~0xFFFFu, 0u);
 }
 
+// A queue that notes the colour count its pieces are made with at a reset.
+class CountNotingQueue : public Nubi::Next::Normal {
+public:
+    using Normal::Normal;
+    void reset() override
+    {
+        countAtReset = getColourCount();
+        Normal::reset();
+    }
+    int countAtReset = -1;
+};
+
+TEST_F(Player, TheFirstTwoPiecesOfAGameAreMadeWithTheBaseColourCount)
+{
+    NubiPlayer* p = addPlayer(0);
+    auto* queue = new CountNotingQueue(p, p);
+    p->setNextQueue(queue);
+    ASSERT_NE(queue->colourBuffer(), nullptr);
+    queue->setColourCount(5);  // a handicap row's five colours
+    manager->resetColourBuffers();
+    p->setupForMatch();
+    EXPECT_EQ(queue->countAtReset, queue->colourBuffer()->getBaseCount());
+    EXPECT_EQ(queue->countAtReset, 3);
+    EXPECT_EQ(queue->getColourCount(), 5) << "the player's own count again for the pieces that follow";
+}
+
 TEST_F(Player, RandomFollowsTheMatchGenerator)
 {
     NubiPlayer* p = addPlayer(0);

@@ -611,9 +611,10 @@ TEST_F(CabinetRoad, CabinetRoadOfflineWarningKeepsClearOfTheDemoFields)
     EXPECT_EQ(rules, (std::vector<int32_t>{1, 0})) << "a classic demo, then a Blaze demo";
 }
 
-// Start pressed while the demo match's start call (its READY and GO) is still up: the demo
-// ends at once for the cabinet entry, as a press in play does, without first waiting for
-// play to begin.
+// Start pressed while the demo match's start call (its READY and GO) is still up: the press
+// is answered by the prompt's press animation and the start sound, and once the prompt has
+// gone the demo ends for the cabinet entry, as a press in play does, without first waiting
+// for play to begin.
 TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
 {
     if (!deviceOpen_) return;
@@ -633,17 +634,21 @@ TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
     VynTest::press(kVynInputButton1);
     ASSERT_TRUE(turn());
     VynTest::release(kVynInputButton1);
-    bool played = false;  // the demo reached play after the press
+    ASSERT_TRUE(inGameScene());
+    EXPECT_EQ(inGameScene()->demoStartPressed, 1) << "the press is taken during the start call";
+    ASSERT_TRUE(vyn3SystemDisp);
+    EXPECT_TRUE(vyn3SystemDisp->isPressStartShown()) << "the prompt answers the press";
     int frames = 1;
-    for (; frames < 200 && currentSceneId != SceneId::CabinetEntry; ++frames) {
-        if (demoIn(Nubi::Main::SceneState::Play)) played = true;
+    int promptGone = -1;  // the frame the prompt's press animation had ended
+    for (; frames < 400 && currentSceneId != SceneId::CabinetEntry; ++frames) {
+        if (promptGone < 0 && !vyn3SystemDisp->isPressStartShown()) promptGone = frames;
         ASSERT_TRUE(turn());
     }
     EXPECT_EQ(currentSceneId, SceneId::CabinetEntry);
-    EXPECT_FALSE(played) << "the demo waited for play before it took the press";
-    // The match leaves in three frames (stop, leave, change) besides its 8-frame fade out, and
-    // the switch takes three more.
-    EXPECT_LE(frames, 16) << "frames from the press to the cabinet entry";
+    ASSERT_GT(promptGone, 0);
+    // Once the prompt has gone the match leaves in three frames (stop, leave, change) besides
+    // its 8-frame fade out, and the switch takes three more.
+    EXPECT_LE(frames - promptGone, 16) << "frames from the prompt's end to the cabinet entry";
 }
 
 // After each tournament match the match's menu window lists its items 18 (on to the bracket)
