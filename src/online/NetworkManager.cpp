@@ -206,7 +206,10 @@ void NetworkManager::abortMatch()
     if (!results) return;
     int32_t code = kCodeAborted;
     const int localSlot = matchSettings.localSlot & 3;
-    PlayerTableEntry* local = playerTableFindBySlot(localSlot);
+    // The player whose data the matching books: the cabinet's own player, whichever seat of
+    // the match it holds (on the link's guest the match seat is 1, while the player is still
+    // this cabinet's first).
+    PlayerTableEntry* local = localPlayerEntry();
     const bool ratedOpen = matching && local && (local->net.onlineFlags & kRatedMatchOpen) != 0 &&
                            matching->matchKind() == 0 && dataStore;
     if (ratedOpen && matchSetDecided()) {

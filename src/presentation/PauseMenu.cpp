@@ -195,11 +195,12 @@ bool PauseMenu::hasTimeLimit() const
 int PauseMenu::labelPattern(int item) const
 {
     // After a match, the first item of a mode-2 list plays the match again from its start
-    // (a rematch, also against the same players over the internet): it shows the play-again
-    // label, never the picture of an item that leaves the scene.
+    // (a rematch, also against the same players over the internet): it shows the label of
+    // item 8, which starts the match over too, never the picture of an item that leaves the
+    // scene, nor item 12's, which goes on where a replay stopped.
     if (item == 1 && isNetworkKind()) {
         const Menu::MenuKind* k = Menu::menuKind(kind);
-        if (k && k->mode == 2) item = 12;
+        if (k && k->mode == 2) item = 8;
     }
     return item >= 0 && item <= 20 ? kLabelPattern[item] : -1;
 }

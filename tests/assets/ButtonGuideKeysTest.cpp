@@ -142,6 +142,24 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
     }
 }
 
+// A caption names only what its screen does: the broadcast station takes no profile button
+// (its button of the pad's Y is ignored), so its caption offers no profile on any key.
+TEST(ButtonGuideKeys, TheBroadcastStationsCaptionOffersNoProfile)
+{
+    picojson::value layout;
+    const std::string error = picojson::parse(layout, sourceText("common/button.narc/00-button.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<SheetText> texts = sheetTexts(sourceText("common/button.narc/01-button.texpack/button_captions.dds.svg"));
+    double top = 0.0, bottom = 0.0;
+    ASSERT_TRUE(captionBand(layout, "submission_profile_return_decision", &top, &bottom));
+    for (const SheetText& t : texts) {
+        if (!t.mark && t.y >= top && t.y <= bottom) {
+            EXPECT_NE(t.words, "Profile") << "the station's caption offers Profile";
+        }
+    }
+    EXPECT_EQ(keyOf(texts, top, bottom, "Post"), "RB");
+}
+
 // The keyboard's sheet names the keys of the cabinet's buttons as the keyboard has them by
 // default (button 1 Z and Return, button 2 X, button 3 A, button 4 S, button 5 D), where the
 // pad's sheet has the pad's buttons (A, B, X, Y, S for start and RB): the pad's X (button 3)

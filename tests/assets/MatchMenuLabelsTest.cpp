@@ -39,4 +39,33 @@ TEST(MatchMenuLabels, TheItemThatLeavesForCharacterSelectSaysSo)
     EXPECT_EQ(found, 1) << "one item leaves for character select";
 }
 
+// The replay's pause list goes on watching, watches from the start or leaves: the item that
+// goes on says so, and neither it nor the one that starts over reads like the other.
+TEST(MatchMenuLabels, TheReplayPauseItemThatGoesOnWatchingSaysSo)
+{
+    const std::string folder =
+        assetSourceFolder(__FILE__) + "vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/";
+    const std::vector<std::string> labels = pictureTexts(folder + "menu_labels.dds.svg");
+    ASSERT_EQ(labels.size(), 18u);
+    constexpr int kReplayPauseKind = 35;
+    const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(kReplayPauseKind);
+    ASSERT_NE(kind, nullptr);
+    int resumes = 0, restarts = 0;
+    for (int i = 0; i < kind->count; ++i) {
+        const int item = kind->items[i];
+        const std::string& label = labels[static_cast<size_t>(kLabelPattern[item])];
+        const Nubi::Menu::Choice c = Nubi::Menu::chooseItem(item, Nubi::Menu::ChoiceContext{});
+        if (c.step == Nubi::Menu::Step::Resume) {
+            ++resumes;
+            for (const char* word : {"AGAIN", "START", "RETRY"})
+                EXPECT_EQ(label.find(word), std::string::npos) << "item " << item << " goes on but reads " << label;
+        } else if (c.step == Nubi::Menu::Step::RestartHere) {
+            ++restarts;
+            EXPECT_NE(label.find("START"), std::string::npos) << "item " << item << " starts over but reads " << label;
+        }
+    }
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(restarts, 1);
+}
+
 } // namespace match_menu_labels_test

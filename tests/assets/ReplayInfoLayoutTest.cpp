@@ -1,14 +1,17 @@
 // The replay library's information panel as its layout draws it: the thumbnail shows the
 // players' character pictures, image by image as the panel picks them; the player tags and
 // winner badges stand clear of every name line, of the thumbnail and of the user plate; the
-// help bar keeps its three hints apart.
+// help bar keeps its three hints apart. The hint over a playing replay names its button for
+// the keyboard and for a pad.
 
 #include "LayoutSource.h"
+#include "support/PictureTexts.h"
 #include "formats/NarcWriter.h"
 
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -129,6 +132,18 @@ TEST(ReplayInfoLayout, HelpBarKeepsItsHintsApart)
         }
         at = found + std::string(hints[i]).size();
     }
+}
+
+// The hint over a playing replay names the button that turns the players' information on
+// and off, the cabinet's button 4, as both the keyboard (S) and a pad (Y) have it: a replay
+// is watched with either, and the hint stays the same picture for both.
+TEST(ReplayInfoLayout, TheInfoHintNamesTheKeyboardsKeyAndThePadsButton)
+{
+    const std::vector<std::string> texts = pictureTexts(assetSourceFolder(__FILE__) + "nubi/nubi2P/nubi2P.narc/45-replay_hint_info.svg");
+    const auto has = [&](const std::string& word) { return std::find(texts.begin(), texts.end(), word) != texts.end(); };
+    EXPECT_TRUE(has("S")) << "the keyboard's key";
+    EXPECT_TRUE(has("Y")) << "the pad's button";
+    EXPECT_TRUE(has("Player info on / off"));
 }
 
 } // namespace replay_info_layout_test

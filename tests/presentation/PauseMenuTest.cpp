@@ -125,12 +125,14 @@ TEST_F(PauseMenuFixture, LabelsByItemAndTheReplayItemThatCannotBeSaved)
     const int labels[][2] = {{1, 0}, {2, 2}, {3, 3}, {4, 5}, {7, 4}, {8, 1}, {9, 6}, {16, 14}, {17, 15}, {19, 17}, {20, -1}};
     for (const auto& l : labels) EXPECT_EQ(menu->labelPattern(l[0]), l[1]) << "item " << l[0];
     // After a local match (kind 28, mode 2) the first item plays the match again: it reads
-    // "PLAY AGAIN" (picture 9), as item 12 does, and not "MAIN MENU" (picture 5, item 4's,
-    // which leaves the scene).
+    // "RETRY" (picture 1), as item 8 does, which starts over too; not "MAIN MENU" (picture 5,
+    // item 4's, which leaves the scene), nor item 12's picture, which goes on watching a
+    // replay where it stopped.
     menu->close();
     menu->open(0, 28, 0);
-    EXPECT_EQ(menu->labelPattern(1), menu->labelPattern(12));
-    EXPECT_EQ(menu->labelPattern(1), 9);
+    EXPECT_EQ(menu->labelPattern(1), menu->labelPattern(8));
+    EXPECT_EQ(menu->labelPattern(1), 1);
+    EXPECT_NE(menu->labelPattern(1), menu->labelPattern(12));
     Nubi::Menu::ChoiceContext local;
     local.menuMode = Nubi::Menu::menuKind(28)->mode;
     const Nubi::Menu::Choice again = Nubi::Menu::chooseItem(1, local);

@@ -302,7 +302,7 @@ TEST_F(ResultDialogueInMatch, TheWinnerIsTheFirstPlayerInAWinningPhase)
 }
 
 // A decided local match: the result windows are passed with decide presses, the result menu
-// opens with no window left, "PLAY AGAIN" is chosen and the next match plays without any
+// opens with no window left, "RETRY" (the first item) is chosen and the next match plays without any
 // window of the last result over the fields.
 TEST_F(ResultDialogueInMatch, NoResultWindowStaysOverTheNextMatch)
 {

@@ -14,16 +14,20 @@
 #include "match/InGameScene.h"
 #include "match/NubiManager.h"
 #include "menu/CommonPopupOwnerMenuTask.h"
+#include "menu/ErrorInet.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
 #include "online/KestoManager.h"
+#include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "presentation/PauseMenu.h"
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
+#include "runtime/PlayerTable.h"
+#include "runtime/Scene.h"
 #include "runtime/SceneId.h"
 #include "runtime/shell/FrameLoop.h"
 
@@ -67,6 +71,7 @@ enum class Point {
     ClubCountdown,
     CharacterSelect,
     Match,
+    FirstGame,  // seconds into the first game, play begun on both cabinets
     ResultMenu,
     ServersStopped,  // not a peer: the lab's servers stop while the cabinet searches
 };
@@ -104,9 +109,12 @@ struct Row {
     OnlineRoadWalker::Area area;
     int32_t rule;
     Point point;
-    int32_t killSide;  // the side whose cabinet is killed in a league standby room (-1: either)
+    int32_t killSide;  // the side whose cabinet is killed in a league standby room or a match (-1: either)
     Place lost[kMaxPlaces];
     int32_t limitFrames;
+    // A rated match the survivor must book as its win (the silent opponent's loss), and tell
+    // so on the error screen.
+    bool bookedAsWin = false;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.tag; }
@@ -134,6 +142,9 @@ struct Report {
     int32_t alive;
     int32_t playedOffline;
     int32_t leftAfterDecide;  // the result menu's row: -1 not asked, else 0 or 1
+    int32_t errorKind;        // the error screen's kind, -1 when none came
+    uint16_t matchesBefore, winsBefore, matchesAfter, winsAfter;
+    uint16_t ratingBefore, ratingAfter;
     char failure[160];
 };
 
@@ -221,6 +232,14 @@ bool atPoint(Point point, const OnlineRoadWalker::Stop& at, int64_t framesThere)
         return at.scene == SceneId::CharacterSelect;
     case Point::Match:
         return at.scene == SceneId::Match2P && framesThere >= 120;
+    case Point::FirstGame: {
+        // Five seconds of play after the cabinets met at the first game's start.
+        static int64_t playedFrames = 0;
+        const NetworkManager* net = networkManager;
+        const bool playing = at.scene == SceneId::Match2P && net && net->matching && net->matching->hasPlayBegun();
+        playedFrames = playing ? playedFrames + 1 : 0;
+        return playedFrames >= 300;
+    }
     case Point::ResultMenu:
         return at.scene == SceneId::Match2P && resultMenuShown();
     }
@@ -339,6 +358,7 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     Report report{};
     report.arrivedFrame = -1;
     report.leftAfterDecide = -1;
+    report.errorKind = -1;
     OnlineRoadWalker::Options options;
     options.dataDir = folder;
     options.area = row.area;
@@ -381,8 +401,15 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
     releaseAll();
     for (int64_t f = 0; f < settleFrames(row.point); ++f)
         if (!idleFrame()) break;
+    const PlayerSaveNet& own = playerTable.entries[0].net;
+    report.matchesBefore = own.careerMatches;
+    report.winsBefore = own.ratedWins;
+    report.ratingBefore = own.rating;
     auto* standby = screenAs<InternetStandbyPuzzleLeagueTask>();
-    shared->side[self].store(standby ? standby->localIndex : -1);
+    int32_t side = standby ? standby->localIndex : -1;
+    // In the match the side is the seat the cabinet holds: 0 on the link's host.
+    if (row.point == Point::FirstGame) side = matchSettings.localSlot;
+    shared->side[self].store(side);
     shared->atPoint[self].store(1);
     const int64_t waitUntil = nowMs() + 60 * 1000;
     while (!shared->killed.load() && nowMs() < waitUntil) {
@@ -400,6 +427,8 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
             report.stops[report.stopCount - 1].screen != at.screen) {
             if (report.stopCount < kMaxStops) report.stops[report.stopCount++] = {at.scene, at.screen, frame};
         }
+        if (report.errorKind < 0 && at.scene == SceneId::NetworkError)
+            if (auto* error = dynamic_cast<ErrorInet*>(currentSceneTask)) report.errorKind = error->errorKind;
         const bool there = inPlaces(row, at);
         if (!there) report.arrivedFrame = -1;
         else if (report.arrivedFrame < 0) report.arrivedFrame = frame;
@@ -407,6 +436,9 @@ bool runCabinet(int fd, Shared* shared, int self, const std::string& folder, con
         if (report.arrivedFrame >= 0 && frame - report.arrivedFrame >= kStayFrames) break;
         if (!idleFrame()) break;
     }
+    report.matchesAfter = own.careerMatches;
+    report.winsAfter = own.ratedWins;
+    report.ratingAfter = own.rating;
     // Alive there: not black, and moving by itself or answering a press. From here on the
     // frames are looked at, so they are drawn.
     VynTest::setDrawSkipped(false);
@@ -460,6 +492,11 @@ const Row kRows[] = {
     {"league_countdown_end", League, 1, Point::LeagueCountdown, 0, {{SceneId::MenuOnlineTop, MainMenuSeq::kScreenOnlineTop}}, kHandOverLimitFrames},
     {"character_select", League, 1, Point::CharacterSelect, -1, {{SceneId::NetworkError, -1}}, 600},
     {"match", League, 1, Point::Match, -1, {{SceneId::NetworkError, -1}}, 600},
+    // Killed once the first game is being played: the match is the survivor's win, booked
+    // with its count and rating as for an opponent that went silent, and the error screen
+    // says so, on either end of the link.
+    {"first_game_host_killed", League, 1, Point::FirstGame, 0, {{SceneId::NetworkError, -1}}, 600, true},
+    {"first_game_guest_killed", League, 1, Point::FirstGame, 1, {{SceneId::NetworkError, -1}}, 600, true},
     // After the match the survivor may stay on its result menu (it waits for this player's
     // choice), or leave by the error scene or back to the league screen.
     {"result_menu", League, 1, Point::ResultMenu, -1, {{SceneId::Match2P, -1, &resultMenuShown}, {SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
@@ -544,6 +581,12 @@ TEST_P(OnlineRoadKillTest, TheSurvivorReachesTheScreenForALostOpponent)
     EXPECT_TRUE(report.alive) << "the screen neither moves nor answers a press";
     if (report.leftAfterDecide >= 0) {
         EXPECT_EQ(report.leftAfterDecide, 1) << "the result menu's choice never left the match";
+    }
+    if (row.bookedAsWin) {
+        EXPECT_EQ(report.errorKind, 12) << "the error screen does not say the match is counted as a win";
+        EXPECT_EQ(report.matchesAfter, report.matchesBefore + 1) << "the match was not counted";
+        EXPECT_EQ(report.winsAfter, report.winsBefore + 1) << "the match was not booked as a win";
+        EXPECT_GT(report.ratingAfter, report.ratingBefore) << "the rating did not rise";
     }
     if (row.point == Point::ServersStopped) {
         EXPECT_TRUE(report.playedOffline) << "no offline character select after the failed search";

@@ -387,7 +387,10 @@ ELEMENTS = {  # name: (x, y, w, h) per kind
 # The OK mark per kind, from the seat's centre: in the four-player panels it stands under the
 # character's picture, clear of the name, the character's name and the player tag in the
 # panel's top row, which the top-right corner of the others would cover.
-MARK_OK = {2: (-120, -100)}
+MARK_OK = {2: (-120, -100), 3: (190, 35)}
+# The OK mark's size per kind: the eight-player panels are low and full, so their mark is a
+# small one in the strip right of the names, covering none of them.
+MARK_OK_SIZE = {3: (56, 28)}
 
 
 # The key layout control per kind: its centre from the seat's centre and its size. It lies
@@ -458,7 +461,9 @@ def kind_layout(kind):
     anims += [held("style_%dp" % s) for s in range(1, 9)]
     L.layer("chara_info", [info], anims)
     c = Casts()
-    L.layer("mark_ok", [c.image("mark_ok", 2000, 0, 96, 48, L.crops("ok"))], [fade("in", "mark_ok", True), fade("out", "mark_ok", False)])
+    ok_w, ok_h = MARK_OK_SIZE.get(kind, (96, 48))
+    L.layer("mark_ok", [c.image("mark_ok", 2000, 0, ok_w, ok_h, L.crops("ok"))],
+            [fade("in", "mark_ok", True), fade("out", "mark_ok", False)])
     c = Casts()
     # The control is moved to the seat's centre, or in the eight-player layout to its own
     # place, and hangs from there to its spot in the panel.

@@ -181,7 +181,7 @@ def controller_labels():
 
 def controller_layout():
     L = cs.Layout("entry_controller", ["window", "dummy_chara_tex_L_01", "dummy_chara_tex_L_02", "labels", "rounds",
-                                       "numbers", "panel", "mark"])
+                                       "numbers", "panel", "mark", "entry"])
     L.pictures.remove("characters")
     c = Casts()
     # The prompt's plate is the cast the screen shows and hides (a hidden cast hides only
@@ -207,7 +207,7 @@ def controller_layout():
         c = Casts()
         x = -330 if k == 1 else 330
         panel = c.plain("chara_root", x, 20, [c.image("chara", 0, 0, 300, 300, L.crops("dummy_chara_tex_L_%02d" % k)),
-                                              c.image("entry_mark", 0, -140, 200, 48, L.crops("mark"), alpha=0)])
+                                              c.image("entry_mark", 0, -140, 200, 48, L.crops("entry"), alpha=0)])
         mark = lambda name, a: anim(name, 1, [{"cast": "entry_mark", "tracks": [track("alpha", [[0, a]], "constant")]}])
         L.layer("chara_%d" % k, [panel], [fade("in", "chara_root", True), held("loop_entry", 40, True),
                                            held("loop", 40, True), fade("out", "chara_root", False),
@@ -238,6 +238,9 @@ PICTURES = {
     "numbers": strip(["1", "2", "3", "4"], 72, 72, 44, plate=ACCENT, fill=INK),
     "panel": plate(900, 70, "#fff8e0", shrink=2),
     "mark": strip(["VS"], 120, 60, 40, fill=INK, plate=ACCENT),
+    # A participant's mark once its controller is taken: it says the player is in, and must
+    # not read as a second versus mark.
+    "entry": strip(["OK!"], 200, 48, 34, fill=PAPER, plate=INK),
 }
 CELLS = {"seat": 2, "arrow": 2, "labels": 36, "rounds": 4, "numbers": 4}
 
