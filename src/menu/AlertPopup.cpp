@@ -31,9 +31,9 @@ AlertPopup::~AlertPopup() { releaseLayout(this); }
 void AlertPopup::update()
 {
     InternetMenuPopupTextViewOnly::update();
-    if (autoCloseFrames > 1) {
-        --autoCloseFrames;
-    } else if (autoCloseFrames == 1) {
+    // The count that reaches one closes in the same update.
+    if (autoCloseFrames > 1) --autoCloseFrames;
+    if (autoCloseFrames == 1) {
         autoCloseFrames = kTimerOff;
         close();
     }

@@ -489,6 +489,9 @@ void MainMenuTask::messageWindowStep()
         menuCastBoxOffset(messageBoxOffset, measured);
         messageBoxKnown = 1;
     }
+    // The window's manager is shared by the sequence's screens: the help starts with no
+    // shadow, whatever an earlier text left (the put resets the writer with this colour).
+    if (messageWindow && messageWindow->writer()) messageWindow->writer()->shadowColor = 0;
     menuTextPutMessage(messageWindow, cast, 0, 0, cursor > 3 ? 0 : cursor, messageBoxOffset);
     if (messageWindow) {
         messageWindow->typeText();

@@ -13,6 +13,8 @@
 
 #include "graphic/Fade.h"
 #include "graphic/FlitmarkCastOps.h"
+#include "graphic/MessageManager.h"
+#include "graphic/TextWriter.h"
 #include "match/InGameScene.h"
 #include "menu/ConfirmPopup.h"
 #include "menu/GreetingFormat.h"
@@ -669,6 +671,30 @@ TEST_F(MenuSequenceTest, MainMenuAtRestLaysNoTextOutAgain)
     ASSERT_FALSE(h.texts.empty());
     EXPECT_EQ(h.texts.back().cast, "sysfont");
     EXPECT_EQ(h.texts.back().column, 1) << "the multi-player panel's help";
+}
+
+TEST_F(MenuSequenceTest, MainMenuHelpTextStartsWithoutTheShadowAnEarlierTextLeft)
+{
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MessageManager* window = seq->textManagers[0];
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->writer(), nullptr);
+    // The window's manager is shared by every screen of the sequence: a shadow one of them
+    // set must not carry over into the main menu's help.
+    window->writer()->shadowColor = 0x10203040u;
+    press(kRight);
+    h.frames(60);
+    EXPECT_EQ(window->writer()->shadowColor, 0u);
+    const uint16_t* codes = window->writer()->codes();
+    bool found = false;
+    for (size_t i = 0; i + 2 < window->writer()->codeCount(); ++i)
+        if (codes[i] == TextCodeBuffer::kShadowColor) {
+            found = true;
+            EXPECT_EQ(codes[i + 1], 0u);
+            EXPECT_EQ(codes[i + 2], 0u);
+        }
+    EXPECT_TRUE(found) << "the writer's state carries the shadow colour";
 }
 
 TEST_F(MenuSequenceTest, MainMenuBackPlaysTheLeaveOnceThenEndsTowardsTheTitle)

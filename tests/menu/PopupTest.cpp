@@ -568,6 +568,30 @@ TEST_F(PopupOwnerTest, AlertClosesOnlyByEnabledButtonsOrItsTimer)
     ASSERT_TRUE(runUntilNoPopup(60));
 }
 
+TEST_F(PopupOwnerTest, AlertTimerClosesOnTheUpdateThatBringsItToOne)
+{
+    build({0});
+    auto* alert = static_cast<AlertPopup*>(screen->popups[0]);
+    screen->showPopup(0);
+    ASSERT_TRUE(runUntilEntered());
+    // Each update counts down while above one; reaching one closes in that same update.
+    alert->autoCloseFrames = 3;
+    alert->update();
+    EXPECT_EQ(alert->autoCloseFrames, 2);
+    EXPECT_NE(alert->pendingAction, PopupController::kActionClosed);
+    alert->update();
+    EXPECT_EQ(alert->autoCloseFrames, AlertPopup::kTimerOff);
+    EXPECT_EQ(alert->pendingAction, PopupController::kActionClosed) << "the window is closing";
+
+    // One written by the owner closes on the next update.
+    ASSERT_TRUE(runUntilNoPopup(60));
+    screen->showPopup(0);
+    ASSERT_TRUE(runUntilEntered());
+    alert->autoCloseFrames = 1;
+    alert->update();
+    EXPECT_EQ(alert->pendingAction, PopupController::kActionClosed);
+}
+
 TEST_F(PopupOwnerTest, BusyIgnoresEveryButton)
 {
     build({4});
