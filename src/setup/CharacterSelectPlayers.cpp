@@ -561,10 +561,12 @@ void CharacterSelect::stepChooseTeam(int slot, int inputIndex)
         if (!online) {
             decide = (in.trigger & kDecide) != 0;
             cancel = (in.trigger & kCancel) != 0;
-            if (hasComputer && !severalHumans) allDecide = (in.trigger & kAllDecide) != 0;
-            // Time up takes the team under every undecided player's cursor, humans too, as
-            // the character phase does.
-            if (teamTimeUp) decide = forced = true;
+            // Offline the teams are not timed: the menu player's all-decide ends the choice for
+            // the computers it picks for.
+            if (hasComputer && !severalHumans) {
+                allDecide = (in.trigger & kAllDecide) != 0;
+                if (teamTimeUp) decide = forced = true;
+            }
         } else if (local) {
             forced = (netFlags & kNetTeamTimeUp) != 0;
             decide = (in.trigger & kDecide) != 0 || forced;

@@ -561,22 +561,22 @@ TEST(CharaSelectTeamTest, CharaSelectTimeOutIntoOneTeamResetsToOnePerPlayer)
     for (int p = 0; p < 4; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), p + 1) << p;
 }
 
-// Teams are timed offline as the characters are: a human who never picks a team must not
-// hold the four-player screen. When the 30 seconds run out every undecided player takes the
-// team under its cursor (the entry's team field is that team + 1).
-struct TeamTimeUpCase {
+// Offline the teams are not timed: the screen waits for every player, however long it takes,
+// and each takes the team under its cursor when it decides (the entry's team field is that
+// team + 1).
+struct TeamChoiceCase {
     int count;
     int computers;
-    int lastPlayerMoves;    // right presses of the last human's team cursor before time runs out
-    int decidedBefore;      // humans (from player 1) who decided their team themselves
+    int lastPlayerMoves;    // right presses of the last human's team cursor
+    int decidedBefore;      // humans (from player 1) who decided their team before the wait
     int expectedTeams[4];   // entry team fields written on leaving
 };
 
-class CharaSelectTeamTimeUpTest : public ::testing::TestWithParam<TeamTimeUpCase> {};
+class CharaSelectTeamUntimedTest : public ::testing::TestWithParam<TeamChoiceCase> {};
 
-TEST_P(CharaSelectTeamTimeUpTest, CharaSelectTeamTimeUpTakesTheTeamUnderTheCursor)
+TEST_P(CharaSelectTeamUntimedTest, CharaSelectOfflineTeamsWaitPastThirtySeconds)
 {
-    const TeamTimeUpCase& c = GetParam();
+    const TeamChoiceCase& c = GetParam();
     prepare(SetupKind::Local, c.count, c.computers);
     Screen s;
     s.open();
@@ -591,28 +591,30 @@ TEST_P(CharaSelectTeamTimeUpTest, CharaSelectTeamTimeUpTakesTheTeamUnderTheCurso
     const int last = c.count - c.computers - 1;
     for (int k = 0; k < c.lastPlayerMoves; ++k) s.repeat(last, kRight);
     for (int p = 1; p <= c.decidedBefore; ++p) s.press(p, kDecide);
-    // A long wait with nobody pressing anything: the screen holds (the timer is still running).
+
+    // Far past the 30 seconds of a timed phase, with nobody pressing anything.
+    s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
     s.h.frames(120);
     ASSERT_TRUE(s.h.sceneRequests.empty());
     EXPECT_EQ(s.screen->step, CharacterSelect::kStepTeams);
-    EXPECT_GT(s.screen->countdown, 20);
     EXPECT_FALSE(s.screen->teamTimeUp);
 
-    s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
+    // The players still undecided decide now, in slot order.
+    for (int i = 0; i < 60 && s.screen->step == CharacterSelect::kStepTeams; ++i)
+        for (int p = 0; p < c.count - c.computers; ++p) s.press(p, kDecide);
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 300));
-    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::Match8P);
-    EXPECT_EQ(s.screen->countdown, 0);
+    EXPECT_EQ(s.h.sceneRequests.front().scene, 20);
     for (int p = 0; p < c.count; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), c.expectedTeams[p]) << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTeamTimeUpTest,
+INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTeamUntimedTest,
                          ::testing::Values(
                              // Four humans: players 2 and 3 decided, player 4 moved two teams on.
-                             TeamTimeUpCase{4, 0, 2, 2, {1, 2, 3, 2}},
+                             TeamChoiceCase{4, 0, 2, 2, {1, 2, 3, 2}},
                              // Three humans: nobody decided; player 3 moved one team on (to 4).
-                             TeamTimeUpCase{3, 0, 1, 0, {1, 2, 4, 0}},
+                             TeamChoiceCase{3, 0, 1, 0, {1, 2, 4, 0}},
                              // Two humans and two computers, nobody decided: one team per player.
-                             TeamTimeUpCase{4, 2, 0, 0, {1, 2, 3, 4}}));
+                             TeamChoiceCase{4, 2, 0, 0, {1, 2, 3, 4}}));
 
 TEST(CharaSelectEntryTest, CharaSelectEntriesByteByByteOnLeaving)
 {
