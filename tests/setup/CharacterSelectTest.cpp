@@ -21,6 +21,8 @@
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "platform/audio/AudioMixer.h"
 #include "runtime/UserIdManager.h"
 #include "support/SeatedUsers.h"
 #include "setup/CharacterSelect.h"
@@ -132,6 +134,28 @@ INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectLayoutTest,
                                            LayoutCase{SetupKind::Roster, 2, 1, 3, SceneId::PreGameSettings, 0},
                                            LayoutCase{SetupKind::Roster, 3, 2, 3, SceneId::PreGameSettings, 0},
                                            LayoutCase{SetupKind::Roster, 8, 7, 3, SceneId::PreGameSettings, 0}));
+
+// The screen starts the menus' music; coming from another music, the voice banks of the
+// screen before are let go (the characters' voices load their own), and not otherwise.
+TEST(CharaSelectSoundTest, CharaSelectUnloadsTheVoiceBanksOnlyWhenTheMusicChanges)
+{
+    audioSetOfflineMode(true);
+    soundSystem = new SoundSystemXAudio2();
+    soundSystem->init();
+    for (const int32_t before : {7, 2}) {
+        soundSystem->streams[0].preparedId = before;
+        soundSystem->voiceBanks[1].bankId = 5;  // a bank left loaded by the screen before
+        prepare(SetupKind::Local, 2, 0);
+        Screen s;
+        s.open();
+        EXPECT_EQ(soundSystem->voiceBanks[1].bankId, before == 2 ? 5 : -1) << before;
+        EXPECT_EQ(soundSystem->streams[0].preparedId, 2);
+    }
+    soundSystem->term();
+    delete soundSystem;
+    soundSystem = nullptr;
+    audioSetOfflineMode(false);
+}
 
 TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
 {
