@@ -176,23 +176,26 @@ TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
     EXPECT_EQ(matchSettings.playerCount, 2);
 }
 
-// The timer running out with one human undecided: player 1 has decided, player 2 has only
-// moved. Time up must decide player 2 on the cell under its cursor (key layout 0 on show)
-// and the screen must go on; before, several humans could hold the screen for ever.
+// The timer running out with the second slot undecided: player 1 has decided, the second
+// slot has only moved. With one person against a computer, time up decides the computer on
+// the cell under its cursor and the screen goes on; in a game of several people (the roster's
+// included) time up forces nobody: the screen waits for them.
 struct TimeUpCase {
     SetupKind setup;
     int count;
+    int computers;
+    bool forced;
     int nextScene;
 };
 
 class CharaSelectTimeUpTest : public ::testing::TestWithParam<TimeUpCase> {};
 
-TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
+TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesOnlyForAPlayerAlone)
 {
     const TimeUpCase& c = GetParam();
     const bool roster = c.setup == SetupKind::Roster;
-    prepare(c.setup, c.count, 0);
-    // Start cells 7 and 3; player 1 goes down (7 -> 12), player 2 left (3 -> 2).
+    prepare(c.setup, c.count, c.computers);
+    // Start cells 7 and 3; player 1 goes down (7 -> 12), the second slot left (3 -> 2).
     (roster ? matchRoster.entries[0] : matchSettings.entries[0]).character = 7;
     (roster ? matchRoster.entries[1] : matchSettings.entries[1]).character = 3;
     Screen s;
@@ -202,16 +205,27 @@ TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
     s.keyLayoutReady(0);
     s.press(0, kDecide);
     ASSERT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
-    // In the roster the menu player now drives slot 1; in the versus it is player 2's own input.
-    if (roster) {
+    // In the roster and against a computer the menu player now drives slot 1; in the versus
+    // of two people it is player 2's own input.
+    const bool menuDrives = roster || c.computers > 0;
+    if (menuDrives) {
         ASSERT_EQ(s.screen->controllingSlot, 1);
     }
-    s.repeat(roster ? 0 : 1, kLeft);
+    s.repeat(menuDrives ? 0 : 1, kLeft);
     s.h.frames(30);
     ASSERT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
     ASSERT_TRUE(s.h.sceneRequests.empty());
 
     s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
+    if (!c.forced) {
+        s.h.frames(200);
+        EXPECT_TRUE(s.screen->timeUp);
+        EXPECT_EQ(s.screen->countdown, 0);
+        EXPECT_TRUE(s.h.sceneRequests.empty());
+        EXPECT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
+        EXPECT_EQ(s.screen->slots[1].flags & 0x08, 0);
+        return;
+    }
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 400));
     EXPECT_EQ(s.h.sceneRequests.front().scene, c.nextScene);
     EXPECT_EQ(s.screen->countdown, 0);
@@ -219,14 +233,13 @@ TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
     const MatchEntry& second = roster ? matchRoster.entries[1] : matchSettings.entries[1];
     EXPECT_EQ(first.character, 12);
     EXPECT_EQ(second.character, 2);
-    EXPECT_EQ(second.keyLayout & 0x7F, 0);
     EXPECT_EQ(s.screen->slots[1].flags & 0x08, 0x08);  // character decided
-    EXPECT_EQ(s.screen->slots[1].flags & 0x20, 0x20);  // key layout decided
 }
 
 INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTimeUpTest,
-                         ::testing::Values(TimeUpCase{SetupKind::Local, 2, SceneId::Match2P},
-                                           TimeUpCase{SetupKind::Roster, 2, SceneId::PreGameSettings}));
+                         ::testing::Values(TimeUpCase{SetupKind::Local, 2, 0, false, SceneId::Match2P},
+                                           TimeUpCase{SetupKind::Roster, 2, 0, false, SceneId::PreGameSettings},
+                                           TimeUpCase{SetupKind::Local, 2, 1, true, SceneId::Match2P}));
 
 // A tournament of four entrants, two of them computers, as the play-with-everyone screen
 // prepares it: the computer entries carry their owner index. Only the two people choose here
