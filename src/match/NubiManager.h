@@ -213,6 +213,10 @@ public:
     void wakeThinkAll();
     bool areAllPlayersReady() const;
     void reserveOjama(int slot, int32_t amount, uint32_t delay);
+    // The rule a match script put the match in (0 Blaze, 1 classic), kept for the script's
+    // own use; the running match reads its rule from its players' records.
+    void setInitMode(int32_t mode) { initMode = mode; }
+    int32_t initMode = -1;
 
     // -- [SECTION] statistics ------------------------------------------------------------------------------
     struct GameRecordA {

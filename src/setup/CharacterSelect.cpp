@@ -426,7 +426,7 @@ int32_t CharacterSelect::secondsLeft(bool teamPhase)
     if (startTime > 0) left = kPhaseSeconds - (static_cast<int64_t>(msClock()) - startTime) / 1000;
     if (left < 1) {
         if (!teamPhase) timeUp = 1;
-        else if (!isNetworkMatch() || isHost()) teamTimeUp = 1;
+        else if (isHost()) teamTimeUp = 1;
         left = 0;
     }
     countdown = static_cast<int32_t>(left);
@@ -558,9 +558,8 @@ void CharacterSelect::closeScreen()
 void CharacterSelect::openTeamPhase()
 {
     const bool network = isNetworkMatch();
-    // Teams are timed offline too: a player who never picks a team must not hold the
-    // cabinet on this screen for ever.
-    startTime = static_cast<int64_t>(msClock());
+    // Only a network match times the teams; offline the players take their time.
+    if (network) startTime = static_cast<int64_t>(msClock());
     countdown = 0;
     // The menu player picks the teams from slot 0 again, as it did the characters.
     controllingSlot = 0;
@@ -579,7 +578,7 @@ void CharacterSelect::openTeamPhase()
         slots[n].team = static_cast<uint8_t>(n);
         setPlayerStep(n, kPlayerTeam);
     }
-    playLayerAnimation(timer.layer, "pos_team");
+    if (network) playLayerAnimation(timer.layer, "pos_team");
     guideFlags = network ? kGuideDecide : kGuideDecide | kGuideReturn;
     if (!severalHumans && (hasComputer || layoutKind == 0)) guideFlags |= kGuideAllDecide;
     updateGuide();
@@ -588,7 +587,7 @@ void CharacterSelect::openTeamPhase()
 void CharacterSelect::runTeamPhase()
 {
     const bool network = isNetworkMatch();
-    timer.setTime(secondsLeft(true));
+    if (network) timer.setTime(secondsLeft(true));
     bool done = allPlayersIn(kPlayerTeamDecided);
     if (network && isHost()) {
         netFlags = static_cast<uint8_t>((netFlags & ~kNetAllDone) | (done ? kNetAllDone : 0) | kNetCharactersDone);

@@ -25,6 +25,7 @@ namespace {
 
 constexpr uint8_t kIconDrawLayer = 89;
 constexpr uint8_t kLayoutDrawLayer = 90;
+constexpr int32_t kMenuMusic = 2;  // the menus' music, on through the setup screens
 
 // The layers of the table: a name found in the icon or the layout scene, and for the
 // per-player ones seven copies that follow it.
@@ -92,7 +93,12 @@ void CharacterSelect::loadResources()
     if (layoutKind == 0) text.message.load(this, "vost/text/charatext/charatext");
     soundLoadSeGroup(1);
     soundLoadSeGroup(2);
-    soundPlayBgm(2);
+    // Coming from another music (a match, a sound test) the voices of that screen go with it.
+    if (soundSystem && soundSystem->streams[0].preparedId != kMenuMusic) {
+        soundSystem->stopAllVoices();
+        soundSystem->unloadVoiceBanks();
+    }
+    soundPlayBgm(kMenuMusic);
 }
 
 void CharacterSelect::buildLayers()

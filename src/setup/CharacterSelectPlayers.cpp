@@ -378,10 +378,12 @@ void CharacterSelect::stepChooseCharacter(int slot, int inputIndex)
             decide = (in.trigger & kDecide) != 0;
             cancel = (in.trigger & kCancel) != 0;
             random = (in.trigger & kRandom) != 0;
-            // Time up decides every undecided player on the cursor's character, humans
-            // too: a player who walked away must not hold the cabinet on this screen.
-            decide = decide || timeUp;
-            if (alone) allDecide = (in.trigger & kAllDecide) != 0;
+            // Time up decides for the player who drives the screen alone (and the computers it
+            // picks for); players of a game of several people decide for themselves.
+            if (alone) {
+                allDecide = (in.trigger & kAllDecide) != 0;
+                decide = decide || timeUp;
+            }
         } else if (local) {
             decide = (in.trigger & kDecide) != 0 || (netFlags & kNetTimeUp);
             cancel = (in.trigger & kCancel) != 0 && isHost();
@@ -479,8 +481,8 @@ void CharacterSelect::stepChooseKeyLayout(int slot, int inputIndex)
     if (control.state == CharaSelect::KeyLayoutState::Opening) return;
     const Input::InputPlayerState& in = Input::inputPlayerStates[inputIndex & (Input::kPlayerCount - 1)];
     const bool alone = (hasComputer && !severalHumans) || layoutKind == 0;
-    // Time up takes the key layout on show, for every player (see stepChooseCharacter).
-    const bool decide = (inputEnabled && (in.trigger & kDecide)) || timeUp;
+    // Time up takes the key layout on show for the player who drives the screen alone.
+    const bool decide = (inputEnabled && (in.trigger & kDecide)) || (alone && timeUp);
     if (decide) {
         control.decided = 1;
         info.setCastFrame(slot, "control_txt", control.keyLayout);
@@ -561,10 +563,12 @@ void CharacterSelect::stepChooseTeam(int slot, int inputIndex)
         if (!online) {
             decide = (in.trigger & kDecide) != 0;
             cancel = (in.trigger & kCancel) != 0;
-            if (hasComputer && !severalHumans) allDecide = (in.trigger & kAllDecide) != 0;
-            // Time up takes the team under every undecided player's cursor, humans too, as
-            // the character phase does.
-            if (teamTimeUp) decide = forced = true;
+            // Offline the teams are not timed: the menu player's all-decide ends the choice for
+            // the computers it picks for.
+            if (hasComputer && !severalHumans) {
+                allDecide = (in.trigger & kAllDecide) != 0;
+                if (teamTimeUp) decide = forced = true;
+            }
         } else if (local) {
             forced = (netFlags & kNetTeamTimeUp) != 0;
             decide = (in.trigger & kDecide) != 0 || forced;

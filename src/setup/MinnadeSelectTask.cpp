@@ -169,9 +169,11 @@ void MinnadeSelectTask::update()
     if (!relay.receive(kItems)) return;
     cursorAtFrameStart = cursor;
 
-    if (MinnadeSelectRelay::linkedGuest() && state == kStateInput) {
-        applyRelayedEvent(relay.nextGuestEvent());
-    } else {
+    // A linked guest takes the host's event every frame, whatever its state, so that its queue
+    // drains as the host's does; only the host's input step is left out, the fades still run.
+    const bool guest = MinnadeSelectRelay::linkedGuest();
+    if (guest) applyRelayedEvent(relay.nextGuestEvent());
+    if (!guest || state != kStateInput) {
         OutgameTask::update();
         relay.localButtons = 0;
     }

@@ -252,7 +252,9 @@ int32_t cmdSetInitMode()
 {
     const int32_t rule = readInt();
     // Only the two rule families exist; another value would index past their tables.
-    if (rule == 0 || rule == 1) matchSettings.rule = rule;
+    if (rule != 0 && rule != 1) return 0;
+    matchSettings.rule = rule;
+    if (Manager* m = managerInstance) m->setInitMode(rule);
     return 0;
 }
 

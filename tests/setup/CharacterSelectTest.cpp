@@ -21,6 +21,8 @@
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
+#include "runtime/SoundSystemXAudio2.h"
+#include "platform/audio/AudioMixer.h"
 #include "runtime/UserIdManager.h"
 #include "support/SeatedUsers.h"
 #include "setup/CharacterSelect.h"
@@ -133,6 +135,28 @@ INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectLayoutTest,
                                            LayoutCase{SetupKind::Roster, 3, 2, 3, SceneId::PreGameSettings, 0},
                                            LayoutCase{SetupKind::Roster, 8, 7, 3, SceneId::PreGameSettings, 0}));
 
+// The screen starts the menus' music; coming from another music, the voice banks of the
+// screen before are let go (the characters' voices load their own), and not otherwise.
+TEST(CharaSelectSoundTest, CharaSelectUnloadsTheVoiceBanksOnlyWhenTheMusicChanges)
+{
+    audioSetOfflineMode(true);
+    soundSystem = new SoundSystemXAudio2();
+    soundSystem->init();
+    for (const int32_t before : {7, 2}) {
+        soundSystem->streams[0].preparedId = before;
+        soundSystem->voiceBanks[1].bankId = 5;  // a bank left loaded by the screen before
+        prepare(SetupKind::Local, 2, 0);
+        Screen s;
+        s.open();
+        EXPECT_EQ(soundSystem->voiceBanks[1].bankId, before == 2 ? 5 : -1) << before;
+        EXPECT_EQ(soundSystem->streams[0].preparedId, 2);
+    }
+    soundSystem->term();
+    delete soundSystem;
+    soundSystem = nullptr;
+    audioSetOfflineMode(false);
+}
+
 TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
 {
     prepare(SetupKind::Single, 1, 0);
@@ -152,23 +176,26 @@ TEST(CharaSelectTimerTest, CharaSelectSinglePlayTimesOutIntoTheEndlessMode)
     EXPECT_EQ(matchSettings.playerCount, 2);
 }
 
-// The timer running out with one human undecided: player 1 has decided, player 2 has only
-// moved. Time up must decide player 2 on the cell under its cursor (key layout 0 on show)
-// and the screen must go on; before, several humans could hold the screen for ever.
+// The timer running out with the second slot undecided: player 1 has decided, the second
+// slot has only moved. With one person against a computer, time up decides the computer on
+// the cell under its cursor and the screen goes on; in a game of several people (the roster's
+// included) time up forces nobody: the screen waits for them.
 struct TimeUpCase {
     SetupKind setup;
     int count;
+    int computers;
+    bool forced;
     int nextScene;
 };
 
 class CharaSelectTimeUpTest : public ::testing::TestWithParam<TimeUpCase> {};
 
-TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
+TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesOnlyForAPlayerAlone)
 {
     const TimeUpCase& c = GetParam();
     const bool roster = c.setup == SetupKind::Roster;
-    prepare(c.setup, c.count, 0);
-    // Start cells 7 and 3; player 1 goes down (7 -> 12), player 2 left (3 -> 2).
+    prepare(c.setup, c.count, c.computers);
+    // Start cells 7 and 3; player 1 goes down (7 -> 12), the second slot left (3 -> 2).
     (roster ? matchRoster.entries[0] : matchSettings.entries[0]).character = 7;
     (roster ? matchRoster.entries[1] : matchSettings.entries[1]).character = 3;
     Screen s;
@@ -178,16 +205,27 @@ TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
     s.keyLayoutReady(0);
     s.press(0, kDecide);
     ASSERT_EQ(s.screen->players[0].playerStep, CharacterSelect::kPlayerDecided);
-    // In the roster the menu player now drives slot 1; in the versus it is player 2's own input.
-    if (roster) {
+    // In the roster and against a computer the menu player now drives slot 1; in the versus
+    // of two people it is player 2's own input.
+    const bool menuDrives = roster || c.computers > 0;
+    if (menuDrives) {
         ASSERT_EQ(s.screen->controllingSlot, 1);
     }
-    s.repeat(roster ? 0 : 1, kLeft);
+    s.repeat(menuDrives ? 0 : 1, kLeft);
     s.h.frames(30);
     ASSERT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
     ASSERT_TRUE(s.h.sceneRequests.empty());
 
     s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
+    if (!c.forced) {
+        s.h.frames(200);
+        EXPECT_TRUE(s.screen->timeUp);
+        EXPECT_EQ(s.screen->countdown, 0);
+        EXPECT_TRUE(s.h.sceneRequests.empty());
+        EXPECT_EQ(s.screen->players[1].playerStep, CharacterSelect::kPlayerChoose);
+        EXPECT_EQ(s.screen->slots[1].flags & 0x08, 0);
+        return;
+    }
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 400));
     EXPECT_EQ(s.h.sceneRequests.front().scene, c.nextScene);
     EXPECT_EQ(s.screen->countdown, 0);
@@ -195,14 +233,13 @@ TEST_P(CharaSelectTimeUpTest, CharaSelectTimeUpDecidesTheUndecidedHuman)
     const MatchEntry& second = roster ? matchRoster.entries[1] : matchSettings.entries[1];
     EXPECT_EQ(first.character, 12);
     EXPECT_EQ(second.character, 2);
-    EXPECT_EQ(second.keyLayout & 0x7F, 0);
     EXPECT_EQ(s.screen->slots[1].flags & 0x08, 0x08);  // character decided
-    EXPECT_EQ(s.screen->slots[1].flags & 0x20, 0x20);  // key layout decided
 }
 
 INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTimeUpTest,
-                         ::testing::Values(TimeUpCase{SetupKind::Local, 2, SceneId::Match2P},
-                                           TimeUpCase{SetupKind::Roster, 2, SceneId::PreGameSettings}));
+                         ::testing::Values(TimeUpCase{SetupKind::Local, 2, 0, false, SceneId::Match2P},
+                                           TimeUpCase{SetupKind::Roster, 2, 0, false, SceneId::PreGameSettings},
+                                           TimeUpCase{SetupKind::Local, 2, 1, true, SceneId::Match2P}));
 
 // A tournament of four entrants, two of them computers, as the play-with-everyone screen
 // prepares it: the computer entries carry their owner index. Only the two people choose here
@@ -561,22 +598,22 @@ TEST(CharaSelectTeamTest, CharaSelectTimeOutIntoOneTeamResetsToOnePerPlayer)
     for (int p = 0; p < 4; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), p + 1) << p;
 }
 
-// Teams are timed offline as the characters are: a human who never picks a team must not
-// hold the four-player screen. When the 30 seconds run out every undecided player takes the
-// team under its cursor (the entry's team field is that team + 1).
-struct TeamTimeUpCase {
+// Offline the teams are not timed: the screen waits for every player, however long it takes,
+// and each takes the team under its cursor when it decides (the entry's team field is that
+// team + 1).
+struct TeamChoiceCase {
     int count;
     int computers;
-    int lastPlayerMoves;    // right presses of the last human's team cursor before time runs out
-    int decidedBefore;      // humans (from player 1) who decided their team themselves
+    int lastPlayerMoves;    // right presses of the last human's team cursor
+    int decidedBefore;      // humans (from player 1) who decided their team before the wait
     int expectedTeams[4];   // entry team fields written on leaving
 };
 
-class CharaSelectTeamTimeUpTest : public ::testing::TestWithParam<TeamTimeUpCase> {};
+class CharaSelectTeamUntimedTest : public ::testing::TestWithParam<TeamChoiceCase> {};
 
-TEST_P(CharaSelectTeamTimeUpTest, CharaSelectTeamTimeUpTakesTheTeamUnderTheCursor)
+TEST_P(CharaSelectTeamUntimedTest, CharaSelectOfflineTeamsWaitPastThirtySeconds)
 {
-    const TeamTimeUpCase& c = GetParam();
+    const TeamChoiceCase& c = GetParam();
     prepare(SetupKind::Local, c.count, c.computers);
     Screen s;
     s.open();
@@ -591,28 +628,30 @@ TEST_P(CharaSelectTeamTimeUpTest, CharaSelectTeamTimeUpTakesTheTeamUnderTheCurso
     const int last = c.count - c.computers - 1;
     for (int k = 0; k < c.lastPlayerMoves; ++k) s.repeat(last, kRight);
     for (int p = 1; p <= c.decidedBefore; ++p) s.press(p, kDecide);
-    // A long wait with nobody pressing anything: the screen holds (the timer is still running).
+
+    // Far past the 30 seconds of a timed phase, with nobody pressing anything.
+    s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
     s.h.frames(120);
     ASSERT_TRUE(s.h.sceneRequests.empty());
     EXPECT_EQ(s.screen->step, CharacterSelect::kStepTeams);
-    EXPECT_GT(s.screen->countdown, 20);
     EXPECT_FALSE(s.screen->teamTimeUp);
 
-    s.screen->startTime = static_cast<int64_t>(msClock()) - 31000;
+    // The players still undecided decide now, in slot order.
+    for (int i = 0; i < 60 && s.screen->step == CharacterSelect::kStepTeams; ++i)
+        for (int p = 0; p < c.count - c.computers; ++p) s.press(p, kDecide);
     ASSERT_TRUE(s.h.runUntil([&] { return !s.h.sceneRequests.empty(); }, 300));
-    EXPECT_EQ(s.h.sceneRequests.front().scene, SceneId::Match8P);
-    EXPECT_EQ(s.screen->countdown, 0);
+    EXPECT_EQ(s.h.sceneRequests.front().scene, 20);
     for (int p = 0; p < c.count; ++p) EXPECT_EQ(entryTeam(matchSettings.entries[p]), c.expectedTeams[p]) << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTeamTimeUpTest,
+INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTeamUntimedTest,
                          ::testing::Values(
                              // Four humans: players 2 and 3 decided, player 4 moved two teams on.
-                             TeamTimeUpCase{4, 0, 2, 2, {1, 2, 3, 2}},
+                             TeamChoiceCase{4, 0, 2, 2, {1, 2, 3, 2}},
                              // Three humans: nobody decided; player 3 moved one team on (to 4).
-                             TeamTimeUpCase{3, 0, 1, 0, {1, 2, 4, 0}},
+                             TeamChoiceCase{3, 0, 1, 0, {1, 2, 4, 0}},
                              // Two humans and two computers, nobody decided: one team per player.
-                             TeamTimeUpCase{4, 2, 0, 0, {1, 2, 3, 4}}));
+                             TeamChoiceCase{4, 2, 0, 0, {1, 2, 3, 4}}));
 
 TEST(CharaSelectEntryTest, CharaSelectEntriesByteByByteOnLeaving)
 {

@@ -469,6 +469,26 @@ TEST_F(MinnadeSelectGuestTest, MinnadeGuestFollowsTheHostsCursorHintAndBack)
     for (uint8_t b : link.out) ASSERT_EQ(b, 0);
 }
 
+TEST_F(MinnadeSelectGuestTest, MinnadeGuestTakesTheHostsEventsWhileItFadesIn)
+{
+    fadeLevel = -16.0f;
+    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMultiSelect);
+    h.adopt(seq);
+    screen = dynamic_cast<MinnadeSelectTask*>(seq->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    h.frame();
+    ASSERT_EQ(screen->state, OutgameTask::kStateFadeInThenInput);
+    // Three copies of the host's cursor on panel 1: the guest's queue empties as the host's
+    // events arrive, also before its own input step would run.
+    link.send(1, 0);
+    link.packet[0] |= 0x20;
+    h.frame();
+    EXPECT_EQ(screen->cursor, 1);
+    EXPECT_EQ(screen->relay.count, 0) << "the equal copies go with one pop";
+    EXPECT_EQ(screen->state, OutgameTask::kStateFadeInThenInput) << "the fade still runs";
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == OutgameTask::kStateInput; }, 120));
+}
+
 TEST_F(MinnadeSelectGuestTest, MinnadeStartGateHoldsAndTheWatchdogAbortsAt601)
 {
     link.peerStage = 0;

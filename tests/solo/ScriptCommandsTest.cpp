@@ -152,6 +152,21 @@ TEST_F(ScriptCommandsTest, FallLevelIsClampedAndHasAFloorOfFour)
     }
 }
 
+TEST_F(ScriptCommandsTest, InitModeSetsTheRuleAndTheManagerKeepsIt)
+{
+    start(1);
+    TNubiScript* s = script(":blaze SetInitMode 0 return :classic SetInitMode 1 return :bad SetInitMode 7 return");
+    s->runLabel("blaze");
+    EXPECT_EQ(matchSettings.rule, 0);
+    EXPECT_EQ(scene_->getManager()->initMode, 0);
+    s->runLabel("classic");
+    EXPECT_EQ(matchSettings.rule, 1);
+    EXPECT_EQ(scene_->getManager()->initMode, 1);
+    s->runLabel("bad");  // no such rule family: nothing changes
+    EXPECT_EQ(matchSettings.rule, 1);
+    EXPECT_EQ(scene_->getManager()->initMode, 1);
+}
+
 TEST_F(ScriptCommandsTest, EnableTurnClearsTheNoTurnFlagAndZeroSetsIt)
 {
     start(1);
