@@ -116,6 +116,10 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     options.makeRoom = number == 1;
     options.saveReplay = row.saves[number - 1];
     options.resultMenuIdle = row.idle[number - 1];
+    // The owner leaves only once the member has had ten seconds of the menu to ask for its
+    // replay: on a loaded machine the member's menu can open seconds after the owner's, and a
+    // choice that comes first is followed.
+    if (number == 1 && row.saves[1]) options.resultMenuWaitFrames = 600;
     options.afterMatch = OnlineRoadWalker::Leg::Stay;
     options.seconds = 0;
     options.frames = kWalkFrames;

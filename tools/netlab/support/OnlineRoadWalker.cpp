@@ -285,7 +285,11 @@ void OnlineRoadWalker::playMatchMenus()
         return pulse(kVynInputButton1);
     }
     auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService);
-    if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController() || options_.resultMenuIdle) return;
+    if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController() || options_.resultMenuIdle) {
+        menuOpenFrames_ = 0;
+        return;
+    }
+    if (menuOpenFrames_++ < options_.resultMenuWaitFrames) return;
     // The result menu: first the replay's save, then back to the lobby: the rated menu's
     // item 14, the club's item 16 (its first item, play again, would start another set), or
     // the way back to the online top where the walk asks for it.

@@ -52,6 +52,9 @@ public:
         // Nothing is pressed on the result menu: its countdown (where it has one) runs out and
         // the cabinet goes where that, or the leader's choice, takes it.
         bool resultMenuIdle = false;
+        // Frames the result menu has been open before the walk chooses on it (the other
+        // cabinet's own choice can then come first over a slow line).
+        int resultMenuWaitFrames = 0;
         int seconds = 600;          // wall-clock bound of the whole walk (0: none)
         // The pace of the game's clock against the system's (sysTimeTestSpeedMonotonic): 2
         // runs the whole game twice as fast, its frames, timers and link waits alike. For a
@@ -137,6 +140,7 @@ private:
     int matchesPlayed_ = 0;
     bool gameNoted_ = false;
     bool replaySaveAsked_ = false;
+    int menuOpenFrames_ = 0;  // frames the result menu has waited for this walk's choice
     std::vector<uint64_t> gameHashes_;
     std::vector<int> gameWinners_;
     std::unique_ptr<OnlineRoadMydataLeg> mydataLeg_;
