@@ -60,7 +60,8 @@ constexpr const char* kPopupTextTable = "vost/text/network/networkpopJapanese.mt
 constexpr uint8_t kTextDrawLayer = 20;
 constexpr int32_t kNoReplaySystemText = 36;
 constexpr int32_t kGuideCaption = 24;
-constexpr int32_t kSeGroupRequest = 2;
+// The request kind that lists sound-effect group 2 and no other.
+constexpr int32_t kSeGroupTwoAlone = 1;
 constexpr int32_t kNoPlaybackScene = 29;
 // The presence line "watching the broadcast station".
 constexpr int kPresenceStation = 13;
@@ -319,7 +320,7 @@ NubinubiBSTask::NubinubiBSTask(TaskBase* parent) : InternetListOwnerBase(parent)
     updateArrows(false);
     guideCaption = kGuideCaption;
     whiteBoxVisible = 1;
-    soundLoadSeGroup(kSeGroupRequest);
+    soundLoadSeGroup(kSeGroupTwoAlone);
     soundPlayBgm(kBgmOnlineMenu);
     presenceStatus.setKind(kPresenceStation);
     presenceStatus.update();

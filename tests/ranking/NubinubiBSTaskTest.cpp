@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "runtime/Random.h"
 #include "runtime/SystemTextTable.h"
 #include "support/MenuHarness.h"
+#include "support/NeededSeGroups.h"
 #include "support/ScriptedDataStore.h"
 #include "StationEntries.h"
 
@@ -172,6 +174,32 @@ TEST_F(StationTest, ListsHereOpenTheFirstEntryOfTheFirstSort)
     EXPECT_EQ(screen()->noReplay, 0);
     EXPECT_TRUE(played("thumbnail", "in_2p"));
     EXPECT_EQ(h.sceneRequests.size(), 0u);
+}
+
+// The station asks the sound front end for sound-effect group 2 and nothing more, next to what
+// is listed already; it leaves the list empty when it goes.
+TEST_F(StationTest, TheScreenNeedsSoundEffectGroupTwoAloneAndFreesTheListWhenItGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> before;
+        std::vector<int32_t> after;
+    };
+    NeededSeGroups groups;
+    for (const Case& c : {Case{"an empty list", {-1, -1, -1, -1, -1, -1}, {2, -1, -1, -1, -1, -1}},
+                          Case{"group 2 listed already", {0, 2, -1, -1, -1, -1}, {0, 2, -1, -1, -1, -1}},
+                          Case{"another group listed", {5, -1, -1, -1, -1, -1}, {5, 2, -1, -1, -1, -1}}}) {
+        SCOPED_TRACE(c.what);
+        groups.set(c.before);
+        installStation(plainEntries(3));
+        auto local = std::make_unique<MenuHarness>(SceneId::MenuReplayBrowser, SceneId::MainMenu);
+        // Built on its own: in a sequence the screen it replaces empties the list when it goes.
+        local->adopt(new NubinubiBSTask(nullptr));
+        EXPECT_EQ(groups.list(), c.after);
+        local.reset();
+        EXPECT_EQ(groups.list(), (std::vector<int32_t>(6, -1)));
+        NetworkRadioManager::destroyInstance();
+    }
 }
 
 TEST_F(StationTest, NoListsOrAStalledRequestEndInTheErrorPopupAndBack)
