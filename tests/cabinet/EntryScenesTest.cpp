@@ -248,6 +248,36 @@ TEST_F(EntryTest, EntryModeChoiceCannotLeaveSingleWhenVersusIsForbidden)
     EXPECT_EQ(entry()->modeFlags(), clVyn3Entry::kModeSingle);
 }
 
+// The drawn colour (without alpha) of an option's plate, the picture that carries its label.
+uint32_t plateColour(FlitmarkScenePlayer* player, const char* option)
+{
+    if (!player) return 0;
+    Flitmark::LayerHandle layer = player->findLayer(option);
+    Flitmark::CastHandle plate = layer ? layer.get()->findCast("plate") : Flitmark::CastHandle{};
+    return plate ? plate->getWorldColor() & 0xFFFFFFu : 0;
+}
+
+// With no online service the card and access-code options, and nationwide and in-shop, are
+// drawn grey: the whole plate, label and all, not only the root that carries the colour.
+TEST_F(EntryTest, EntryOptionsWithoutTheirServiceAreDrawnGrey)
+{
+    constexpr uint32_t kGreyRgb = 0x7F7F7F;
+    constexpr uint32_t kWhiteRgb = 0xFFFFFF;
+    operatorSettings.nationwideEnabled = 1;
+    operatorSettings.inStoreEnabled = 1;
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    FlitmarkScenePlayer* kard = entry()->kardModeScene()->player();
+    EXPECT_EQ(plateColour(kard, "kard"), kGreyRgb);
+    EXPECT_EQ(plateColour(kard, "access_code"), kGreyRgb);
+    EXPECT_EQ(plateColour(kard, "guest"), kWhiteRgb) << "guest needs no service";
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kMatchMode && entry()->matchModeScene()->isIdle(); }));
+    FlitmarkScenePlayer* mode = entry()->matchModeScene()->player();
+    EXPECT_EQ(plateColour(mode, "zenkoku"), kGreyRgb);
+    EXPECT_EQ(plateColour(mode, "tennai"), kGreyRgb);
+}
+
 // The payment's coin line (cell 0 "INSERT COIN", cell 1 "PRESS START") of the option shown.
 int insertCoinCell(clVyn3Entry* entry, const char* option)
 {

@@ -32,6 +32,8 @@
 #include "online/BackupRecords.h"
 #include "online/KestoManager.h"
 #include "online/MatchSettings.h"
+#include "presentation/NextNubi2P.h"
+#include "presentation/NubiField2P.h"
 #include "runtime/FileArchive.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
@@ -240,6 +242,24 @@ TEST_F(SystemDisplayTest, SystemDisplayContinueCountdownKeepsClearOfTheQuestion)
                                            << title[2] << ".." << title[3];
     EXPECT_FALSE(overlap(countdown, plate));
     EXPECT_FALSE(overlap(title, plate)) << "the title stands on the window's edge";
+}
+
+// The match's continue countdown stands in the gap between the two fields' next-piece
+// windows (the computer's one included, in single play), covering neither.
+TEST_F(SystemDisplayTest, SystemDisplayContinueCountdownKeepsClearOfTheNextWindows)
+{
+    start(SceneId::Endless);
+    display->startTimer(20, Nubi::Main::CabinetOverlays::kCountdownAnchor);
+    for (int f = 0; f < 30; ++f) h->frame();
+    const LayoutRect countdown = castRect(flitFindCast(display->timerLayer(), "time_plate"));
+    ASSERT_TRUE(countdown.valid);
+    for (int position = 0; position < 2; ++position) {
+        const auto origin = Nubi::P2P::fieldOrigin(position);
+        const Nubi::P2P::NextNubi2P::WindowRect w = Nubi::P2P::NextNubi2P::windowRect(position, false);
+        const LayoutRect next{origin.x + w.x, origin.x + w.x + w.width, origin.y + w.y, origin.y + w.y + w.height, true};
+        EXPECT_FALSE(countdown.overlaps(next)) << "display position " << position << ": countdown " << countdown
+                                               << ", next window " << next;
+    }
 }
 
 TEST_F(SystemDisplayTest, SystemDisplayCountdownAbove99ShowsAndCountsFrom99)

@@ -18,7 +18,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cabinet_overlays as co  # noqa: E402
 from cabinet_overlays import ASSETS, Project, cells, fade, font_cast, layer, panel, pop, steady, text_cast  # noqa: E402
-from charaselect import ACCENT, FONT, INK, NAMES, PAPER, Casts, anim, svg, track  # noqa: E402
+from charaselect import ACCENT, FONT, INK, NAMES, PAPER, Casts, anim, inherit_colour, svg, track  # noqa: E402
 
 BLUE = "#2f5f9e"
 
@@ -133,6 +133,8 @@ def plain_animations(cast, extra=()):
 def option_layer(P, L, name, picture, x, y, w, h, children=()):
     c = Casts()
     root = c.plain("root", x, y, [c.image("plate", 0, 0, w, h, P.crops(picture))] + [f(c) for f in children])
+    # The entry greys an option by its root's colour: the plate and its label follow it.
+    inherit_colour(root.get("children", []))
     layer(L, name, [root], option_animations(), hidden=True)
 
 

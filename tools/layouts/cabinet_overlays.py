@@ -89,7 +89,7 @@ PICTURES = {
     "sys_label_free": cells(["FREE PLAY"], 170, 40, 24, fill=PAPER, stroke=INK),
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
-    "sys_time_plate": panel(192, 128, "#2b2d42", 0.7),
+    "sys_time_plate": panel(176, 128, "#2b2d42", 0.7),
     "sys_panel": panel(520, 70, PAPER),
     "sys_warning": panel(640, 86, "#ffe9a8"),
     "sys_groups": cells(LETTERS, 96, 64, 40, fill=INK, plate=ACCENT),
@@ -207,11 +207,13 @@ def slide(name, cast, x0, x1, frames=15):
 
 # -- System display ---------------------------------------------------------------------------
 
-# pos_win_2 holds the continue countdown above the titled dialog, clear of its title.
+# pos_win_2 holds the match's continue countdown above the titled dialog, clear of its title,
+# in the 192-pixel gap between the two fields' next-piece windows (x 856..1048 of the screen,
+# down to y 441), so it covers neither; the plate is narrower than that gap.
 ANCHORS = [("pos_tl", -780, 400), ("pos_tc", 0, 400), ("pos_tr", 780, 400),
            ("pos_ml", -780, 0), ("pos_mc", 0, 0), ("pos_mr", 780, 0),
            ("pos_bl", -780, -380), ("pos_bc", 0, -380), ("pos_br", 780, -380),
-           ("pos_win_1", 0, 170), ("pos_win_2", 0, 352)]
+           ("pos_win_1", 0, 170), ("pos_win_2", -8, 352)]
 
 
 def system_project():
@@ -230,7 +232,7 @@ def system_project():
                         c.image("credit_label_freeplay", 140, -512, 170, 40, P.crops("sys_label_free")),
                         text_cast(c, "credit_num", 202, -512, 64, 38, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
-    offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 192, 128, P.crops("sys_time_plate")),
+    offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 176, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
                                       c.image("time_number1", 36, 0, 64, 80, P.crops("sys_digits"))])
     anchors = [c.plain(name, x, y) for name, x, y in ANCHORS]

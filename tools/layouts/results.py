@@ -385,11 +385,14 @@ def result_05():
     labels = p.texture("single_labels", 384, 192, words(["SCORE", "WINS"], 384, 96, 52), rows_cells(2))
     record = p.texture("single_record", 384, 96, words(["NEW RECORD!"], 384, 96, 48, ACCENT))
     num = {"font_type": 1, "font_align_h": 2, "font_align_v": 1}
+    # It comes up while the result dialogue (whose panel spans y 280..840) is still shown, so it
+    # stands as one row under that panel, where the normal display's finish panel stands too:
+    # each number right of its label, the new-record mark at the row's end.
     casts = [plain("single_root", 1, 0, 0, children=[
-        image("panel", 2, 960, 700, 1000, 360, panel),
-        image("label_score", 3, 720, 640, 384, 96, labels, 0), image("label_wins", 4, 720, 760, 384, 96, labels, 1),
-        anchor("num_score", 5, 1380, 640, user=num), anchor("num_kachinuki", 6, 1380, 760, user=num),
-        image("new_score", 7, 960, 540, 384, 96, record, hidden=True)])]
+        image("panel", 2, 960, 960, 1560, 150, panel),
+        image("label_score", 3, 360, 960, 300, 75, labels, 0), image("label_wins", 4, 1080, 960, 300, 75, labels, 1),
+        anchor("num_score", 5, 880, 960, user=num), anchor("num_kachinuki", 6, 1340, 960, user=num),
+        image("new_score", 7, 1560, 960, 300, 75, record, hidden=True)])]
     p.scenes = [scene("result_05", [layer("result05", 0, casts, in_loop_out("single_root"))])]
     p.save("nubi/result/result_05/result_05.narc", "00-result_05", "01-result_05.packed")
 
