@@ -21,6 +21,7 @@ public:
                (matching->isSearchEnded() && !matching->isSucceeded() && matching->isServerAvailable()) ||
                (matching->isSucceeded() && !matching->isPeerProfileReceived());
     }
+    bool isObjectBusy() override { return matching->isBusy(); }
     bool isSucceeded() override { return matching->isSucceeded(); }
     bool isPeerProfileReceived() override { return matching->isPeerProfileReceived(); }
     void setMatchKind(int32_t kind) override { matching->setMatchKind(kind); }

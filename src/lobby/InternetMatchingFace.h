@@ -11,6 +11,9 @@ public:
     virtual ~InternetMatchingFace() = default;
     // An operation or a search runs.
     virtual bool isBusy() = 0;
+    // The object's own work runs (leaving, restarting, draining, uploading): a search that is
+    // merely out is not part of it.
+    virtual bool isObjectBusy() = 0;
     virtual bool isSucceeded() = 0;
     virtual bool isPeerProfileReceived() = 0;
     // 0 rated (league), 1 club.

@@ -80,13 +80,16 @@ void InternetMatchingTask::stepMatching()
 {
     InternetMatchingFace* matching = internetMatchingFace();
     const bool busy = matching && matching->isBusy();
+    // Every frame of the league's search counts towards its time-out, a frame with a search out
+    // too, but not the frames in which the object is busy with its own work.
+    const bool counts = !(matching && matching->isObjectBusy());
     switch (matchingState) {
     case kMatchingSetKind:
         if (!busy) {
             if (matching) matching->setMatchKind(0);
             matchingState = kMatchingSearch;
         }
-        countTimeOut();
+        if (counts) countTimeOut();
         break;
     case kMatchingSearch:
         if (!busy) {
@@ -95,19 +98,20 @@ void InternetMatchingTask::stepMatching()
             showWaitMessage();
             matchingState = kMatchingWait;
         }
-        countTimeOut();
+        if (counts) countTimeOut();
         break;
     case kMatchingWait:
-        if (busy) break;
-        if (matching && matching->isSucceeded()) {
+        if (!busy && matching && matching->isSucceeded()) {
             matchingState = kMatchingLinked;
             break;
         }
-        // No opponent this time: search again at once.
-        if (matching) matching->setRuleChoice(leagueRuleMask);
-        variant = chooseMessage();
-        showWaitMessage();
-        countTimeOut();
+        if (!busy) {
+            // No opponent this time: search again at once.
+            if (matching) matching->setRuleChoice(leagueRuleMask);
+            variant = chooseMessage();
+            showWaitMessage();
+        }
+        if (counts) countTimeOut();
         break;
     case kMatchingLinked:
         if (Flitmark::LayerHandle icon = popupFindLayer(scenePlayer, kWaitIconLayer)) icon->setHidden(true);
@@ -121,7 +125,6 @@ void InternetMatchingTask::stepMatching()
     default:
         return;
     }
-    if (matchingState >= kMatchingSetKind && matchingState <= kMatchingWait) boundWait();
 }
 
 void InternetMatchingTask::countTimeOut()

@@ -4,8 +4,8 @@
 // search with the league's rule choice, starts it again whenever it ends without an opponent,
 // and gives its place in the menu sequence to the league standby (screen 19) once one is
 // linked. The player cannot cancel the wait: it ends in a time-out notice after 3000 counted
-// frames (the frames that start or restart the search), and in any case 3600 frames after it
-// began, since a search that stays busy counts no frames at all.
+// frames, every frame of the search but those in which the matching object is busy with its
+// own work (leaving, restarting, draining, uploading), each of which it ends by itself.
 
 #include <cstdint>
 
@@ -35,7 +35,7 @@ public:
         kMatchingLeaving = 5,
     };
     static constexpr int32_t kTimeOutCount = 3000;    // counted frames before the time-out
-    static constexpr int32_t kWaitBoundFrames = 3600;  // frames of waiting before it, whatever
+    static constexpr int32_t kWaitBoundFrames = 3600;  // the club's wait, whatever it counts
     static constexpr int32_t kSeWaitLoop = 22;
     static constexpr int32_t kScreenLeagueStandby = 19;
     static constexpr int32_t kScreenClubStandby = 20;
@@ -65,7 +65,7 @@ public:
     int32_t timeOutCounter = 0;  // -1 once the time-out has fired
     int32_t leaveResult = 0;     // 0 success, -1 cancelled
     int32_t variant = 0;
-    int32_t waitFrames = 0;  // frames since the search began
+    int32_t waitFrames = 0;  // frames since the club's search began
     MessageManager* text = nullptr;  // a child task
 
 protected:

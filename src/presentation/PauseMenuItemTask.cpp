@@ -2,6 +2,7 @@
 
 #include "graphic/Flitmark/Layer.h"
 
+#include "match/MatchMenus.h"
 #include "presentation/PauseMenu.h"
 #include "presentation/PauseMenuFlitmarkScenePlayer.h"
 #include "runtime/Input.h"
@@ -73,6 +74,10 @@ void PauseMenuItemTask::updateHeader()
                 main_->playLayerAnimation(-1, "loop");
                 main_->openState = PauseMenuFlitmarkScenePlayer::kOpen;
                 main_->computeHitRectangles();
+                // The time to choose is counted from when the menu stands open, not from when
+                // it was built: its way in takes none of it.
+                if (menu_->isNetworkKind() && menu_->hasTimeLimit())
+                    if (const Menu::MenuKind* k = Menu::menuKind(menu_->kind)) main_->startCountdown(k->time);
             }
             if (overlay_) overlay_->playLayerAnimation(-1, "loop");
             state = 1;

@@ -1,6 +1,6 @@
 // The league and club matching wait screens in the menu sequence, frame by frame, with the
-// kit's matching object: the league's search and its restarts, the time-out and its bound on
-// a search that stays busy, the hand-over to the standby in the wait's place, the waiting
+// kit's matching object: the league's search and its restarts, the time-out and the frames it
+// counts, the hand-over to the standby in the wait's place, the waiting
 // message's choice, and the club's failure popups, cancellation and success rules.
 
 #include <gtest/gtest.h>
@@ -153,9 +153,10 @@ TEST_F(MatchingWaitTest, LeagueTimeOutCountsStartsAndRestartsAndFiresOnce)
     EXPECT_EQ(face.count("cancel"), 0) << "an idle search is left as it is";
 }
 
-// A search that never ends counts no frames: the wait still ends 3600 frames after it began,
-// and the search is cancelled so that no opponent links after the player has gone.
-TEST_F(MatchingWaitTest, LeagueSearchThatStaysBusyEndsAtTheBound)
+// A search that is out and never links counts every frame: the notice opens once 3001 frames
+// are counted (the kind, the start and 2999 frames of the search), and the search is cancelled
+// so that no opponent links after the player has gone.
+TEST_F(MatchingWaitTest, LeagueSearchThatNeverLinksTimesOutOnItsCountedFrames)
 {
     face.kit.script.frames = support::ScriptedBusy::kForever;
     face.kit.script.succeeds = false;
@@ -167,13 +168,36 @@ TEST_F(MatchingWaitTest, LeagueSearchThatStaysBusyEndsAtTheBound)
     ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000))
         << "the wait must end";
     const uint32_t waited = h.frameCount() - began;
-    EXPECT_GE(waited, 3598u);
-    EXPECT_LE(waited, 3601u);
+    EXPECT_GE(waited, 2999u);
+    EXPECT_LE(waited, 3002u);
     EXPECT_EQ(face.count("rule 1"), 1);
     h.frames(30);
     h.press(kDecide);
     ASSERT_TRUE(untilLeft(17));
     EXPECT_EQ(face.count("cancel"), 1);
+}
+
+// The frames in which the matching object is busy with its own work (leaving, restarting,
+// uploading) do not count: a thousand of them put the notice a thousand frames later.
+TEST_F(MatchingWaitTest, LeagueFramesOfTheObjectsOwnWorkDoNotCount)
+{
+    face.kit.script.frames = support::ScriptedBusy::kForever;
+    face.kit.script.succeeds = false;
+    face.kit.script.left = 0;
+    startScene(SceneId::MenuScreen21);
+    untilWaiting();
+    InternetMatchingTask* screen = wait();
+    const uint32_t began = h.frameCount();
+    h.frames(500);
+    face.objectBusy = true;
+    h.frames(1000);
+    EXPECT_LT(screen->timeOutCounter, 600) << "the object's own work was counted";
+    face.objectBusy = false;
+    ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 3000))
+        << "the wait must end";
+    const uint32_t waited = h.frameCount() - began;
+    EXPECT_GE(waited, 3999u);
+    EXPECT_LE(waited, 4002u);
 }
 
 TEST_F(MatchingWaitTest, LeagueWaitingMessageChoiceDrawsTheGeneratorOnce)

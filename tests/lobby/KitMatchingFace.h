@@ -19,7 +19,10 @@ struct KitMatchingFace final : InternetMatchingFace {
     KitMatchingFace(const KitMatchingFace&) = delete;
     KitMatchingFace& operator=(const KitMatchingFace&) = delete;
 
-    bool isBusy() override { return kit.isBusy(); }
+    bool isBusy() override { return kit.isBusy() || objectBusy; }
+    // The kit's busy script is a search that is out; a test sets objectBusy for the object's
+    // own work (leaving, restarting, uploading).
+    bool isObjectBusy() override { return objectBusy; }
     bool isSucceeded() override { return kit.isSucceeded(); }
     bool isPeerProfileReceived() override { return kit.isPeerProfileReceived(); }
     void setMatchKind(int32_t kind) override { calls.push_back("kind " + std::to_string(kind)); }
@@ -51,6 +54,7 @@ struct KitMatchingFace final : InternetMatchingFace {
 
     support::ScriptedMatching kit;
     std::vector<std::string> calls;
+    bool objectBusy = false;
 };
 
 } // namespace lobby_test

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace pause_menu_test {
@@ -32,6 +33,7 @@ namespace {
 
 using namespace menutest;
 using Nubi::PauseMenu;
+using Nubi::PauseMenuFlitmarkScenePlayer;
 namespace NP = Nubi::NetPlay;
 
 constexpr uint32_t kKey0 = ::Input::kButtonKey0;
@@ -352,10 +354,12 @@ TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17R
 // The menus' archive with a result-menu layout of two plain items and the replay item: the
 // index layer comes in over 10 frames and goes out over 12, a panel's press takes 6; with
 // `withoutOut` neither the index layer nor the panels have their way out, nor the press; with
-// `withTime` the countdown's layer is there too.
-std::vector<uint8_t> resultMenuArchive(bool withoutOut, bool withTime = false)
+// `withTime` the countdown's layer is there too; `introFrames` sets the index layer's way in
+// and `indexLayer` its name (the one that frames the kind's count of plain items).
+std::vector<uint8_t> resultMenuArchive(bool withoutOut, bool withTime = false, int introFrames = 10,
+                                       const std::string& indexLayer = "pause_index_2")
 {
-    std::vector<std::pair<std::string, int>> index = {{"in", 10}, {"loop", 20}};
+    std::vector<std::pair<std::string, int>> index = {{"in", introFrames}, {"loop", 20}};
     std::vector<std::pair<std::string, int>> panel = {{"in_on", 4}, {"in_off", 4}, {"on", 4}, {"off", 4},
                                                       {"loop_on", 8}, {"loop_off", 8}};
     if (!withoutOut) {
@@ -365,7 +369,7 @@ std::vector<uint8_t> resultMenuArchive(bool withoutOut, bool withTime = false)
     const std::string panelCasts = menuJsonPlainCast("pos", 1, 0, 0) + "," + menuJsonImageCast("font_on", 2, 1) +
                                    "," + menuJsonImageCast("label", 3, 18);
     std::string layers =
-        menuJsonLayer("pause_index_2", 0,
+        menuJsonLayer(indexLayer, 0,
                       menuJsonPlainCast("lay_panel_1", 1, 0, -100) + "," + menuJsonPlainCast("lay_panel_2", 2, 0, 0) +
                           "," + menuJsonPlainCast("lay_replay", 3, 0, 100),
                       menuJsonAnimations(index)) +
@@ -437,6 +441,43 @@ TEST_F(PauseMenuLayoutFixture, ATimedResultMenuGivesTheLinkUpWhenItsCountdownRun
     EXPECT_EQ(a->network.cancelMatchingCalls, 1u);
     for (int f = 0; f < 120; ++f) layoutFrame();
     EXPECT_EQ(a->network.cancelMatchingCalls, 1u) << "given up once";
+}
+
+// The countdown is the time left once the menu stands open: a way in that lasts seconds takes
+// none of it. It shows the full limit when the intro ends and loses its first second about 61
+// frames later.
+TEST_F(PauseMenuLayoutFixture, TheResultMenuCountdownStartsWhenItsIntroEnds)
+{
+    constexpr int kIntro = 200;  // more than three seconds of 61 frames
+    const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(39);
+    ASSERT_NE(kind, nullptr);
+    int plain = 0;
+    for (int i = 0; i < kind->count; ++i) plain += kind->items[i] != PauseMenu::kItemReplay;
+    root.write("vost/Nubi/menu/vyn3_nubi_menu.narc",
+               resultMenuArchive(false, true, kIntro, "pause_index_" + std::to_string(plain)));
+    link();
+    a->network.phase = NetworkManager::kPhaseRunning;
+    support::ScopedNetworkManager installed(&a->network);
+    menuA->open(0, 39, 0);
+    const int limit = kind->time;
+    ASSERT_GT(limit, 4);
+    int frames = 0;
+    while ((!menuA->mainPlayer() || menuA->mainPlayer()->openState != PauseMenuFlitmarkScenePlayer::kOpen) &&
+           frames < kIntro + 100) {
+        layoutFrame();
+        ++frames;
+    }
+    PauseMenuFlitmarkScenePlayer* p = menuA->mainPlayer();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->openState, PauseMenuFlitmarkScenePlayer::kOpen) << "the menu never opened";
+    ASSERT_GE(frames, kIntro) << "the intro was cut short";
+    EXPECT_EQ(p->secondsLeft, limit) << "the countdown ran during the intro";
+    EXPECT_TRUE(p->countdownRunning);
+    // The frame that opened it may already count as the first of the 61.
+    for (int f = 0; f < 59; ++f) layoutFrame();
+    EXPECT_EQ(p->secondsLeft, limit);
+    for (int f = 0; f < 2; ++f) layoutFrame();
+    EXPECT_EQ(p->secondsLeft, limit - 1);
 }
 
 // The tournament's result menu (kind 20: next match, quit, save the replay) reports the item
