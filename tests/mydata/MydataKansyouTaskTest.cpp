@@ -73,6 +73,24 @@ public:
 
 class KansyouTest : public ::testing::Test {
 protected:
+    // The main menu's sequence opened on the my-data menu with its cursor on the viewing
+    // panel, and the viewing screen entered from there, as a player reaches it.
+    void enterFromMydataMenu()
+    {
+        mydataMenuCursor = 2;  // the viewing panel
+        seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+        h().adopt(seq);
+        mydataOpenFromMainMenu(*seq, kMydataMenuScreen);
+        ASSERT_TRUE(h().runUntil(
+            [&] {
+                OutgameTask* menu = seq->currentScreen();
+                return menu && menu->state == OutgameTask::kStateInput &&
+                       !static_cast<CommonMenuFMTask*>(menu)->pressPending;
+            },
+            600));
+        press(kDecide);
+        ASSERT_TRUE(runToIdle());
+    }
     void SetUp() override
     {
         kansyouTabIndex = 0;
@@ -535,19 +553,7 @@ TEST_F(KansyouTest, SceneChangeDuringTheRollLeavesNothingBehind)
 TEST_F(KansyouTest, FromTheMydataMenuTheScreenOpensOnTabZero)
 {
     kansyouTabIndex = 3;
-    mydataMenuCursor = 2;  // the viewing panel
-    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-    h().adopt(seq);
-    mydataOpenFromMainMenu(*seq, kMydataMenuScreen);
-    ASSERT_TRUE(h().runUntil(
-        [&] {
-            OutgameTask* menu = seq->currentScreen();
-            return menu && menu->state == OutgameTask::kStateInput &&
-                   !static_cast<CommonMenuFMTask*>(menu)->pressPending;
-        },
-        600));
-    press(kDecide);
-    ASSERT_TRUE(runToIdle());
+    ASSERT_NO_FATAL_FAILURE(enterFromMydataMenu());
     EXPECT_EQ(kansyouTabIndex, 0);
     EXPECT_EQ(screen()->currentPage, static_cast<Mydata_TabBase*>(screen()->replayTab));
     mydataMenuCursor = 0;
@@ -558,19 +564,7 @@ TEST_F(KansyouTest, FromTheMydataMenuTheScreenOpensOnTabZero)
 // screen comes back from the staff roll.
 TEST_F(KansyouTest, TheStaffRollAndSoundTestTabsShowThePlainGuide)
 {
-    mydataMenuCursor = 2;  // the viewing panel
-    seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
-    h().adopt(seq);
-    mydataOpenFromMainMenu(*seq, kMydataMenuScreen);
-    ASSERT_TRUE(h().runUntil(
-        [&] {
-            OutgameTask* menu = seq->currentScreen();
-            return menu && menu->state == OutgameTask::kStateInput &&
-                   !static_cast<CommonMenuFMTask*>(menu)->pressPending;
-        },
-        600));
-    press(kDecide);
-    ASSERT_TRUE(runToIdle());
+    ASSERT_NO_FATAL_FAILURE(enterFromMydataMenu());
     EXPECT_EQ(screen()->guideCaption, 1) << "the tab row of the own replays";
     pressAndSettle(kLeft);
     ASSERT_EQ(kansyouTabIndex, 3);
