@@ -11,6 +11,8 @@
 #   scripts/online_lab.sh --two --entry   ... both starting at the attract screens: start begins a
 #                                         play at the cabinet entry, where NATIONWIDE or IN-SHOP
 #                                         versus is chosen (two IN-SHOP plays meet)
+#   ... --delay MS [--loss N]             the cabinets' line holds each datagram MS milliseconds
+#                                         and loses N in 1000, each way (goes with any of the above)
 #
 # Ctrl+C (or the first window closing) ends everything the script started, by pid.
 set -euo pipefail
@@ -18,7 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 usage() {
-  echo "usage: scripts/online_lab.sh [--peer league|club [--rule classic|blaze] | --two] [--entry]" >&2
+  echo "usage: scripts/online_lab.sh [--peer league|club [--rule classic|blaze] | --two] [--entry] [--delay MS] [--loss N]" >&2
   exit 2
 }
 
@@ -26,12 +28,16 @@ peer=""
 rule=""
 two=0
 entry=0
+delay=""
+loss=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --peer) [ $# -ge 2 ] || usage; peer=$2; shift 2 ;;
     --rule) [ $# -ge 2 ] || usage; rule=$2; shift 2 ;;
     --two) two=1; shift ;;
     --entry) entry=1; shift ;;
+    --delay) [ $# -ge 2 ] || usage; delay=$2; shift 2 ;;
+    --loss) [ $# -ge 2 ] || usage; loss=$2; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -49,6 +55,9 @@ lab_args=(--folder "$folder")
 if [ -n "$peer" ]; then lab_args+=(--peer "$peer"); fi
 if [ -n "$rule" ]; then lab_args+=(--rule "$rule"); fi
 if [ "$entry" = 1 ]; then lab_args+=(--entry); fi
+# The lab reads the numbers and refuses ones out of range.
+if [ -n "$delay" ]; then lab_args+=(--delay "$delay"); fi
+if [ -n "$loss" ]; then lab_args+=(--loss "$loss"); fi
 
 pids=()
 log=""

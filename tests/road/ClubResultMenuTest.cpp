@@ -5,7 +5,9 @@
 // result menu, where what one does must not leave the other somewhere else:
 // - the room's owner leaves for the club room at once while the other player saves the
 //   replay first: the other's replay is saved, and both cabinets end in the club room's wait;
-// - nobody chooses: the menu's countdown runs out on both, and both end in the same place.
+// - nobody chooses: the menu's countdown runs out on both, and both end in the same place;
+// - both go back to the club room at once over the lab's own line at 150 ms each way (the
+//   delay a player may have at home), where they meet again.
 
 #include "match/InGameScene.h"
 #include "menu/MainMenuSeq.h"
@@ -41,6 +43,8 @@ using support::OnlineRoadWalker;
 constexpr int kMaxStops = 64;
 // Each way of the line holds a datagram this long (real time; the game runs at twice its pace).
 constexpr uint32_t kLineDelayMs = 40;
+// The lab's line as a player far from the other has it, each way.
+constexpr uint32_t kFarLineMs = 150;
 // The walk's bound in the game's own frames: the match, the menu's 30-second countdown and
 // the way out take well under half of it.
 constexpr int64_t kWalkFrames = 240 * 60;
@@ -69,13 +73,15 @@ struct Report {
 // there. Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
 struct Row {
     const char* tag;
-    bool saves[2];  // saves the replay before it leaves
-    bool idle[2];   // presses nothing on the result menu
+    bool saves[2];    // saves the replay before it leaves
+    bool idle[2];     // presses nothing on the result menu
+    uint32_t labLine; // the lab's line between the cabinets, ms each way (0: each cabinet's own)
 };
 
 const Row kRows[] = {
-    {"owner_leaves_other_saves", {false, true}, {false, false}},
-    {"nobody_chooses", {false, false}, {true, true}},
+    {"owner_leaves_other_saves", {false, true}, {false, false}, 0},
+    {"nobody_chooses", {false, false}, {true, true}, 0},
+    {"both_leave_far_apart", {false, false}, {false, false}, kFarLineMs},
 };
 
 int64_t nowMs()
@@ -109,7 +115,7 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
                  const std::string& otherWalked)
 {
     Report report{};
-    sysSocketTestDelayDatagrams(kLineDelayMs);
+    if (!row.labLine) sysSocketTestDelayDatagrams(kLineDelayMs);
     OnlineRoadWalker::Options options;
     options.dataDir = folder;
     options.area = OnlineRoadWalker::Area::Club;
@@ -166,7 +172,9 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
         }
     };
     KestoManager::setLinkPauses(support::shortLinkPauses());
-    options.speed = support::kRoadSpeed;
+    // Over the lab's line the game keeps its own pace, so that the line's milliseconds are the
+    // game's too (at twice the pace the link would measure each wait twice as long).
+    options.speed = row.labLine ? 1 : support::kRoadSpeed;
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {
@@ -229,6 +237,7 @@ void startWalk(const Row& row, Walk& walk)
         walk.failure = walk.lab->failure();
         return;
     }
+    if (row.labLine) walk.lab->setLine(row.labLine, 0);
     const std::string marks[2] = {root + "/walked1", root + "/walked2"};
     for (int i = 0; i < 2; ++i) {
         const std::string folder = walk.folders[i];
@@ -260,6 +269,10 @@ TEST(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOnePla
         if (!collected[0] || !collected[1]) {
             ADD_FAILURE() << "a cabinet gave no report";
             continue;
+        }
+        // The match went over the lab's line, not round it through the relay.
+        if (row.labLine) {
+            EXPECT_GT(walk.lab->lineForwarded(), 1000u) << "datagrams the line carried";
         }
         int after[2];
         bool left = true;

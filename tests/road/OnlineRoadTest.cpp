@@ -108,7 +108,8 @@ std::string pictureFolder()
 // One road of the table: the area, the club's rule, the league's rule setting (-1 as it
 // stands), the cabinet (1 or 2) that makes the club room (0 none), each cabinet's screens
 // between the online top and the standby room, the standby room, the end screen it leaves by,
-// the match's rule family (-1 each: either rule) and whether my data is walked after it.
+// the match's rule family (-1 each: either rule), whether my data is walked after it, and the
+// lab's line between the cabinets in ms each way (0: the loopback as it is).
 struct Road {
     const char* tag;
     OnlineRoadWalker::Area area;
@@ -120,6 +121,7 @@ struct Road {
     int32_t end;
     int32_t family;
     bool mydata;
+    uint32_t labLine = 0;
 };
 
 // One cabinet: walk the road through the match to the first screen after it, keeping a
@@ -171,7 +173,9 @@ bool walkCabinet(int fd, const std::string& folder, const std::string& tag, cons
     // The links pause only as briefly as the road allows (in this cabinet's process): the walk
     // checks where the cabinets go, not how long their links wait.
     KestoManager::setLinkPauses(support::shortLinkPauses());
-    options.speed = support::kRoadSpeed;
+    // Over the lab's line the game keeps its own pace, so that the line's milliseconds are the
+    // game's too (at twice the pace the link would measure each wait twice as long).
+    options.speed = road.labLine ? 1 : support::kRoadSpeed;
     OnlineRoadWalker walker(options);
     report.started = walker.start() ? 1 : 0;
     if (report.started) {
@@ -343,13 +347,15 @@ std::string listed(const Report& report)
 // Club: the pre-screen where the rule is chosen and the room list; one cabinet makes a room
 // there (room making), the other chooses from the list; both wait in the club wait and meet
 // in the club standby. Families: 0 Blaze, 1 classic; the end screens 10 classic, 11 Blaze.
-// My data is walked after one league road and one club road.
+// My data is walked after one league road and one club road. One league road is played over
+// the lab's line at 150 ms each way, as a player far from the other has it.
 constexpr OnlineRoadWalker::Area League = OnlineRoadWalker::Area::League;
 constexpr OnlineRoadWalker::Area Club = OnlineRoadWalker::Area::Club;
 const Road kRoads[] = {
     {"league", League, 1, -1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, -1, -1, true},
     {"league_classic", League, 1, 1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 10, 1, false},
     {"league_blaze", League, 1, 2, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 11, 0, false},
+    {"league_far_apart", League, 1, 1, 0, {{12, 17, -1, -1}, {12, 17, -1, -1}}, 19, 10, 1, false, 150},
     {"club_classic", Club, 1, -1, 1, {{15, 13, 16, 18}, {15, 13, 18, -1}}, 20, 10, 1, true},
     {"club_blaze", Club, 0, -1, 2, {{15, 13, 18, -1}, {15, 13, 16, 18}}, 20, 11, 0, false},
 };
@@ -376,6 +382,7 @@ void startWalk(const Road& road, RoadWalk& walk)
         walk.failure = walk.lab->failure();
         return;
     }
+    if (road.labLine) walk.lab->setLine(road.labLine, 0);
     for (int i = 1; i <= 2; ++i) std::filesystem::remove(root + "/walked" + std::to_string(i));
     for (int i = 0; i < 2; ++i) {
         const std::string tag = road.tag + std::to_string(i + 1);
@@ -433,6 +440,10 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
     if (walk.lab) walk.lab->stop();
     ASSERT_TRUE(walk.failure.empty()) << walk.failure;
     const std::string* folders = walk.folders;
+    // The match went over the lab's line, not round it through the relay.
+    if (road.labLine) {
+        EXPECT_GT(walk.lab->lineForwarded(), 1000u) << "datagrams the line carried";
+    }
 
     int standbyAt[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {

@@ -2,6 +2,7 @@
 
 #include "FreshCardPlayer.h"
 #include "support/KestoTestKeys.h"
+#include "support/RouteEntries.h"
 
 #include "cabinet/clNetVsTransit.h"
 #include "kesto/gs/GsConfig.h"
@@ -33,38 +34,6 @@ namespace support {
 namespace {
 
 constexpr const char* kGameId = "TMBL";
-
-// The port of the entry "host:port" at `index` of a route ("public,relayed"); 0 when absent.
-uint16_t entryPort(const std::string& route, size_t index)
-{
-    size_t start = 0;
-    for (size_t i = 0; i < index; ++i) {
-        start = route.find(',', start);
-        if (start == std::string::npos) return 0;
-        ++start;
-    }
-    const size_t end = std::min(route.find(',', start), route.size());
-    const size_t colon = route.rfind(':', end - 1);
-    if (colon == std::string::npos || colon < start) return 0;
-    return static_cast<uint16_t>(std::strtoul(route.substr(colon + 1, end - colon - 1).c_str(), nullptr, 10));
-}
-
-// The route with entry `index` pointing at 127.0.0.1:`port`.
-std::string withEntry(const std::string& route, size_t index, uint16_t port)
-{
-    std::vector<std::string> entries;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = route.find(',', start);
-        entries.push_back(route.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (index < entries.size()) entries[index] = "127.0.0.1:" + std::to_string(port);
-    std::string out;
-    for (size_t i = 0; i < entries.size(); ++i) out += (i ? "," : "") + entries[i];
-    return out;
-}
 
 // The threads of this process other than the calling one, by name, on standard error: a
 // forked cabinet has none of them, and waits for ever on a lock one of them held or on a
@@ -259,7 +228,7 @@ std::string InetCabinetPair::rewrite(size_t member, size_t viewer, const std::st
         // B member 1). The relayed entries stay as they are: the link tells a peer's relayed
         // packets by that peer's own address, which a proxy in between would change.
         directProxy = std::make_unique<UdpProxy>(options.proxySeed);
-        directProxy->start(entryPort(routes[0], 0), entryPort(routes[1], 0));
+        directProxy->start(routeEntryPort(routes[0], 0), routeEntryPort(routes[1], 0));
         UdpProxy::Rules direct = options.rules;
         if (options.relayOnly) direct.blockAtoB = direct.blockBtoA = true;
         directProxy->setRules(direct);
@@ -267,7 +236,7 @@ std::string InetCabinetPair::rewrite(size_t member, size_t viewer, const std::st
     if (!directProxy) return route;
     // Member 1 as member 0 sees it: through the side facing A; member 0 as member 1 sees it:
     // through the side facing B.
-    return withEntry(route, 0, viewer == 0 ? directProxy->portFacingA() : directProxy->portFacingB());
+    return routeWithEntry(route, 0, viewer == 0 ? directProxy->portFacingA() : directProxy->portFacingB());
 }
 
 uint64_t InetCabinetPair::proxyDrops() const

@@ -7,7 +7,12 @@
 // ends everything it started.
 //
 //   onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]
-//             [--peer league|club [--rule classic|blaze]] [--entry]
+//             [--peer league|club [--rule classic|blaze]] [--entry] [--delay MS] [--loss N]
+//
+// --delay and --loss give the two cabinets a line such as a player has at home: every
+// datagram between the cabinets' direct addresses waits MS milliseconds (0-2000) on its way
+// and N in 1000 of them (0-1000) are lost, both ways, through a proxy of the lab's that the
+// link server shows each cabinet in place of the other's address. The relay is not slowed.
 //
 // --entry starts the two cabinets at the attract screens rather than at the main menu: each
 // play is begun with start at the cabinet entry, which offers NATIONWIDE and IN-SHOP versus
@@ -77,6 +82,8 @@ struct Options {
     // cabinets both walked with dropped pieces top out together and draw every game.
     bool idle = false;
     bool entry = false;        // the cabinets start at the attract screens
+    uint32_t delayMs = 0;      // the cabinets' line: each datagram's wait, each way
+    uint32_t lossPerMille = 0; // and the datagrams it loses, out of 1000
 };
 
 extern "C" char** environ;
@@ -85,15 +92,23 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n"
-                 "                 [--peer league|club [--rule classic|blaze]] [--entry]\n");
+                 "                 [--peer league|club [--rule classic|blaze]] [--entry] [--delay MS] [--loss N]\n");
 }
 
-bool readPort(const char* text, uint16_t& port)
+bool readNumber(const char* text, uint32_t limit, uint32_t& number)
 {
     const char* end = text + std::strlen(text);
     unsigned value = 0;
     const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || value == 0 || value > 65535) return false;
+    if (error != std::errc() || stop != end || stop == text || value > limit) return false;
+    number = value;
+    return true;
+}
+
+bool readPort(const char* text, uint16_t& port)
+{
+    uint32_t value = 0;
+    if (!readNumber(text, 65535, value) || value == 0) return false;
     port = static_cast<uint16_t>(value);
     return true;
 }
@@ -101,7 +116,7 @@ bool readPort(const char* text, uint16_t& port)
 // False (with a message) for options that do not read.
 bool readOptions(int argc, char** argv, Options& options)
 {
-    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk, kEntry, kIdle };
+    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk, kEntry, kIdle, kDelay, kLoss };
     const option longOptions[] = {
         {"game-server-port", required_argument, nullptr, kGamePort},
         {"link-server-port", required_argument, nullptr, kLinkPort},
@@ -112,6 +127,8 @@ bool readOptions(int argc, char** argv, Options& options)
         {"walk", required_argument, nullptr, kWalk},
         {"entry", no_argument, nullptr, kEntry},
         {"idle", no_argument, nullptr, kIdle},
+        {"delay", required_argument, nullptr, kDelay},
+        {"loss", required_argument, nullptr, kLoss},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -153,6 +170,18 @@ bool readOptions(int argc, char** argv, Options& options)
         case kWalk: options.walkFolder = optarg; break;
         case kEntry: options.entry = true; break;
         case kIdle: options.idle = true; break;
+        case kDelay:
+            if (!readNumber(optarg, 2000, options.delayMs)) {
+                std::fprintf(stderr, "onlinelab: --delay is a number of milliseconds from 0 to 2000\n");
+                return false;
+            }
+            break;
+        case kLoss:
+            if (!readNumber(optarg, 1000, options.lossPerMille)) {
+                std::fprintf(stderr, "onlinelab: --loss is a number of datagrams in 1000, from 0 to 1000\n");
+                return false;
+            }
+            break;
         default: usage(); return false;
         }
     }
@@ -169,6 +198,11 @@ bool readOptions(int argc, char** argv, Options& options)
             std::fprintf(stderr, "onlinelab: the current folder cannot be read; name one with --folder\n");
             return false;
         }
+    }
+    // The line is the lab's; a walked cabinet reaches the other through it like any cabinet.
+    if ((options.delayMs || options.lossPerMille) && !options.walkFolder.empty()) {
+        std::fprintf(stderr, "onlinelab: --delay and --loss go with the lab, not with --walk\n");
+        return false;
     }
     if (options.idle && options.walkFolder.empty()) {
         std::fprintf(stderr, "onlinelab: --idle goes with --walk\n");
@@ -292,6 +326,11 @@ int main(int argc, char** argv)
 
     std::printf("onlinelab: game server on 127.0.0.1:%u\n", unsigned(games.port()));
     std::printf("onlinelab: link server on 127.0.0.1:%u\n", unsigned(links.port()));
+    if (options.delayMs || options.lossPerMille) {
+        lab.setLine(options.delayMs, options.lossPerMille);
+        std::printf("onlinelab: the cabinets' line holds each datagram %u ms and loses %u in 1000, each way\n",
+                    unsigned(options.delayMs), unsigned(options.lossPerMille));
+    }
     std::printf("onlinelab: relay (coturn) on 127.0.0.1:%u and 127.0.0.2:%u, pid %d\n", unsigned(relay.port()),
                 unsigned(relay.port()), int(relay.processId()));
     pid_t peer = -1;
@@ -324,6 +363,9 @@ int main(int argc, char** argv)
 
     stopPeer(peer);
     lab.stop();
+    if (options.delayMs || options.lossPerMille)
+        std::printf("onlinelab: the cabinets' line carried %llu datagrams and lost %llu\n",
+                    static_cast<unsigned long long>(lab.lineForwarded()), static_cast<unsigned long long>(lab.lineDropped()));
     if (options.check) {
         std::printf(seen ? "onlinelab: check passed: a settings request answered, two match polls paired\n"
                          : "onlinelab: check failed: no settings request and match of two polls seen\n");

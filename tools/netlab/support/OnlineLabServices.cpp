@@ -1,8 +1,10 @@
 #include "OnlineLabServices.h"
 
 #include "KestoTestKeys.h"
+#include "RouteEntries.h"
 #include "online/GameSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -64,6 +66,64 @@ void OnlineLabServices::stop()
     if (links_) links_->stop();
     if (games_) games_->stop();
     relay_.stop();
+    std::lock_guard<std::mutex> guard(lineLock_);
+    for (auto& line : lines_) line.second->stop();
+}
+
+void OnlineLabServices::setLine(uint32_t delayMs, uint32_t lossPerMille)
+{
+    {
+        std::lock_guard<std::mutex> guard(lineLock_);
+        lineRules_.delayMs = delayMs;
+        lineRules_.dropPerMille = lossPerMille > 1000 ? 1000 : lossPerMille;
+    }
+    if (links_)
+        links_->setRouteRewrite([this](size_t member, size_t viewer, const std::string& route) {
+            return throughLine(member, viewer, route);
+        });
+}
+
+std::string OnlineLabServices::throughLine(size_t member, size_t viewer, const std::string& route)
+{
+    std::lock_guard<std::mutex> guard(lineLock_);
+    // The link server tells a member its own route first, then the others': the pair is
+    // known when another member's route is asked for.
+    if (member == viewer) {
+        viewerRoute_ = route;
+        return route;
+    }
+    const uint16_t own = routeEntryPort(viewerRoute_, 0);
+    const uint16_t other = routeEntryPort(route, 0);
+    if (own == 0 || other == 0 || own == other) return route;
+    const std::pair<uint16_t, uint16_t> ports{std::min(own, other), std::max(own, other)};
+    std::unique_ptr<UdpProxy>& line = lines_[ports];
+    if (!line) {
+        auto made = std::make_unique<UdpProxy>(uint32_t(ports.first) << 16 | ports.second);
+        if (!made->start(ports.first, ports.second)) {
+            lines_.erase(ports);
+            return route;
+        }
+        made->setRules(lineRules_);
+        line = std::move(made);
+    }
+    // The viewer reaches the other through the proxy's side that faces the viewer.
+    return routeWithEntry(route, 0, own == ports.first ? line->portFacingA() : line->portFacingB());
+}
+
+uint64_t OnlineLabServices::lineForwarded() const
+{
+    std::lock_guard<std::mutex> guard(lineLock_);
+    uint64_t sum = 0;
+    for (const auto& line : lines_) sum += line.second->forwarded();
+    return sum;
+}
+
+uint64_t OnlineLabServices::lineDropped() const
+{
+    std::lock_guard<std::mutex> guard(lineLock_);
+    uint64_t sum = 0;
+    for (const auto& line : lines_) sum += line.second->dropped();
+    return sum;
 }
 
 bool OnlineLabServices::writeCabinet(const std::string& folder, int number, bool atMainMenu,

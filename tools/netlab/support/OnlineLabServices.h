@@ -8,10 +8,14 @@
 #include "GameServerStandIn.h"
 #include "LinkServerStandIn.h"
 #include "TurnServerFixture.h"
+#include "UdpProxy.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace support {
 
@@ -36,6 +40,17 @@ public:
     // did not start or could not be written.
     bool startWithCabinets(const std::string& root, std::string folders[2]);
 
+    // A line such as a player has at home between every two cabinets that meet from now on:
+    // each datagram between their direct addresses waits `delayMs` on its way and
+    // `lossPerMille` of them (out of 1000) are lost, both ways. The link server shows each
+    // cabinet the other's direct address on a proxy of the lab's that makes the line; the
+    // relay is not slowed (a line that fails the link's check goes through it as at home).
+    // Call it after start; a match already made keeps the line it had.
+    void setLine(uint32_t delayMs, uint32_t lossPerMille);
+    // Datagrams the lines have carried and lost so far.
+    uint64_t lineForwarded() const;
+    uint64_t lineDropped() const;
+
     const std::string& failure() const { return failure_; }
     standin::GameServerStandIn& games() { return *games_; }
     standin::LinkServerStandIn& links() { return *links_; }
@@ -43,11 +58,19 @@ public:
     TurnServerFixture& relay() { return relay_; }
 
 private:
+    std::string throughLine(size_t member, size_t viewer, const std::string& route);
+
     std::unique_ptr<standin::GameServerStandIn> games_;
     std::unique_ptr<standin::LinkServerStandIn> links_;
     std::unique_ptr<standin::GameServerDocuments> documents_;
     TurnServerFixture relay_;
     std::string failure_;
+
+    mutable std::mutex lineLock_;
+    UdpProxy::Rules lineRules_;
+    std::string viewerRoute_;  // the route of the member being told the match, just seen
+    // One proxy a pair of direct ports met, the lower port on its A side.
+    std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<UdpProxy>> lines_;
 };
 
 } // namespace support
