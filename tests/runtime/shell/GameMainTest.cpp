@@ -93,6 +93,7 @@ TEST_F(GameMainTest, StartsUpAndShutsDownInOrder)
         "FrameLoop.begin",
         "FrameLoop.end",
         "GameMain.stopLoadingThread",
+        "GameMain.pieceTexture",
         "GameMain.endSystemTasks",
         "SystemTerm.statistics",
         "SystemTerm.taskTree",
