@@ -8,21 +8,21 @@
 #include <algorithm>
 
 UserIdTable* userIdTable = nullptr;
-bool (*userIdInternetMatchRunning)() = nullptr;
 int32_t signOutScreenCount = 0;
 uint8_t signInHoldFlag = 0;
 
 namespace {
 
 constexpr size_t kListenerRoom = 32;
-// The online lobby a network match falls back to when its player signs out.
 
-// Whether a network match is set up (the lobby is the way back): the local network match
-// setting, or an online match in progress over an internet connection.
-bool networkMatchIsSet()
+// Whether the match settings describe a match that several signed-in users play together:
+// an ordinary versus match, or games prepared in the roster. A user leaving one of those
+// sends the players back to the menus.
+bool sharedMatchIsSet()
 {
-    if (matchSceneKind() == SceneKind::Roster) return true;
-    return userIdInternetMatchRunning && userIdInternetMatchRunning();
+    const int32_t scene = matchSceneKind();
+    if (scene == SceneKind::Roster) return true;
+    return scene == SceneKind::Versus && matchSettingsMatchKind() == MatchKind::Ordinary;
 }
 
 } // namespace
@@ -142,9 +142,9 @@ void UserIdTable::pollSignIn()
         if (found != users_.end()) send(kUserEventPrimarySlot, found->second);
     }
 
-    // A network match whose player signed out goes back to the lobby, unless the running
-    // screen deals with sign-outs itself.
-    if (slottedUserLeft && signOutScreenCount <= 0 && networkMatchIsSet()) {
+    // A match whose player signed out goes back to the menus, unless the running screen
+    // deals with sign-outs itself.
+    if (slottedUserLeft && signOutScreenCount <= 0 && sharedMatchIsSet()) {
         onlineMenuResetFlags();
         if (currentSceneTask) TaskBase::kill(currentSceneTask);
         sceneChangeUnwind(SceneId::MainMenu);

@@ -79,11 +79,6 @@ private:
 // The table while the input service holds it, else null.
 extern UserIdTable* userIdTable;
 
-// Whether an online match runs over an internet connection (a player who signs out there
-// goes back to the lobby); the shell installs the network manager's answer at start-up.
-// Null: no online match.
-extern bool (*userIdInternetMatchRunning)();
-
 // Screens that handle sign-outs themselves keep this above 0 while they are open. Until
 // those screens exist nothing raises it.
 extern int32_t signOutScreenCount;

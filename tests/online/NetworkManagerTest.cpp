@@ -675,20 +675,25 @@ struct RunningMatch : BaseMatching {
     bool running = true;
 };
 
-TEST(NetworkManagerSignOut, ASlottedUserLeavingAnOnlineMatchInProgressGoesBackToTheLobby)
+// A slotted user who leaves sends the players back to the menus from an ordinary versus
+// setting or games of the roster; an online match, running or not, stays where it is.
+TEST(NetworkManagerSignOut, ASlottedUserLeavingGoesBackToTheMenusOnlyFromAVersusOrRosterSetting)
 {
     struct Row {
         const char* what;
         int32_t sceneKind;
+        int32_t matchKind;
         bool internet;       // an internet connection is up
         bool matchRunning;   // its matching object reports a network match
-        bool toLobby;
+        bool toMenus;
     };
     const Row rows[] = {
-        {"online match in progress", 1, true, true, true},
-        {"connected, no match running", 1, true, false, false},
-        {"no connection", 1, false, false, false},
-        {"the local network match setting", 4, false, false, true},
+        {"online match in progress", SceneKind::Versus, MatchKind::Network, true, true, false},
+        {"connected, no match running", SceneKind::Versus, MatchKind::Network, true, false, false},
+        {"online setting, no connection", SceneKind::Versus, MatchKind::Network, false, false, false},
+        {"ordinary versus setting", SceneKind::Versus, MatchKind::Ordinary, false, false, true},
+        {"ordinary versus setting, connected", SceneKind::Versus, MatchKind::Ordinary, true, true, true},
+        {"games of the roster", SceneKind::Roster, MatchKind::Network, false, false, true},
     };
     UserIdTable* savedTable = userIdTable;
     NetworkManager* savedManager = networkManager;
@@ -703,6 +708,7 @@ TEST(NetworkManagerSignOut, ASlottedUserLeavingAnOnlineMatchInProgressGoesBackTo
         userIdTable = &table;
         matchSetupOnline(2, 0);
         matchSettings.sceneKind = row.sceneKind;
+        matchSettings.matchKind = row.matchKind;
         NetworkManager manager;
         RunningMatch matching;
         matching.running = row.matchRunning;
@@ -713,7 +719,7 @@ TEST(NetworkManagerSignOut, ASlottedUserLeavingAnOnlineMatchInProgressGoesBackTo
         networkManager = &manager;
         users.gone11 = true;
         table.pollSignIn();
-        EXPECT_EQ(nextSceneId, row.toLobby ? SceneId::MainMenu : kSceneNone);
+        EXPECT_EQ(nextSceneId, row.toMenus ? SceneId::MainMenu : kSceneNone);
         manager.matching = nullptr;
         networkManager = savedManager;
         userIdTable = savedTable;

@@ -1,5 +1,8 @@
 #include "platform/SysTime.h"
+#include "runtime/MatchSceneKind.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/Scene.h"
+#include "runtime/SceneId.h"
 #include "runtime/TrophySystem.h"
 #include "runtime/UserIdTable.h"
 
@@ -237,6 +240,130 @@ TEST(UserIdTest, EveryPollRewritesTheUsersAndGivesThemTheirSlotsAgain)
     recorder.events.clear();
     table.pollSignIn();
     EXPECT_TRUE(recorder.events.empty());
+}
+
+// [SECTION] A user leaving a match
+
+// A user service whose two users sit at slots 0 and 1 until the first of them leaves.
+class LeavingUserService final : public UserIdManager {
+public:
+    static constexpr uint64_t kFirst = 101;
+    static constexpr uint64_t kSecond = 202;
+
+    int32_t initialize() override { return kOk; }
+    int32_t getUsers(uint64_t users[4]) override
+    {
+        for (int i = 0; i < 4; ++i) users[i] = i < 2 ? present_[i] : 0;
+        return kOk;
+    }
+    int32_t getUserChanges(uint64_t changes[8]) override
+    {
+        for (int i = 0; i < 8; ++i) changes[i] = 0;
+        for (int i = 0; i < 2; ++i) changes[i] = present_[i];
+        changes[4] = left_;
+        return kOk;
+    }
+    int32_t getPrimaryUser(uint64_t* user) override
+    {
+        *user = kSecond;
+        return kOk;
+    }
+    int32_t getUserName(uint64_t, char16_t* buffer, uint32_t size) override
+    {
+        if (!buffer || size < 2) return kNoOutput;
+        buffer[0] = u'p';
+        buffer[1] = 0;
+        return kOk;
+    }
+    int32_t getUserSlot(uint64_t user) override
+    {
+        for (int i = 0; i < 2; ++i)
+            if (present_[i] != 0 && present_[i] == user) return i;
+        return kNoSlot;
+    }
+    int32_t getSignInState(uint64_t) override { return 0; }
+    int32_t getNetworkId(uint64_t, const char16_t**) override { return kUnsupported; }
+    int32_t getExtra(uint64_t, int64_t*) override { return kUnsupported; }
+
+    // The first user leaves: the next poll reports it once.
+    void firstLeaves()
+    {
+        present_[0] = 0;
+        left_ = kFirst;
+    }
+
+private:
+    uint64_t present_[2] = {kFirst, kSecond};
+    uint64_t left_ = 0;
+};
+
+int onlineMenuResets = 0;
+void countOnlineMenuReset() { ++onlineMenuResets; }
+
+// A user with a player slot who leaves sends an ordinary versus match, or games of the roster,
+// back to the menu sequence (scene 5) with the scene history cut back to it; other matches,
+// and a screen that handles sign-outs itself, keep their scene.
+TEST(UserIdTest, AUserLeavingAVersusOrRosterMatchSendsThePlayersBackToTheMenus)
+{
+    struct Case {
+        int32_t sceneKind;
+        int32_t matchKind;
+        int32_t signOutScreens;
+        bool backToMenus;
+    } cases[] = {
+        {SceneKind::Versus, MatchKind::Ordinary, 0, true},
+        {SceneKind::Roster, MatchKind::Ordinary, 0, true},
+        {SceneKind::Roster, MatchKind::Replay, 0, true},
+        {SceneKind::Versus, MatchKind::Network, 0, false},
+        {SceneKind::Versus, MatchKind::Replay, 0, false},
+        {SceneKind::Single, MatchKind::Ordinary, 0, false},
+        {SceneKind::Endless, MatchKind::Ordinary, 0, false},
+        {SceneKind::AttractDemo, MatchKind::Ordinary, 0, false},
+        {SceneKind::Versus, MatchKind::Ordinary, 1, false},
+    };
+    userIdOnlineMenuReset = &countOnlineMenuReset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scene kind " << c.sceneKind << ", match kind " << c.matchKind
+                                          << ", sign-out screens " << c.signOutScreens);
+        LeavingUserService service;
+        UserIdTable table(&service);
+        table.sync();
+        table.pollSignIn();
+        ASSERT_EQ(table.slotOfUser(LeavingUserService::kFirst), 0);
+
+        matchSceneKindSet(c.sceneKind);
+        matchSettingsMatchKindSet(c.matchKind);
+        signOutScreenCount = c.signOutScreens;
+        onlineMenuResets = 0;
+        currentSceneTask = nullptr;
+        currentSceneId = nextSceneId = SceneId::Match2P;
+        sceneSwitchState = kSceneSwitchRunning;
+        sceneHistory.reset(SceneId::Title);
+        sceneHistory.push(SceneId::MainMenu);
+        sceneHistory.push(SceneId::CharacterSelect);
+
+        service.firstLeaves();
+        table.pollSignIn();
+        EXPECT_EQ(table.find(LeavingUserService::kFirst), nullptr) << "the record of a user who left goes";
+        if (c.backToMenus) {
+            EXPECT_EQ(sceneSwitchState, kSceneSwitchLeaving);
+            EXPECT_EQ(nextSceneId, SceneId::MainMenu);
+            EXPECT_EQ(sceneHistory.top, 0) << "cut back below the menus' entry";
+            EXPECT_EQ(onlineMenuResets, 1);
+        } else {
+            EXPECT_EQ(sceneSwitchState, kSceneSwitchRunning);
+            EXPECT_EQ(nextSceneId, SceneId::Match2P);
+            EXPECT_EQ(sceneHistory.top, 2);
+            EXPECT_EQ(onlineMenuResets, 0);
+        }
+    }
+    userIdOnlineMenuReset = nullptr;
+    signOutScreenCount = 0;
+    matchSceneKindSet(-1);
+    matchSettingsMatchKindSet(0);
+    sceneSwitchState = kSceneSwitchSetMemoryGroup;
+    currentSceneId = nextSceneId = 0;
+    sceneHistory.reset(0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "runtime/shell/GameMain.h"
 
+#include "graphic/ResTex.h"
 #include "menu/MenuResumeState.h"
 #include "online/KestoManager.h"
 #include "online/MatchStatsSource.h"
@@ -150,6 +151,11 @@ void gameMainFinish()
     // The loading-time thread stops before any service it touches is deleted.
     startupTrace("GameMain.stopLoadingThread");
     delete subThreadMainLoop.exchange(nullptr);
+
+    // The piece texture goes first, while the renderer it lives in is still there.
+    startupTrace("GameMain.pieceTexture");
+    delete pieceTexture;
+    pieceTexture = nullptr;
 
     startupTrace("GameMain.endSystemTasks");
     killHeld(saveIconTask);

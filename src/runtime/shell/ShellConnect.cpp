@@ -5,7 +5,6 @@
 #include "menu/NetworkPopupServices.h"
 #include "online/LeagueMatch.h"
 #include "online/MatchSettings.h"
-#include "online/NetworkManager.h"
 #include "presentation/PointGet.h"
 #include "runtime/MatchSceneKind.h"
 #include "runtime/UserIdTable.h"
@@ -17,12 +16,6 @@ namespace {
 
 NetworkPopupServices popupServices;
 
-bool internetMatchRunning()
-{
-    const NetworkManager* net = networkManager;
-    return net && net->isInternetConnection() && net->matching && net->matching->isNetworkMatchRunning();
-}
-
 void resetOnlineMenus() { internetResetMenuState(true); }
 
 } // namespace
@@ -32,7 +25,7 @@ void shellConnect()
     sceneSwitchSetTable(sceneTable);
     mainMenuSeqSetScreenTable(menuScreenTable, menuScreenTableRows);
     matchSceneKindBind(&matchSettings.sceneKind);
-    userIdInternetMatchRunning = &internetMatchRunning;
+    matchSettingsMatchKindBind(&matchSettings.matchKind);
     // A player signed out of a network match sends the menus back to their start.
     userIdOnlineMenuReset = &resetOnlineMenus;
     // The match reaches its message window and the arcade overlays through their makers.

@@ -193,6 +193,8 @@ void SystemTerm()
     PlayerSaveFile::storeAndFlush();
     PlayerSaveFile::shutdown();
     ExtSaveDataUtility::destroy();
+    // The game main lets go of it before; a start-up run without the game main (a tool, a
+    // test) must not leave it behind.
     delete pieceTexture;
     pieceTexture = nullptr;
     // The shared glyphs filled at start-up go while the renderer is still there.

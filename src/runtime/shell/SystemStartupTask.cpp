@@ -10,6 +10,7 @@
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
 #include "graphic/SaveIcon.h"
+#include "match/InGameScene.h"
 #include "match/MatchSceneFactory.h"
 #include "online/MatchSettings.h"
 #include "menu/MenuStartShortcut.h"
@@ -46,6 +47,7 @@ constexpr const char* kSharedGlyphArchive = "common/shared_glyphs.narc";
 constexpr const char* kPieceArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr int kPieceTextureEntry = 0;
 constexpr int kPieceTextureKind = 3;
+constexpr int32_t kStartRule = 1;  // classic
 
 void raiseUserDataLoaded()
 {
@@ -61,7 +63,9 @@ void systemStartupInit(SystemStartupTask* task)
     // loading-time thread keeps frames coming over them, and the frame loop shows it after.
     nowloadingAcquire(&task->holdsLoadingScreen);
     playerTableClear();
+    // Until a screen prepares a match, the settings describe the classic rules.
     matchSettings = MatchSettings{};
+    matchSettings.rule = kStartRule;
 
     SaveIcon* icon = new SaveIcon;
     saveIconTask.set(icon);
@@ -134,6 +138,8 @@ void SystemStartupTask::update()
         contentStatusTableFill(&content);
         startupTrace("SystemStartup.firstScene");
         const bool testMode = firstScene == kTestModeScene;
+        // No match has been played yet, so none has a scene to return to.
+        Nubi::Main::matchReturnSceneId = SceneId::None;
         firstScene = menuStartShortcut(matchStartShortcut(firstScene, testMode), testMode);
         sceneSwitchStart(firstScene);
         nowloadingRelease(&holdsLoadingScreen);

@@ -10,6 +10,7 @@
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/shell/SystemStartupTask.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -93,6 +95,7 @@ TEST_F(GameMainTest, StartsUpAndShutsDownInOrder)
         "FrameLoop.begin",
         "FrameLoop.end",
         "GameMain.stopLoadingThread",
+        "GameMain.pieceTexture",
         "GameMain.endSystemTasks",
         "SystemTerm.statistics",
         "SystemTerm.taskTree",
@@ -163,6 +166,29 @@ TEST_F(GameMainTest, TheStartUpTasksStartTheFirstSceneOfTheCabinetsMode)
         SystemTerm();
         sceneSwitchEnabled = false;
         currentSceneTask = nullptr;
+    }
+}
+
+// A coin plays its sound through the hook the start-up registers; in the operator test mode
+// the hook is left out, so the same coin is silent there.
+TEST_F(GameMainTest, ACoinSoundsOnlyOutsideTheTestMode)
+{
+    // The test mode first: the hook of a normal start would outlive its SystemTerm.
+    for (const bool testMode : {true, false}) {
+        SCOPED_TRACE(testMode ? "operator test mode" : "normal start");
+        if (testMode) useTestMode();
+        SystemInit();
+        ASSERT_NE(soundSystem, nullptr);
+        VynTest::insertCoin(1);
+        Core_execute();
+        bool coinSound = false;
+        for (int i = 0; i < kSoundSeVoices; ++i) coinSound = coinSound || soundSystem->seIds[i] == kSeCoin1;
+        EXPECT_EQ(coinSound, !testMode);
+        SystemTerm();
+        if (testMode) {
+            std::remove((cabinet_.folder() + "vyn_test_mode").c_str());
+            VynTest::reset(cabinet_.folder().c_str());
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "graphic/NowloadingScreen.h"
+#include "match/InGameScene.h"
+#include "online/MatchSettings.h"
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
@@ -146,6 +148,36 @@ TEST_F(StartupTaskTest, AStartUpTaskKilledEarlyClosesTheLoadingScreen)
     for (int frame = 0; frame < 3 && nowloadingHolder; ++frame) ASSERT_TRUE(frameLoopTurn());
     EXPECT_EQ(nowloadingHolder, nullptr);
     EXPECT_FALSE(NowloadingScreen::instance()->requested());
+    SystemTerm();
+}
+
+// Start-up forgets whatever an earlier run of the game left in the match settings and the
+// match's way back: the settings describe the classic rules and no match has a scene to
+// return to when the first scene starts.
+TEST_F(StartupTaskTest, StartUpClearsTheMatchSettingsToTheClassicRulesAndNoReturnScene)
+{
+    matchSettings.sceneKind = SceneKind::AttractDemo;
+    matchSettings.matchKind = MatchKind::Network;
+    matchSettings.rule = 0;
+    matchSettings.playerCount = 4;
+    matchSettings.options[12] = 1;
+    matchSettings.entries[2].character = 7;
+    Nubi::Main::matchReturnSceneId = SceneId::Tournament;
+
+    SystemInit();
+    new SystemStartupTask(nullptr, 1);
+    for (int frame = 0; frame < 3000 && !sceneSwitchEnabled; ++frame) {
+        ASSERT_TRUE(frameLoopTurn());
+        sysSleepMs(1);
+    }
+    ASSERT_TRUE(sceneSwitchEnabled);
+    EXPECT_EQ(matchSettings.rule, 1) << "the classic rules";
+    EXPECT_EQ(matchSettings.sceneKind, 0);
+    EXPECT_EQ(matchSettings.matchKind, 0);
+    EXPECT_EQ(matchSettings.playerCount, 0);
+    EXPECT_EQ(matchSettings.options[12], 0);
+    EXPECT_EQ(matchSettings.entries[2].character, 0);
+    EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::None);
     SystemTerm();
 }
 
