@@ -13,9 +13,18 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 namespace pause_menu_link_test {
 
 namespace {
+
+// Each cabinet waits for the menus to agree for this long in real time, counted from its own
+// start: the other process may start seconds later on a loaded machine, so a bound in frames
+// (each a millisecond or more) would give up on a peer that has not yet begun.
+constexpr auto kAgreeLimit = std::chrono::seconds(20);
+// The processes' own bound, beyond it.
+constexpr unsigned kAlarmSeconds = 40;
 
 using namespace menutest;
 using Nubi::PauseMenu;
@@ -53,7 +62,8 @@ LinkReport runCabinet(int socket, int slot, int pauseAt)
     auto* menu = new PauseMenu(scene);
     menu->useExchange(exchange);
     int runFrames = 0;
-    for (int frame = 0; frame < 1200 && scene->menu.chosen == 0; ++frame) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; scene->menu.chosen == 0 && std::chrono::steady_clock::now() - start < kAgreeLimit; ++frame) {
         matching.update();
         if (!menu->openFlag) {
             // The processes run apart: a player's own pause is at play frame 100, and a
@@ -95,18 +105,18 @@ bool playPair(int pauseA, int pauseB, LinkReport& a, LinkReport& b)
 {
     int fds[2];
     if (!sysDatagramPairCreate(fds)) return false;
-    support::ForkedChild ca = support::forkChild(fds[1], 20, [&](int fd) {
+    support::ForkedChild ca = support::forkChild(fds[1], kAlarmSeconds, [&](int fd) {
         const LinkReport r = runCabinet(fds[0], 0, pauseA);
         return support::writeReport(fd, &r, sizeof r);
     });
-    support::ForkedChild cb = support::forkChild(fds[0], 20, [&](int fd) {
+    support::ForkedChild cb = support::forkChild(fds[0], kAlarmSeconds, [&](int fd) {
         const LinkReport r = runCabinet(fds[1], 1, pauseB);
         return support::writeReport(fd, &r, sizeof r);
     });
     close(fds[0]);
     close(fds[1]);
-    const bool okA = support::collectReport(ca, a, 20);
-    const bool okB = support::collectReport(cb, b, 20);
+    const bool okA = support::collectReport(ca, a, kAlarmSeconds + 5);
+    const bool okB = support::collectReport(cb, b, kAlarmSeconds + 5);
     return okA && okB;
 }
 
