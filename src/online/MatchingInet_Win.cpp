@@ -215,8 +215,8 @@ void MatchingInet_Win::onReceivePacket(int sender, const uint8_t* data, size_t l
 void MatchingInet_Win::onReceiveMessage(int sender, const MatchingMessage::View& message)
 {
     // Only the peer speaks: nothing is taken from this cabinet's own index once a peer is
-    // linked, nor from a peer that was refused.
-    if (sender < 0 || sender >= kPlayers || versionRefused || (slotCount == kPlayers && sender == getLocalPlayerIndex())) {
+    // linked.
+    if (sender < 0 || sender >= kPlayers || (slotCount == kPlayers && sender == getLocalPlayerIndex())) {
         ++refused;
         return;
     }
@@ -342,11 +342,7 @@ void MatchingInet_Win::receiveProfile(int sender, const uint8_t* payload, size_t
     }
     ByteReader reader(payload, length);
     const bool swapped = reader.u8() != 1;
-    if (reader.u8() != kMessageVersion) {
-        refusePeerVersion();
-        return;
-    }
-    reader.skip(2);
+    reader.skip(3);
     MatchProfile profile{};
     reader.bytes(profile.name, sizeof profile.name);
     // Read in the sender's order as it stands in memory; the swap below turns the three
@@ -407,23 +403,10 @@ void MatchingInet_Win::getPlayerProfile(int player, MatchProfile& out) const
     if (!getPeerProfile(player, out)) buildOwnProfile(out);
 }
 
-void MatchingInet_Win::refusePeerVersion()
-{
-    ++refused;
-    if (versionRefused) return;
-    // The two cabinets would not play the same match: leave the peer and end the play's
-    // network match through one result, which the network error screen shows.
-    versionRefused = 1;
-    std::fprintf(stderr, "matching: the peer speaks another version of the matching messages; refused\n");
-    cancelMatching();
-    if (networkManager) networkManager->abortMatch();
-}
-
 void MatchingInet_Win::onPeerLinked()
 {
     searching = 0;
     succeeded = 1;
-    versionRefused = 0;
     peerHeard = 0;
     silentFrames = 0;
     quietSendFrames = kFirstContactInterval;  // the first knock goes out on the next frame
@@ -446,7 +429,6 @@ void MatchingInet_Win::onPeerLinked()
     storeU16Le(message, MatchingMessage::kProfile);
     storeU16Le(message + 2, static_cast<uint16_t>(kProfilePayload));
     message[4] = 1;  // little-endian sender
-    message[5] = kMessageVersion;
     std::memcpy(message + 8, &profile, 36);
     storeU32Le(message + 44, static_cast<uint32_t>(id));
     std::memcpy(message + 48, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);
@@ -801,7 +783,6 @@ void MatchingInet_Win::cancelMatching()
 bool MatchingInet_Win::beginMatch(int, int)
 {
     if (matchOpen) return true;
-    if (versionRefused) return false;
     // The scene that left the last match on this connection ended its game exchange; the
     // new match's scene waits for an active one before its first seed, so it opens here.
     gameExchangeActive = true;

@@ -36,8 +36,7 @@ struct LinkStartConfig;
 // block is a run of matching messages {u16 kind, u16 length, payload}: 0 match control's user
 // data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave, 13 keep-alive,
 // 20-22 the setup screens' exchange (LinkSetupExchange, attached while a peer is linked).
-// Byte 5 of the profile message names the version of these messages the sender speaks; a
-// peer of another version is refused with one abort (the two would not play the same match).
+// Cabinets of other builds never meet: the version tag of the match request keeps them apart.
 //
 // One link end can report the link up while the other is still checking the line, and drops
 // what comes before. So until the peer is first heard, each end sends a small unreliable
@@ -84,8 +83,6 @@ public:
     static constexpr uint16_t kCountLimit = 9999;
     static constexpr uint32_t kBlockMagic = 0xDEADBEEF;
     static constexpr const char* kVersionTag = "BDFF20190225";
-    // The version of the peer messages (byte 5 of the profile message).
-    static constexpr uint8_t kMessageVersion = 1;
     // Frames between two keep-alives while the peer has not been heard yet.
     static constexpr int32_t kFirstContactInterval = 4;
     // Frames a linked peer has to be heard for the first time before the search restarts.
@@ -265,8 +262,6 @@ public:
     // The peer was heard since it was linked; frames since it was last heard.
     bool isPeerHeard() const { return peerHeard != 0; }
     int32_t peerSilentFrames() const { return silentFrames; }
-    // The peer spoke another version of the messages and was refused.
-    bool isPeerVersionRefused() const { return versionRefused != 0; }
 
     // The millisecond clock of the matching statistics (tests step their own).
     uint64_t (*clock)() = nullptr;
@@ -301,7 +296,6 @@ private:
     void receiveProfile(int sender, const uint8_t* payload, size_t length);
     void receivePause(int sender, const uint8_t* payload, size_t length);
     void receiveLeave(size_t length);
-    void refusePeerVersion();
     void sendKeepAlive();
     void dropLinkedPeer();
     void applyPause(uint32_t id, bool on, bool flag);
@@ -350,7 +344,6 @@ private:
     uint64_t searchStart = 0;
     uint32_t refused = 0;
     uint8_t peerHeard = 0;
-    uint8_t versionRefused = 0;
     int32_t silentFrames = 0;
     int32_t quietSendFrames = 0;
     int32_t blockQuietFrames = 0;

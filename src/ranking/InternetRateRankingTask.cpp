@@ -565,11 +565,11 @@ void InternetRateRankingTask::showPlayer(const RateUserData* entry)
     if (league) {
         if (entry->hasLeagueMark()) {
             league->setHidden(false);
-            if (entry->leagueMarkType <= 5 && league->playAnimationByName(kRankLeaguePoses[entry->leagueMarkType])) {
-                league->setFrame(0.0f);
-                popupApplyPose(scenePlayer);
-            }
-            popupPlay(league, "loop");
+            // The mark keeps turning from one entry to the next: only its casts take the
+            // first frame of the entry's type.
+            popupPlayUnlessCurrent(league, "loop");
+            if (entry->leagueMarkType <= 5 && scenePlayer)
+                scenePlayer->applyAnimationPose(league, kRankLeaguePoses[entry->leagueMarkType], true, 0.0f);
         } else {
             league->setHidden(true);
         }

@@ -60,6 +60,9 @@ InternetStandbyPuzzleLeagueTask::InternetStandbyPuzzleLeagueTask(TaskBase* paren
     cursorMoved = 0;
     inputEnabled = 0;
     lobbySceneLoad(this, kArchive, kScene);
+    // The scene moves in the screen's own update, between the menu's step and the screen's:
+    // what the screen reads of its animations is this frame's, however often it is drawn.
+    if (scenePlayer) scenePlayer->playerFlags |= playerflag::kNoUpdateOnEnqueue;
 
     layerLists = new InternetFlitmarkExt(3);
     layerLists->addList(scenePlayer, "button", 2, nullptr);
@@ -140,6 +143,7 @@ void InternetStandbyPuzzleLeagueTask::update()
 void InternetStandbyPuzzleLeagueTask::stepFrame()
 {
     CommonPopupOwnerMenuTask::update();
+    if (scenePlayer) scenePlayer->updateScene();
     pollPicker();
     stepBalloons();
     stepPanelRefresh();

@@ -58,7 +58,6 @@ std::vector<uint8_t> profileMessage(const MatchProfile& profile, int32_t id, uin
     storeU16Le(m.data(), 7);
     storeU16Le(m.data() + 2, 72);
     m[4] = order;
-    m[5] = MatchingInet_Win::kMessageVersion;
     std::memcpy(m.data() + 8, &profile, 36);
     std::memcpy(m.data() + 44, &id, 4);
     std::memcpy(m.data() + 48, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);
@@ -1337,25 +1336,49 @@ TEST_F(MatchingInetPairTest, HostileAndStaleMessagesAreDroppedAndCounted)
     EXPECT_EQ(got.calls, 1);
 }
 
-TEST_F(MatchingInetPairTest, APeerOfAnotherMessageVersionIsRefusedWithOneAbort)
+TEST_F(MatchingInetPairTest, TheProfileMessageKeepsThreeZeroBytesAfterItsOrderByte)
 {
-    // The guest's profile claims another version: the host leaves it, tells the play once
-    // and opens no match.
+    // What the host puts on the link: {7, 72}, the order byte 1, then three zero bytes before
+    // the name; the id at 44 and the rest of the profile at 48.
+    std::vector<uint8_t> sent;
+    for (int i = 0; i < 20 && sent.empty(); ++i) {
+        a.matching->update();
+        for (const std::vector<uint8_t>& packet : b.link.queue) {
+            const uint8_t head[] = {7, 0, 72, 0, 1};
+            const auto at = std::search(packet.begin(), packet.end(), std::begin(head), std::end(head));
+            if (at != packet.end() && packet.end() - at >= 76) sent.assign(at, at + 76);
+        }
+        b.matching->update();
+    }
+    ASSERT_EQ(sent.size(), 76u) << "the host's profile went out";
+    EXPECT_EQ(sent[5], 0);
+    EXPECT_EQ(sent[6], 0);
+    EXPECT_EQ(sent[7], 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(sent.data() + 8)), u"LOCAL");
+    int32_t id = 0;
+    std::memcpy(&id, sent.data() + 44, 4);
+    EXPECT_EQ(id, 1234);
+}
+
+TEST_F(MatchingInetPairTest, APeerIsNotJudgedByTheThreeBytesAfterItsOrderByte)
+{
+    // Those bytes carry nothing: a peer that fills them is taken like any other, and opens its
+    // match. Cabinets of another build were kept apart by the match request already.
     frame(a, b);
     MatchProfile profile{};
+    profile.rating = 1800;
     auto bytes = profileMessage(profile, 9);
-    bytes[5] = MatchingInet_Win::kMessageVersion + 1;
+    bytes[5] = 2;
+    bytes[6] = 0xFF;
+    bytes[7] = 0x7F;
     a.matching->onReceivePacket(1, bytes.data(), bytes.size());
-    a.matching->onReceivePacket(1, bytes.data(), bytes.size());
-    EXPECT_TRUE(a.matching->isPeerVersionRefused());
-    EXPECT_FALSE(a.matching->isPeerProfileReceived());
-    EXPECT_EQ(manager->abortCalls, 1u);
-    EXPECT_EQ(a.matching->matchingState(), MatchingInet_Win::kDraining) << "the leave goes to the peer";
-    EXPECT_FALSE(a.matching->beginMatch(1, 1));
-    EXPECT_FALSE(a.matching->isMatchOpen());
+    EXPECT_TRUE(a.matching->isPeerProfileReceived());
+    EXPECT_EQ(a.matching->profileSlot(1).profile.rating, 1800);
+    EXPECT_EQ(a.matching->profileSlot(1).playerId, 9);
     for (int i = 0; i < 30; ++i) frame(a, b);
-    EXPECT_EQ(manager->abortCalls, 1u) << "one abort";
-    EXPECT_GT(b.link.ends, 0) << "the guest was told to leave";
+    EXPECT_EQ(manager->abortCalls, 0u);
+    EXPECT_TRUE(a.matching->beginMatch(1, 1));
+    EXPECT_TRUE(a.matching->isMatchOpen());
 }
 
 TEST_F(MatchingInetPairTest, TheFixedAnswersAndTheSecondHandler)

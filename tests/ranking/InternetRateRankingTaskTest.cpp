@@ -307,6 +307,41 @@ TEST_F(RateRankingTest, CursorMovesScrollTheFiveRowsAndUpAtTheTopTakesAFreshPres
     EXPECT_EQ(t.top, 15);
 }
 
+TEST_F(RateRankingTest, TheLeagueMarkTakesEachEntrysTypeWhileItsLoopRunsOn)
+{
+    home(0, 0);
+    serveAll(ranking, 0);
+    useKit();
+    open();
+    untilShown();
+    press(kDown);
+    // Places 3 and 6 carry the mark, of types 3 and 0 (the kit's players).
+    const RateUserData* three = screen()->entryAt(0, 2);
+    const RateUserData* six = screen()->entryAt(0, 5);
+    ASSERT_TRUE(three && six);
+    ASSERT_TRUE(three->hasLeagueMark() && six->hasLeagueMark());
+    ASSERT_EQ(three->leagueMarkType, 3);
+    ASSERT_EQ(six->leagueMarkType, 0);
+    Flitmark::LayerHandle mark = popupFindLayer(screen()->scenePlayer, "league_comp");
+    ASSERT_TRUE(mark);
+    const auto alpha = [&](const char* cast) {
+        Flitmark::CastHandle c = mark->findCast(cast);
+        return c ? int(c->getColor() >> 24) : -1;
+    };
+
+    screen()->showPlayer(three);
+    ASSERT_TRUE(popupIsCurrent(mark, "loop"));
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_EQ(alpha("league_mark3"), 255);
+    EXPECT_EQ(alpha("league_mark0"), 0);
+    mark->setFrame(17.0f);
+    screen()->showPlayer(six);
+    EXPECT_TRUE(popupIsCurrent(mark, "loop"));
+    EXPECT_FLOAT_EQ(mark->frame(), 17.0f) << "the loop keeps its frame from one entry to the next";
+    EXPECT_EQ(alpha("league_mark0"), 255) << "the new entry's type shows";
+    EXPECT_EQ(alpha("league_mark3"), 0);
+}
+
 TEST_F(RateRankingTest, TheListsAroundThePlayerOpenWithHimInTheMiddle)
 {
     struct Case {

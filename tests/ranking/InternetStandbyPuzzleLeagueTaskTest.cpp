@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "KitStandbyMatching.h"
+#include "graphic/DrawList.h"
 #include "graphic/Fade.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "lobby/InternetStandbyGreeting.h"
@@ -164,6 +166,22 @@ protected:
 };
 
 // -- Starting ------------------------------------------------------------------------------
+
+TEST_F(LeagueStandbyTest, TheSceneMovesOnceAFrameInTheScreensUpdateAndNotWhenDrawn)
+{
+    start(0);
+    FlitmarkScenePlayer* player = screen()->scenePlayer;
+    ASSERT_NE(player, nullptr);
+    Flitmark::LayerHandle vs = popupFindLayer(player, "vs_panel");
+    ASSERT_TRUE(vs);
+    ASSERT_TRUE(popupIsCurrent(vs, "loop"));
+    vs->setFrame(0.0f);
+    player->enqueue();
+    drawListClearHeads();
+    EXPECT_FLOAT_EQ(vs->frame(), 0.0f) << "being drawn does not move the scene";
+    screen()->update();
+    EXPECT_GT(vs->frame(), 0.0f) << "the screen's update does";
+}
 
 TEST_F(LeagueStandbyTest, HostStartsOnlyOnceBothMarksAreShownAndStill)
 {

@@ -101,7 +101,6 @@ std::vector<std::vector<uint8_t>> matchingPeerMessageFuzzSeeds()
     profile.rating = 2100;
     std::vector<uint8_t> profilePayload(72, 0);
     profilePayload[0] = 1;
-    profilePayload[1] = MatchingInet_Win::kMessageVersion;
     std::memcpy(profilePayload.data() + 4, &profile, 36);
     storeU32Le(profilePayload.data() + 40, 77);
     std::memcpy(profilePayload.data() + 44, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);

@@ -65,8 +65,9 @@ def latency_bars():
 
 
 def balloon_frame():
+    # A rim only: the greeting picture inside brings its own tail.
     return svg(200, 110, '<rect x="6" y="6" width="188" height="90" rx="24" fill="none" stroke="%s" stroke-width="10"/>'
-               '<path d="M90 96 L100 108 L110 96" fill="%s"/>' % (PAPER, PAPER))
+               % PAPER)
 
 
 PICTURES = {
