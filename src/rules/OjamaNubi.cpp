@@ -84,9 +84,9 @@ void OjamaBase::fallStreaks()
     for (int side = -1; side <= 1; side += 2) {
         const FieldCell* cell = field->cellAt(column + side, row);
         if (!cell || cell->kind == kKindEmpty || cell->object) continue;
-        // The streak starts an eighth of a cell outside the blob's edge on its side; the sign
-        // of the offset is what makes the two streaks drift apart.
-        const float xOffset = field->getRowOffset(row) + (side > 0 ? 1.125f : -0.125f);
+        // The streaks hang off the row's shifted x: the left one at it, the right one just
+        // beyond the blob's right edge.
+        const float xOffset = field->getRowOffset(row) + (side > 0 ? 1.125f : 0.0f);
         effect->ojamaFall(field->playerSlot(), position.x, position.y, xOffset);
     }
 }
