@@ -222,14 +222,13 @@ void OjamaNubiClassic::updateRest() { sprite = static_cast<uint16_t>(field->getI
 void OjamaNubiClassic::onEnterErase()
 {
     if (countOnErase) countErasedBlob();
+    // The blink counts on from the tick count the blob kept (its last fall streak's y).
     timer = 0.0f;
     phase = 0;
-    animTime = 0.0f;
 }
 
 void OjamaNubiClassic::updateErase()
 {
-    // Classic garbage blinks in step with the colour blobs erased beside it.
     timer += eraseStep();
     if (phase < 2) {
         classicBlink();

@@ -468,4 +468,24 @@ TEST(FieldObject, ClassicGarbageBlinksThenFades)
     EXPECT_EQ(field.pops, 0);
 }
 
+// The blink of classic garbage counts on from the blob's own tick count (what its last fall
+// left there): shown while bit 1 of the count is clear, two ticks on, two off.
+TEST(FieldObject, ClassicGarbageBlinkCountsOnFromItsTickCount)
+{
+    for (const float start : {0.0f, 2.0f, 5.0f}) {
+        SCOPED_TRACE(start);
+        ObjFieldStub field;
+        auto* blob = field.make<OjamaNubiClassic>(5, 9);
+        blob->eraseSpeedRatio = 1.0f;
+        blob->animTime = start;
+        blob->setState(kStateErase);
+        for (int i = 0; i < 6; ++i) field.tick();  // the wait before the blink
+        for (int k = 1; k <= 12; ++k) {
+            field.tick();
+            const int count = static_cast<int>(start) + k;
+            EXPECT_EQ(blob->isVisible(), (count & 2) == 0) << "blink tick " << k;
+        }
+    }
+}
+
 } // namespace field_object_test
