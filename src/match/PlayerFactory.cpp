@@ -217,7 +217,7 @@ Player::NubiPlayerBase* MatchPlayerFactory::createClassicPlayer(Nubi2Mode& mode,
     player->setChainSeed(new ChainSeed::NubiChainSeedBase(player, player));
     attachCommonParts(mode, *player, slot);
     // Only a player at this machine's controls gets the chain-hint search.
-    if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry))
+    if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry) && !player->isRemote())
         player->setEntertainment(new ChainSimulate::Entertainment(player, player));
     return player;
 }
@@ -239,7 +239,7 @@ Player::NubiPlayerBase* MatchPlayerFactory::createBlazePlayer(BlazeMode& mode, i
     player->setBlazeGauge(new BlazeGauge(player, player));
     attachCommonParts(mode, *player, slot);
     // Only a player at this machine's controls gets the chain-hint search.
-    if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry))
+    if ((entry.slotFlags & kSlotKindMask) <= 1 && !isComputerEntry(entry) && !player->isRemote())
         player->setEntertainment(new ChainSimulate::Entertainment(player, player));
     return player;
 }

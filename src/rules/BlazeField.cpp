@@ -233,15 +233,15 @@ void RushField::blazeEndBegin()
 
 void RushField::blazeEndTurned()
 {
+    // The second quarter's flag stays set, as it does after turning in.
     turnAngle = 0;
-    turnFlag = 0;
     setSpeedMultiplier(1.0f);
     ++turnStep;
+    scriptHook("phase_blaze_end");
 }
 
 void RushField::blazeEndDone()
 {
-    scriptHook("phase_blaze_end");
     if (isBlazeRule()) chainPhase = kChainGarbageDrop;
     else handBack();
     turnStep = 0;

@@ -84,9 +84,9 @@ void OjamaBase::fallStreaks()
     for (int side = -1; side <= 1; side += 2) {
         const FieldCell* cell = field->cellAt(column + side, row);
         if (!cell || cell->kind == kKindEmpty || cell->object) continue;
-        // The streak starts an eighth of a cell outside the blob's edge on its side; the sign
-        // of the offset is what makes the two streaks drift apart.
-        const float xOffset = field->getRowOffset(row) + (side > 0 ? 1.125f : -0.125f);
+        // The streaks hang off the row's shifted x: the left one at it, the right one just
+        // beyond the blob's right edge.
+        const float xOffset = field->getRowOffset(row) + (side > 0 ? 1.125f : 0.0f);
         effect->ojamaFall(field->playerSlot(), position.x, position.y, xOffset);
     }
 }
@@ -222,14 +222,13 @@ void OjamaNubiClassic::updateRest() { sprite = static_cast<uint16_t>(field->getI
 void OjamaNubiClassic::onEnterErase()
 {
     if (countOnErase) countErasedBlob();
+    // The blink counts on from the tick count the blob kept (its last fall streak's y).
     timer = 0.0f;
     phase = 0;
-    animTime = 0.0f;
 }
 
 void OjamaNubiClassic::updateErase()
 {
-    // Classic garbage blinks in step with the colour blobs erased beside it.
     timer += eraseStep();
     if (phase < 2) {
         classicBlink();

@@ -129,6 +129,43 @@ TEST_F(PlayerFactory, ASubstituteHumanGetsAThinkFromEntrySettingsAndComOperators
     EXPECT_TRUE(p->getOperator()->isActive());
 }
 
+// An in-match exchange in which this cabinet owns slot 0 and the other cabinet slot 1.
+class SlotZeroHere : public Nubi::NetPlay::IMessageExchange {
+public:
+    void processPlayerMessages(int) override {}
+    bool isStateSyncMode() const override { return false; }
+    int getMode() const override { return 1; }
+    int getLinkSlot() const override { return 0; }
+    bool isOwnedHere(int slot) const override { return slot == 0; }
+    bool isSlotEmpty(int) const override { return false; }
+    void pushInput(int, uint8_t) override {}
+    bool readInput(int, uint8_t*) override { return false; }
+    bool hasSentEnd(int) const override { return false; }
+    void sendInputsNow() override {}
+};
+
+// The chain-hint search is for the person at this cabinet: in a network match the copy of the
+// player who plays on the other cabinet gets none, in both rule families.
+TEST_F(PlayerFactory, TheCopyOfAPlayerOnTheOtherCabinetGetsNoChainHintSearch)
+{
+    for (const int rule : {1, 0}) {
+        SCOPED_TRACE(rule);
+        static SlotZeroHere exchange;
+        Nubi::NetPlay::setMessageExchange(&exchange);
+        Nubi::NetPlay::setExchangeRunning(true);
+        build(2, rule);
+        ASSERT_TRUE(player(0) && player(1));
+        EXPECT_FALSE(player(0)->isRemote());
+        EXPECT_TRUE(player(1)->isRemote());
+        EXPECT_NE(player(0)->getEntertainment(), nullptr);
+        EXPECT_EQ(player(1)->getEntertainment(), nullptr);
+        TearDown();
+        Nubi::NetPlay::setExchangeRunning(false);
+        Nubi::NetPlay::setMessageExchange(nullptr);
+        SetUp();
+    }
+}
+
 } // namespace
 
 } // namespace player_factory_test

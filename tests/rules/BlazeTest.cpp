@@ -6,6 +6,7 @@
 #include "rules/ChainSeed.h"
 #include "rules/FieldTasks.h"
 #include "rules/Next.h"
+#include "rules/ScriptHook.h"
 #include "rules/VoiceGate.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
@@ -476,6 +477,52 @@ TEST_F(BlazeFieldTest, BoostComesWithEveryLinkAfterTheFirst)
     EXPECT_FLOAT_EQ(blaze->scrollSpeed, 4.0f);
     EXPECT_EQ(blaze->cameraOffset[0], 0.0f);
     EXPECT_EQ(blaze->cameraOffset[1], 0.0f);
+}
+
+// The labels a scripted match hears, with the speed the field had when each one ran.
+std::vector<std::pair<std::string, float>> heardLabels;
+Field::NubiFieldBase* labelledField = nullptr;
+
+bool hearLabel(const char* label)
+{
+    heardLabels.emplace_back(label, labelledField ? labelledField->getSpeedFactor() : -1.0f);
+    return true;
+}
+
+// Turning back out of the Blaze phase: the script hears "phase_blaze_end" in the frame the
+// second quarter turn ends and the speed returns to normal, before the turn is handed back.
+TEST_F(BlazeFieldTest, TurningBackRunsTheEndLabelWhenTheSecondQuarterEnds)
+{
+    buildBlaze();
+    heardLabels.clear();
+    labelledField = field;
+    scriptHookRunner = &hearLabel;
+    player->inBlazePhase = true;
+    // The turn back runs on the chain machine, which a freshly loaded field starts.
+    load({"......", "......", "......", "......", "......", "......", "......", "......", "......",
+          "......", "......", "......", "R....."});
+    field->setSpeedMultiplier(1.31f);
+    blaze->setChainPhase(Field::kChainBlazeEnd);
+    int ticks = 0;
+    while (ticks < 200 && field->getSpeedFactor() != 1.0f) {
+        tick();
+        ++ticks;
+    }
+    scriptHookRunner = nullptr;
+    labelledField = nullptr;
+    ASSERT_LT(ticks, 200);
+    // The frame that set the speed back is the frame of the label; the hand-back comes later.
+    EXPECT_EQ(blaze->getTurnStep(), 3);
+    EXPECT_EQ(field->getChainPhase(), Field::kChainBlazeEnd);
+    EXPECT_EQ(blaze->turnAngle, 0);
+    EXPECT_EQ(blaze->turnFlag, 1) << "the flag of the second quarter stays set";
+    bool heard = false;
+    for (const auto& [label, speed] : heardLabels)
+        if (label == "phase_blaze_end") {
+            heard = true;
+            EXPECT_FLOAT_EQ(speed, 1.0f);
+        }
+    EXPECT_TRUE(heard);
 }
 
 TEST_F(BlazeFieldTest, AllClearAddsTimeSixteenFramesLaterAndVoicesWaitForTheirTurn)

@@ -131,6 +131,7 @@ TEST(FieldObject, HeavyGarbageFallingPastStackedNeighboursRaisesStreaksOnBothSid
         field.cells[r][1].kind = kKindOjama;
         field.cells[r][3].kind = kKindOjama;
     }
+    field.rowOffset = 0.25f;  // a shaking row: both streaks follow its offset
     auto* blob = field.make<OjamaNubi>(2, 3);
     blob->setFallPower(128);
     blob->setState(kStateFall);
@@ -140,13 +141,13 @@ TEST(FieldObject, HeavyGarbageFallingPastStackedNeighboursRaisesStreaksOnBothSid
     for (size_t i = 0; i < effects.streaks.size(); i += 2) {
         const auto& left = effects.streaks[i];
         const auto& right = effects.streaks[i + 1];
-        // The cell position is the blob's (column 2 draws at x 1), and the offsets lie on
-        // opposite sides so that the two streaks drift apart.
+        // The cell position is the blob's (column 2 draws at x 1); the left streak sits at
+        // the row's offset, the right one 1.125 cells further.
         EXPECT_FLOAT_EQ(left.column, 1.0f);
         EXPECT_FLOAT_EQ(right.column, 1.0f);
         EXPECT_FLOAT_EQ(left.row, right.row);
-        EXPECT_LT(left.xOffset, 0.0f);
-        EXPECT_GT(right.xOffset, 1.0f);
+        EXPECT_FLOAT_EQ(left.xOffset, 0.25f);
+        EXPECT_FLOAT_EQ(right.xOffset, 1.375f);
         EXPECT_EQ(left.slot, right.slot);
     }
 }
@@ -465,6 +466,26 @@ TEST(FieldObject, ClassicGarbageBlinksThenFades)
     EXPECT_EQ(ticks, 6 + 24 + 24);
     EXPECT_EQ(ticks, estimate);
     EXPECT_EQ(field.pops, 0);
+}
+
+// The blink of classic garbage counts on from the blob's own tick count (what its last fall
+// left there): shown while bit 1 of the count is clear, two ticks on, two off.
+TEST(FieldObject, ClassicGarbageBlinkCountsOnFromItsTickCount)
+{
+    for (const float start : {0.0f, 2.0f, 5.0f}) {
+        SCOPED_TRACE(start);
+        ObjFieldStub field;
+        auto* blob = field.make<OjamaNubiClassic>(5, 9);
+        blob->eraseSpeedRatio = 1.0f;
+        blob->animTime = start;
+        blob->setState(kStateErase);
+        for (int i = 0; i < 6; ++i) field.tick();  // the wait before the blink
+        for (int k = 1; k <= 12; ++k) {
+            field.tick();
+            const int count = static_cast<int>(start) + k;
+            EXPECT_EQ(blob->isVisible(), (count & 2) == 0) << "blink tick " << k;
+        }
+    }
 }
 
 } // namespace field_object_test

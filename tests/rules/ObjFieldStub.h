@@ -164,7 +164,7 @@ public:
         voices.push_back(index);
         return -1;
     }
-    float getRowOffset(int) override { return 0.0f; }
+    float getRowOffset(int) override { return rowOffset; }
     int restingAnimSelector() override { return 0; }
     uint32_t ruleFlags() override { return flags; }
     Nubi::Player::IPlayer* getPlayer() override { return player; }
@@ -182,6 +182,7 @@ public:
     std::vector<Nubi::Obj::NubiObjBase*> owned;
     float speedFactor = 1.0f;
     int topRow = 2;
+    float rowOffset = 0.0f;
     uint32_t flags = 0;
     int idleSprite = 160;
     Nubi::Player::IPlayer* player = nullptr;
