@@ -57,8 +57,8 @@ BlazeTimeAddEffSmokeTask::BlazeTimeAddEffSmokeTask(TaskBase* scene, uint8_t scre
     sprite->layer = 40;
     sprite->position = {x, y};
     sprite->blendMode = 2;
-    setCell(*sprite, 42);
-    sprite->setVisible(delay <= 0.0f);
+    // A puff waiting for its delay already stands at the point as a small cloud.
+    setCell(*sprite, 44);
 }
 
 int BlazeTimeAddEffSmokeTask::cellAt(float elapsed)
@@ -74,7 +74,6 @@ void BlazeTimeAddEffSmokeTask::update()
         return;
     }
     elapsed += s;
-    if (sprite) sprite->setVisible(true);
     if (elapsed >= kLife) {
         TaskBase::kill(this);
         return;

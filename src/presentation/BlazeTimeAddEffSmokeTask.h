@@ -8,7 +8,7 @@ class ResTex;
 class Sprite;
 
 // One puff of the smoke around the Blaze time bonus (a task of group 6 under the match
-// scene): after a short delay it flies out along its diagonal, slowing down, shows two spark
+// scene): it stands at the point as a cloud, after a short delay flies out along its diagonal, slowing down, shows two spark
 // frames and eight smoke frames and fades out over its last eight frames.
 
 namespace Nubi::P2P {

@@ -12,6 +12,8 @@
 #include "runtime/SineTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 
+#include <cmath>
+
 namespace Nubi {
 
 namespace {
@@ -189,6 +191,22 @@ void HandiSelector::placeSprites()
     if (label) label->position = {window->x + side * (kWindowHalfWidth * size + kLabelWidth / 2.0f + kLabelGap), y};
 }
 
+int HandiSelector::levelAtPointer(float px, float py) const
+{
+    const HandiDrawerTex* window = menu_ ? menu_->window(windowIndex) : nullptr;
+    if (!window) return -1;
+    // The rows as placeSprites stands the markers on them: 28 window texels apart, each 80
+    // wide around the window's middle and 20 high.
+    const float size = HandiDrawerTex::kUnit * window->scale * window->openness;
+    const float step = HandiDrawerTex::kRowSpacing * size;
+    const int rowStep = menu_->mode == 3 ? 2 : 1;
+    for (int row = 0; row < HandiDrawerTex::kRows; row += rowStep) {
+        const float y = static_cast<float>(row) * step - 2.0f * step + window->y;
+        if (std::fabs(px - window->x) <= 40.0f * size && std::fabs(py - y) <= 10.0f * size) return row;
+    }
+    return -1;
+}
+
 bool HandiSelector::input(bool* allOk)
 {
     Main::Base* scene = menu_->scene();
@@ -206,8 +224,17 @@ bool HandiSelector::input(bool* allOk)
         if (!in) return false;
         const uint32_t trigger = in->trigger;
         const bool forPlayerOne = slot == 0 || menu_->isComputerSlot(slot);
-        if (forPlayerOne && menu_->hasComputerSlots && menu_->allReady() && (trigger & ::Input::kButtonKey7)) {
+        // A pointer press: on the all-OK button, or on a level row of the window.
+        const ::Input::InputPointer* pointer =
+            (trigger & ::Input::kButtonPointer) && in == inputOf(0) ? &::Input::inputPointers[0] : nullptr;
+        const int pointed = pointer ? levelAtPointer(pointer->x, pointer->y) : -1;
+        if (forPlayerOne && menu_->hasComputerSlots && menu_->allReady() &&
+            ((trigger & ::Input::kButtonKey7) || (pointer && onAllOkButton(pointer->x, pointer->y)))) {
             *allOk = true;
+            decidedNow = true;
+        } else if (pointed >= 0) {
+            level = pointed;
+            if (HandiDrawerTex* window = menu_->window(windowIndex)) window->highlight[pointed] = 1;
             decidedNow = true;
         } else if (trigger & (::Input::kButtonKey0 | ::Input::kButtonKey7)) {
             decidedNow = true;

@@ -29,6 +29,11 @@ public:
     void showSprites(bool shown);
     // Apply the level (and variant) to the slot's player.
     void applyLevel();
+    // The level row of this selector's window that a pointer at (x, y) presses (only the rows
+    // the window shows), or -1.
+    int levelAtPointer(float x, float y) const;
+    // The all-OK button's area, which a pointer press confirms every remaining choice with.
+    static bool onAllOkButton(float x, float y) { return x >= 928.0f && x <= 992.0f && y >= 1024.0f && y <= 1056.0f; }
 
     int32_t frames = 0;
     int32_t state = kChoosing;

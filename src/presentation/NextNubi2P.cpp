@@ -20,21 +20,19 @@ const NextLayout NextNubi2P::kLayout = {
     4.0f,
     0.3f,
     -5,
-    // Both windows stand a little away from their field: a piece of two cells' width in the
-    // first slot would otherwise reach under the field frame's side bar.
-    {16.0f, -8.0f},
 };
 
-// The window of a field on the left and of one on the right, in field pixels. Each is wide
-// enough for a piece of three or four blobs (two cells) in either slot with its shadow, and
-// tall enough for a standing pair under the "NEXT" band; the third piece waits below it.
-const NextNubi2P::WindowRect NextNubi2P::kWindowEven = {404.0f, -46.0f, 4.0f, 4.0f, 180.0f, 328.0f};
-const NextNubi2P::WindowRect NextNubi2P::kWindowOdd = {-200.0f, -46.0f, 188.0f, 4.0f, 196.0f, 328.0f};
+// The window of a field on the left and of one on the right, in field pixels: the back
+// clips the pieces to the window (a piece of two cells' width in the first slot reaches past
+// its left edge and is cut there), the front frames them; the third piece waits below it.
+const NextNubi2P::WindowRect NextNubi2P::kWindowParts[2][2] = {
+    {{422.0f, -22.0f, 332.0f, 4.0f, 156.0f, 304.0f}, {426.0f, -22.0f, 4.0f, 4.0f, 156.0f, 304.0f}},
+    {{-176.0f, -22.0f, 496.0f, 4.0f, 156.0f, 304.0f}, {-176.0f, -22.0f, 168.0f, 4.0f, 156.0f, 304.0f}},
+};
 
 NextNubi2P::NextNubi2P(NubiField2P* field, const NextLayout& table)
     : DrawList::Obj(field, field->getScreenSide()), owner(field), layout(table), depth(table.depth)
 {
-    offsetX = table.startOffsetX[field->displayPosition & 1];
     layer = kLayer;
 }
 
@@ -105,12 +103,7 @@ void NextNubi2P::drawPiece(Graphic_if& g, const NextPiece& piece, float x, float
 
 NextNubi2P::WindowRect NextNubi2P::windowRect(int displayPosition, bool back)
 {
-    // Both parts of a side share one place; the sheet holds the fronts first, then the backs.
-    const bool odd = (displayPosition & 1) != 0;
-    const WindowRect front = odd ? kWindowOdd : kWindowEven;
-    WindowRect r = front;
-    if (back) r.u += kWindowEven.width + kWindowOdd.width + 2.0f * kWindowGap;
-    return r;
+    return kWindowParts[displayPosition & 1][back ? 0 : 1];
 }
 
 void NextNubi2P::drawWindowPart(Graphic_if& g, bool back)

@@ -15,15 +15,13 @@ class NubiField2P;
 
 // The places and sizes of a next-piece window's queue: the four slot points by the parity of
 // the display position, the slot scales in percent (the slot before piece 0 first), the cell
-// size, the drop shadow and the depth the pieces are drawn at; the offset a window starts
-// with, by the parity of the display position.
+// size, the drop shadow and the depth the pieces are drawn at.
 struct NextLayout {
     float slots[2][4][2];
     float scales[4];
     float cellWidth, cellHeight;
     float shadowOffset, shadowAlpha;
     int depth;
-    float startOffsetX[2] = {0.0f, 0.0f};
 };
 
 class NextNubi2P : public DrawList::Obj {
@@ -42,10 +40,10 @@ public:
     };
     // The rim of the window's front around the opening the pieces show through (the "NEXT"
     // band on top is taller).
-    static constexpr float kWindowRim = 6.0f;
-    static constexpr float kWindowBand = 42.0f;
-    static constexpr float kWindowGap = 4.0f;
-    static const WindowRect kWindowEven, kWindowOdd;
+    static constexpr float kWindowRim = 10.0f;
+    static constexpr float kWindowBand = 36.0f;
+    // By side (0 a field on the left, 1 on the right), the back then the front.
+    static const WindowRect kWindowParts[2][2];
 
     explicit NextNubi2P(NubiField2P* owner, const NextLayout& layout = kLayout);
 

@@ -4,6 +4,7 @@
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastMessage.h"
+#include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "online/ArcadePlayState.h"
 #include "online/RankTable.h"
@@ -96,6 +97,8 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
         Flitmark::CastHandle cast = layers_[kSystemFont] ? layers_[kSystemFont]->findCast(kTextCasts[i]) : Flitmark::CastHandle();
         texts_[i]->attachCast(cast, true);
         texts_[i]->loadFontArchive(i == 2);
+        // Nothing shows before the display opens.
+        if (MessageManager* manager = texts_[i]->manager()) manager->setTextVisible(false);
     }
     const bool won = localWon_ != 0;
     setCastVisible(kWin, won);
@@ -106,6 +109,10 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
     const int left = matchesLeft(won, arcadePlayState.countedMatches, getMatchCountLimit());
     for (int c : {kFontRenshoLimit, kCast0129, kRenshoLimit}) setCastVisible(c, left >= 0);
     status_ = statusLayerOf(matchType_, won);
+    // A promotion won or a demotion lost: the player has a new league, and the notice that
+    // tells of it once is due again.
+    if ((status_ == kStatus02 || status_ == kStatus03) && playerTable.count > 0)
+        playerTable.entries[0].game.noticeBits &= ~kNewLeagueNotice;
     // A saved league outside 1..15 (0 in a fresh save) picks no pattern.
     if ((status_ == kStatus02 || status_ == kStatus03) && net && net->league >= 1 && net->league <= 15) {
         Flitmark::CastHandle& cast = casts_[status_ == kStatus02 ? kLeague02 : kLeague03];
@@ -157,9 +164,13 @@ void PointGetTypeLeague::refreshTexts()
 
 void PointGetTypeLeague::showTexts(bool firstTwo)
 {
-    for (int i = 0; i < kTexts; ++i)
-        if (texts_[i] && texts_[i]->manager()) texts_[i]->refresh();
-    (void)firstTwo;
+    for (int i = 0; i < kTexts; ++i) {
+        MessageManager* manager = texts_[i] ? texts_[i]->manager() : nullptr;
+        if (!manager) continue;
+        // A promotion or demotion match shows its outcome, not the win and loss totals.
+        manager->setTextVisible(i >= 2 || firstTwo);
+        texts_[i]->refresh();
+    }
 }
 
 void PointGetTypeLeague::update()

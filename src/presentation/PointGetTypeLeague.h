@@ -16,6 +16,8 @@ public:
     static constexpr uint16_t kAutoClose = 360;
     // Wins, losses, rank name and rating.
     static constexpr int kTexts = 4;
+    // The saved notice bit of the one-time notice of a new league.
+    static constexpr uint32_t kNewLeagueNotice = 1u << 9;
 
     PointGetTypeLeague(TaskBase* owner, bool localWon);
     ~PointGetTypeLeague() override;

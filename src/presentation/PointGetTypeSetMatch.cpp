@@ -210,6 +210,14 @@ void PointGetTypeSetMatch::openAtEnd()
     PointGet::openAtEnd();
 }
 
+void PointGetTypeSetMatch::close()
+{
+    if (setText_) setText_->setTextVisible(false);
+    for (MessageManager* text : numberTexts_)
+        if (text) text->setTextVisible(false);
+    PointGet::close();
+}
+
 void PointGetTypeSetMatch::skip()
 {
     if (!skipStep()) return;

@@ -47,7 +47,11 @@ public:
     void update() override;
     // Lays the groups out again first.
     void openAtEnd() override;
+    // The texts go with the display's own out animation: they are hidden at once.
+    void close() override;
     void skip() override;
+    // The set's heading (0) and the groups' counts (1 to 4).
+    const MessageManager* text(int i) const { return i == 0 ? setText_ : (i >= 1 && i <= 4 ? numberTexts_[i - 1] : nullptr); }
 
     int groupCount() const { return groupCount_; }
     const SetGroup& group(int i) const { return groups_[i < 0 ? 0 : (i > 3 ? 3 : i)]; }

@@ -194,6 +194,11 @@ cNubi2P::cNubi2P(TaskBase* parent, bool eight) : Base(parent), eightPlayer(eight
     createMessageExchange();
     rule = matchSettings.rule == 0 ? 0 : 1;
     skinId = chooseMatchSkin();
+    // The match is built behind a full fade of the colour the screen before left (black when
+    // it left through black), which the first game's fade in takes away; the screen clears
+    // to black and the camera looks straight at it.
+    fadeLevel = fadeLevel < 0.0f ? -16.0f : 16.0f;
+    resetDisplayView(true);
     savedKeepData = resTexKeepData ? 1 : 0;
     resTexKeepData = true;
     mainArchive = fileOpenArchive(kMainArchive, 0, true);
@@ -464,6 +469,7 @@ cNubi2P::~cNubi2P()
     closeArchive(spareArchive);
     closeArchive(boostArchive);
     closeArchive(mainArchive);
+    resetDisplayView(false);
     drawListClearHeads();
     std::memset(drawListDepth, 0, sizeof drawListDepth);
     resTexKeepData = savedKeepData != 0;
@@ -484,6 +490,16 @@ cNubi2P::~cNubi2P()
     if (Main::setCounterInstance == &sceneSetCounter) Main::setCounterInstance = nullptr;
     if (nubi2PScene == this) nubi2PScene = nullptr;
     // The textures are work items of the scene and die with it.
+}
+
+void cNubi2P::resetDisplayView(bool clearToBlack)
+{
+    if (!graphic) return;
+    Display* display = graphic->getDisplay(0);
+    if (!display) return;
+    const float origin[2] = {0.0f, 0.0f};
+    display->setCameraXY(origin);
+    if (clearToBlack) display->setClearColor(0.0f, 0.0f, 0.0f);
 }
 
 int cNubi2P::chooseMatchSkin()
@@ -1290,9 +1306,6 @@ void cNubi2P::update()
     if (!setUpReadsArrived() && !manager) return;
     depthMaskPending = 1;
     ++frameCounter;
-    // The screen the match was entered from may have left a fade (the attract cycle leaves
-    // the title through black): the match comes in over its first 16 frames.
-    if (frameCounter <= kEntryFadeFrames) fadeStepIn(kEntryFadeFrames);
     pieceDrawState.frame = frameCounter;
     stepScene();
     if (resultSoundPending && msClock() - resultSoundMs >= kResultSoundRepeatMs) {

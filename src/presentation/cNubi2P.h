@@ -289,6 +289,8 @@ private:
     // The players' icons, as loadPlayerIcons makes them.
     void makeIconsAhead();
     int chooseMatchSkin();
+    // The screen's camera back at the origin (and, when asked, the clear colour black).
+    static void resetDisplayView(bool clearToBlack);
     ResTex* loadTexture(int entry);
 
     ResTex* pieceTexture = nullptr;
@@ -305,7 +307,6 @@ private:
     int skinId = 0;
     int rule = 1;
     uint32_t frameCounter = 0;
-    static constexpr uint16_t kEntryFadeFrames = 16;
     uint8_t depthMaskPending = 0;
     uint8_t savedKeepData = 0;
     uint8_t eightPlayer = 0;

@@ -198,7 +198,7 @@ TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOt
     EXPECT_GT(runMiddleX, own.x + 100);
     EXPECT_LT(runMiddleX, own.x + 300);
     const Nubi::P2P::NextNubi2P::WindowRect next = Nubi::P2P::NextNubi2P::windowRect(1, false);
-    const float nextLeft = origin.x + Nubi::P2P::NextNubi2P::kLayout.startOffsetX[1] + next.x;
+    const float nextLeft = origin.x + next.x;
     EXPECT_FALSE(runWins.overlaps(frame));
     EXPECT_FALSE(runWins.overlaps({nextLeft, nextLeft + next.width, origin.y + next.y, origin.y + next.y + next.height}));
     EXPECT_GE(runWins.left, 0.0f);
@@ -214,8 +214,8 @@ TEST(MatchWindowPictures, EndlessOverlaysKeepClearOfTheChallengersFieldAndEachOt
 }
 
 // Both sheets (a player on its usual side and on the other): under each side's opening the
-// back is opaque everywhere, so the depth mark it leaves lets the pieces show wherever the
-// opening is; the front is clear there and solid on its rim.
+// back, where it stands on the screen, is opaque everywhere, so the depth mark it leaves lets
+// the pieces show wherever the opening is; the front is clear there and solid on its rim.
 TEST(MatchWindowPictures, NextWindowSheetsAreCutWhereTheDisplayCutsThem)
 {
     using Nubi::P2P::NextNubi2P;
@@ -227,7 +227,9 @@ TEST(MatchWindowPictures, NextWindowSheetsAreCutWhereTheDisplayCutsThem)
             const NextNubi2P::WindowRect back = NextNubi2P::windowRect(position, true);
             const float left = NextNubi2P::kWindowRim, right = front.width - NextNubi2P::kWindowRim;
             const float top = NextNubi2P::kWindowBand, bottom = front.height - NextNubi2P::kWindowRim;
-            EXPECT_EQ(leastAlpha(image, back.u + left, back.v + top, back.u + right, back.v + bottom), 255);
+            // The back stands a few pixels left of the front on the left-hand side.
+            const float backU = back.u + (front.x - back.x), backV = back.v + (front.y - back.y);
+            EXPECT_EQ(leastAlpha(image, backU + left, backV + top, backU + right, backV + bottom), 255);
             EXPECT_EQ(mostAlpha(image, front.u + left + 1, front.v + top + 1, front.u + right - 1, front.v + bottom - 1), 0);
             // The rim at the middle of each side, and the band.
             const float midY = front.v + front.height / 2, midX = front.u + front.width / 2;

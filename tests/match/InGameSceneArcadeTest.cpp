@@ -30,8 +30,9 @@ namespace {
 using namespace Nubi::Main;
 
 // Frames a new match scene takes to its first game in play: it stands still while its reads
-// arrive and its textures and layouts are made ahead, a few a frame, behind the loading screen.
-constexpr int kSetUpFrames = 60;
+// arrive and its textures and layouts are made ahead, a few a frame, behind the loading screen,
+// and then the first game comes in over 16 frames from the fade the scene was built behind.
+constexpr int kSetUpFrames = 80;
 
 constexpr VynPlayKind kPlay{0, 101};
 

@@ -385,6 +385,26 @@ TEST_F(BlazeDisplayUnit, TimeBonusRisesForThirtyFramesHoldsSixAndGoes)
     EXPECT_EQ(Nubi::P2P::BlazeTimeAddEffSmokeTask::cellAt(39.5f), 51);
 }
 
+// Each puff stands at the point from its making, as a cloud (cell 44), also while it waits
+// for its delay; the spark cells come only once it flies.
+TEST_F(BlazeDisplayUnit, SmokePuffsShowACloudAtThePointWhileTheyWait)
+{
+    int waited = 0;
+    for (int i = 0; i < 16; ++i) {
+        auto* puff = new Nubi::P2P::BlazeTimeAddEffSmokeTask(field, 0, i & 3, 300.0f, 200.0f, nullptr);
+        ASSERT_NE(puff->sprite, nullptr);
+        if (puff->delay > 0.0f) ++waited;
+        EXPECT_FALSE(puff->sprite->isHidden()) << i << " delay " << puff->delay;
+        EXPECT_EQ((std::vector<float>{puff->sprite->u, puff->sprite->v, puff->sprite->width, puff->sprite->height}),
+                  (std::vector<float>{0.0f, 640.0f, 128.0f, 128.0f}))
+            << i;
+        EXPECT_EQ((std::vector<float>{puff->sprite->position.x, puff->sprite->position.y}),
+                  (std::vector<float>{300.0f, 200.0f}));
+        TaskBase::kill(puff);
+    }
+    EXPECT_GT(waited, 0) << "some puff waits";
+}
+
 // --- inside a generated Blaze match ----------------------------------------------------------
 
 class BlazeDisplayMatch : public GeneratedMatchScene {};

@@ -389,44 +389,36 @@ TEST_F(PresentFieldViews, NextPiecesRestAndSlide)
     }
 }
 
-// The two pieces at rest in the window stand wholly inside its opening, shadow included, on
-// either side and for every piece size, and clear of the field frame's side bar (20 px left
-// of a field, 24 px right of its 400 px); a pair is one cell wide, three or four blobs two
-// cells, and a piece stands one cell above and one below its place. The window's back,
-// which clips the pieces, covers the whole front.
-TEST_F(PresentFieldViews, NextPiecesAtRestFitTheirWindowOpening)
+// The window of a field on the left and of one on the right: where its back (which clips
+// the pieces) and its front stand beside the field and where each is cut from the sheet.
+// The third piece waits below the window, and the sheet's four parts do not overlap.
+TEST_F(PresentFieldViews, NextWindowPartsStandBesideTheirField)
 {
-    const NextLayout& l = NextNubi2P::kLayout;
-    const float frameEnd[2] = {424.0f, -20.0f};
-    for (int position : {0, 1}) {
-        const float shift = l.startOffsetX[position];
-        const NextNubi2P::WindowRect front = NextNubi2P::windowRect(position, false);
-        const NextNubi2P::WindowRect back = NextNubi2P::windowRect(position, true);
-        EXPECT_EQ(back.x, front.x);
-        EXPECT_EQ(back.y, front.y);
-        EXPECT_EQ(back.width, front.width);
-        EXPECT_EQ(back.height, front.height);
-        const float left = shift + front.x + NextNubi2P::kWindowRim;
-        const float right = shift + front.x + front.width - NextNubi2P::kWindowRim;
-        const float top = front.y + NextNubi2P::kWindowBand, bottom = front.y + front.height - NextNubi2P::kWindowRim;
-        for (int index : {0, 1}) {
-            for (int blobs : {2, 3, 4}) {
-                const NextNubi2P::Placement p = NextNubi2P::placement(index, 0.0f, position, blobs, shift);
-                const float wide = (blobs >= 3 ? 2.0f : 1.0f) * l.cellWidth * p.scale;
-                SCOPED_TRACE(testing::Message() << "position " << position << " piece " << index << " blobs " << blobs);
-                EXPECT_GE(p.x, left);
-                EXPECT_LE(p.x + wide + l.shadowOffset, right);
-                EXPECT_GE(p.y - l.cellHeight * p.scale, top);
-                EXPECT_LE(p.y + l.cellHeight * p.scale + l.shadowOffset, bottom);
-                if (position == 0) EXPECT_GE(p.x, frameEnd[0]);
-                else EXPECT_LE(p.x + wide + l.shadowOffset, frameEnd[1]);
-            }
-        }
-        // The third piece waits below the window until the queue moves.
-        const NextNubi2P::Placement third = NextNubi2P::placement(2, 0.0f, position, 2);
-        EXPECT_GE(third.y - l.cellHeight * third.scale, back.y + back.height);
+    struct Case {
+        int position;
+        bool back;
+        NextNubi2P::WindowRect rect;
+    };
+    const Case cases[] = {
+        {0, true, {422, -22, 332, 4, 156, 304}},
+        {0, false, {426, -22, 4, 4, 156, 304}},
+        {1, true, {-176, -22, 496, 4, 156, 304}},
+        {1, false, {-176, -22, 168, 4, 156, 304}},
+        {2, true, {422, -22, 332, 4, 156, 304}},
+        {3, false, {-176, -22, 168, 4, 156, 304}},
+    };
+    for (const Case& c : cases) {
+        const NextNubi2P::WindowRect r = NextNubi2P::windowRect(c.position, c.back);
+        EXPECT_EQ((std::vector<float>{r.x, r.y, r.u, r.v, r.width, r.height}),
+                  (std::vector<float>{c.rect.x, c.rect.y, c.rect.u, c.rect.v, c.rect.width, c.rect.height}))
+            << "position " << c.position << (c.back ? " back" : " front");
     }
-    // The sheet's four parts do not overlap.
+    const NextLayout& l = NextNubi2P::kLayout;
+    for (int position : {0, 1}) {
+        const NextNubi2P::WindowRect back = NextNubi2P::windowRect(position, true);
+        const NextNubi2P::Placement third = NextNubi2P::placement(2, 0.0f, position, 2);
+        EXPECT_GE(third.y - l.cellHeight * third.scale, back.y + back.height) << position;
+    }
     const NextNubi2P::WindowRect parts[4] = {NextNubi2P::windowRect(0, false), NextNubi2P::windowRect(1, false),
                                              NextNubi2P::windowRect(0, true), NextNubi2P::windowRect(1, true)};
     for (int i = 1; i < 4; ++i) EXPECT_GT(parts[i].u, parts[i - 1].u + parts[i - 1].width);

@@ -159,6 +159,55 @@ TEST_F(HandiMenuFixture, TheLevelRowsReadAtFullResolutionAndTheLabelClearsTheWin
     EXPECT_LE(labelRight, body[0].left) << "player 1's label on its window's frame";
 }
 
+// A pointer press chooses too: on a level row of the window it takes that level and decides
+// it, on the all-OK button it confirms player 1's and the computer's choices at once; a press
+// beside the rows does nothing.
+TEST_F(HandiMenuFixture, APointerPressOnARowOrOnTheAllOkButtonDecides)
+{
+    auto pointAt = [&](float x, float y) {
+        ::Input::inputPointers[0] = {x, y, 1};
+        pressFor(0, ::Input::kButtonPointer, 0, ::Input::kButtonPointer);
+        frame();
+    };
+    {
+        setUpEntries(2, 1, 0);
+        auto* scene = new StillScene(nullptr);
+        HandiMenu* menu = makeMenu(scene, 5);
+        menu->build();
+        frames(20);  // player 1's window grown to its full size
+        HandiSelector* own = menu->selector(0);
+        Nubi::HandiDrawerTex* window = menu->window(own->windowIndex);
+        ASSERT_TRUE(own && window);
+        // Rows stand 28 texels apart around the window's middle row (level 2), two screen
+        // pixels a texel at full size.
+        const float step = 28.0f * Nubi::HandiDrawerTex::kUnit;
+        pointAt(window->x + 100.0f * Nubi::HandiDrawerTex::kUnit, window->y + step);
+        EXPECT_FALSE(own->decided);
+        EXPECT_EQ(own->state, HandiSelector::kChoosing) << "beside the rows";
+        pointAt(window->x - 30.0f, window->y + step + 5.0f);
+        EXPECT_EQ(own->level, 3);
+        EXPECT_EQ(own->state, HandiSelector::kConfirming);
+        TaskBase::kill(scene);
+        frame();
+    }
+    {
+        setUpEntries(2, 1, 0);
+        auto* scene = new StillScene(nullptr);
+        HandiMenu* menu = makeMenu(scene, 5);
+        menu->build();
+        frames(3);
+        ASSERT_TRUE(menu->allReady());
+        pointAt(960.0f, 1040.0f);
+        frames(HandiSelector::kBlinkFrames + 4);
+        EXPECT_TRUE(menu->selector(0)->decided);
+        EXPECT_TRUE(menu->selector(1)->decided) << "the computer confirmed with player 1";
+        EXPECT_TRUE(menu->done);
+        TaskBase::kill(scene);
+        frame();
+    }
+    ::Input::inputPointers[0] = {0.0f, 0.0f, 0};
+}
+
 TEST_F(HandiMenuFixture, EndlessPlayMovesInStepsOfTwoAndHeldKeysStopAtTheEnd)
 {
     setUpEntries(1, 0, 0);

@@ -11,6 +11,7 @@
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/FlitmarkCastMessage.h"
+#include "graphic/MessageManager.h"
 #include "graphic/MessageText.h"
 #include "graphic/ResText.h"
 #include "match/InGameScene.h"
@@ -189,6 +190,52 @@ TEST_F(LeagueResult, TheDisplayShowsTheBookedRatingAndTheLeagueTotals)
         TaskBase::kill(display);
         taskDeleteDead();
     }
+}
+
+// A league match of each type, won or lost: its texts stay hidden until the display opens;
+// an ordinary league match then shows all four, a promotion or demotion match its rank and
+// rating without the win and loss totals. A new league (a promotion won, a demotion lost)
+// makes its one-time notice due again; other results leave the notice as it was.
+TEST_F(LeagueResult, TheTotalsShowOnlyForAnOrdinaryMatchAndANewLeagueRaisesItsNotice)
+{
+    static int matchType = 0;
+    const auto previousQuery = Nubi::leagueMatchQuery;
+    Nubi::leagueMatchQuery = [](int* type) {
+        if (type) *type = matchType;
+        return true;
+    };
+    constexpr uint32_t kNotice = 1u << 9;
+    const struct {
+        int type;
+        bool won;
+        bool totalsShown;
+        bool noticeDue;
+    } cases[] = {
+        {0, true, true, false},  {0, false, true, false}, {1, true, false, true},
+        {1, false, false, false}, {2, true, false, false}, {2, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.won ? " won" : " lost"));
+        OnlineMatch match(MatchingInet_Win::kMatchRated);
+        match.play(c.won);
+        matchType = c.type;
+        // Every other notice bit stays as it is.
+        playerTable.entries[0].game.noticeBits = 0x00F0F3FFu;
+        auto* display = new Nubi::League::PointGetTypeLeague(owner, c.won);
+        ASSERT_NE(display->scenePlayer(), nullptr);
+        EXPECT_EQ(playerTable.entries[0].game.noticeBits, c.noticeDue ? 0x00F0F3FFu & ~kNotice : 0x00F0F3FFu);
+        for (int i = 0; i < Nubi::League::PointGetTypeLeague::kTexts; ++i) {
+            const FlitmarkCastMessage* text = display->text(i);
+            ASSERT_TRUE(text && text->manager()) << i;
+            EXPECT_FALSE(text->manager()->visible) << "text " << i << " before the display opens";
+        }
+        display->open();
+        for (int i = 0; i < Nubi::League::PointGetTypeLeague::kTexts; ++i)
+            EXPECT_EQ(display->text(i)->manager()->visible, i >= 2 || c.totalsShown) << "text " << i;
+        TaskBase::kill(display);
+        taskDeleteDead();
+    }
+    Nubi::leagueMatchQuery = previousQuery;
 }
 
 // The league display names a rank as the standby panels and the records page do (the

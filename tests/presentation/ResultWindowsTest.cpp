@@ -18,6 +18,7 @@
 #include "presentation/PointGetTypeLeague.h"
 #include "presentation/PointGetTypeNormal.h"
 #include "presentation/PointGetTypeSetMatch.h"
+#include "graphic/MessageManager.h"
 #include "presentation/ResultResourceCache.h"
 #include "presentation/ResultWindowManager.h"
 #include "presentation/WinDialogue.h"
@@ -401,6 +402,26 @@ TEST_F(ResultWindows, DisplaysBecomeReadyOnTheirTimers)
         TaskBase::kill(display);
         stepFrame();
     }
+}
+
+// The set display's heading and counts stand while it is shown and are hidden the moment it
+// closes, also while its out animation still runs and its texts are refreshed.
+TEST_F(ResultWindows, TheSetDisplaysTextsHideWhenItCloses)
+{
+    auto* display = new Nubi::SetMatch::PointGetTypeSetMatch(owner, true);
+    ASSERT_NE(display->scenePlayer(), nullptr);
+    display->openAtEnd();
+    stepFrame();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(display->text(i), nullptr) << i;
+        EXPECT_TRUE(display->text(i)->visible) << "text " << i << " while shown";
+    }
+    display->close();
+    EXPECT_EQ(display->state(), Nubi::SetMatch::PointGetTypeSetMatch::kClosing);
+    stepFrame();
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(display->text(i)->visible) << "text " << i << " while closing";
+    TaskBase::kill(display);
+    stepFrame();
 }
 
 // Single arcade play: a play that ties the best score with more wins is a new record, as

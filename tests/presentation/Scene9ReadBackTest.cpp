@@ -110,6 +110,32 @@ TEST_F(PresentScene9ReadBack, BothFieldsShowTheirPicturesAndScreenshotsAreKept)
 }
 
 
+// The match screen clears to black and its camera looks straight at it whatever the screen
+// before left, and leaving the match puts the camera back at the origin.
+TEST_F(PresentScene9ReadBack, TheMatchClearsToBlackWithTheCameraAtTheOrigin)
+{
+    Display* display = graphic->getDisplay(0);
+    ASSERT_NE(display, nullptr);
+    const float away[2] = {12.0f, -7.0f};
+    display->setCameraXY(away);
+    display->setClearColor(1.0f, 1.0f, 1.0f);
+    matchSetupLocal(1, 2, 2);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene != nullptr; }, 5));
+    float r = -1, g = -1, b = -1;
+    display->getClearColor(&r, &g, &b);
+    EXPECT_EQ((std::vector<float>{r, g, b}), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ((std::vector<float>{display->getCameraXY()[0], display->getCameraXY()[1]}),
+              (std::vector<float>{0.0f, 0.0f}));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+    display->setCameraXY(away);
+    TaskBase::kill(Nubi::Main::inGameScene);
+    frame();
+    EXPECT_EQ(Nubi::P2P::nubi2PScene, nullptr);
+    EXPECT_EQ((std::vector<float>{display->getCameraXY()[0], display->getCameraXY()[1]}),
+              (std::vector<float>{0.0f, 0.0f}));
+}
+
 // A field in its Blaze state shows the ring tunnel over its Blaze colour (on the generated
 // assets): near the field's corner the outer ring's background tints the fill, and the field's
 // own picture, which is not drawn then, promises no cover that would cut away the rings and

@@ -21,6 +21,7 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 #include "graphic/DrawList.h"
+#include "graphic/Fade.h"
 #include "graphic/NowloadingScreen.h"
 #include "presentation/Effect2P.h"
 #include "graphic/ResTex.h"
@@ -127,7 +128,8 @@ TEST_F(PresentScene9, EachMissingArchiveStillLetsTheMatchPlayAndLeave)
         if (missing != "every archive") writeAssets(root, missing);
         matchSetupSolo(1, 2);
         ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 40));
+        // The set-up, then the first game's 16 frames of fade in.
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 80));
         auto* scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
         ASSERT_NE(scene, nullptr);
         EXPECT_NE(scene->getFieldView(0), nullptr);
@@ -407,6 +409,31 @@ TEST_F(Scene9Frames, TheLoadingScreenShowsUntilTheFirstGameFadesIn)
     EXPECT_TRUE(passedLoading);
     EXPECT_FALSE(Nubi::Main::inGameScene->loadingHeld);
     EXPECT_EQ(nowloadingHolder, nullptr);
+}
+
+// The scene is built behind a full fade of the colour the screen before it left: black when
+// that screen went out through black, white otherwise; the first game's fade in then takes it
+// away, and the game is in full view when play begins.
+TEST_F(Scene9Frames, TheSceneIsBuiltBehindAFullFadeThatTheFirstGameTakesAway)
+{
+    struct Case {
+        float before, built;
+    };
+    const Case cases[] = {{-3.0f, -16.0f}, {-16.0f, -16.0f}, {0.0f, 16.0f}, {5.0f, 16.0f}};
+    for (const Case& c : cases) {
+        fadeLevel = c.before;
+        matchSetupLocal(1, 2, 2);
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene != nullptr; }, 5));
+        EXPECT_EQ(fadeLevel, c.built) << c.before;
+        // Still full while the loading screen stands in front of the set-up.
+        ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene->state == Nubi::Main::SceneState::LoadingLeave; }, 600));
+        EXPECT_EQ(fadeLevel, c.built) << c.before;
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+        EXPECT_EQ(fadeLevel, 0.0f) << c.before;
+        stopSystems();
+        startSystems();
+    }
 }
 
 // Counters 9 and 10 of each player's record run down by one a frame until they are 0; the

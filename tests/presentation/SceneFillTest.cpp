@@ -104,8 +104,10 @@ protected:
     {
         Run r;
         EXPECT_TRUE(sceneSwitchStart(sceneId));
-        // Four seconds into the scene, the match is in play; those frames need not be drawn.
-        for (int f = 0; f < 240; ++f) {
+        // Four seconds into the scene and the 16 frames the first game takes to come in from
+        // the fade the scene was built behind, the match is in play; those frames need not be
+        // drawn.
+        for (int f = 0; f < 256; ++f) {
             frame();
             drawListClearHeads();
         }
