@@ -1,10 +1,12 @@
 #include "FieldHarness.h"
 
+#include "rules/ChainSimulate.h"
 #include "rules/FieldTasks.h"
 #include "rules/OjamaNubi.h"
 #include "runtime/Random.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace field_state_test {
 
@@ -212,6 +214,34 @@ TEST_F(FieldStateTest, CollapseDealsEachDelayOnceAndEndsWhenProgressPassesFour)
     }
     EXPECT_EQ(ticks, 21);
     EXPECT_FLOAT_EQ(field->getCollapseProgress(), 4.0f);
+}
+
+TEST_F(FieldStateTest, HidingTheChainHintStopsAndClearsTheSearch)
+{
+    build();
+    field->start();
+    auto search = std::make_unique<ChainSimulate::Entertainment>(nullptr, player.get());
+    player->entertainment = search.get();
+    // A search in the middle of its walk, with a hint of five cells found.
+    search->active = 1;
+    search->scanColumn = 3;
+    search->scanRow = 9;
+    search->stepCount = 4;
+    for (int index : {17, 18, 25, 26, 33}) search->hint.cells[index] = 1;
+    search->hint.bestLength = 5;
+    search->hint.scanDone = 1;
+
+    field->collapse();
+
+    EXPECT_EQ(listener.log, std::vector<std::string>({"hideHint"}));
+    EXPECT_EQ(search->active, 0);
+    EXPECT_EQ(search->scanColumn, 0);
+    EXPECT_EQ(search->scanRow, 0);
+    EXPECT_EQ(search->stepCount, 0);
+    EXPECT_EQ(search->hint.bestLength, 0);
+    EXPECT_EQ(search->hint.scanDone, 0);
+    EXPECT_TRUE(std::all_of(std::begin(search->hint.cells), std::end(search->hint.cells), [](uint8_t b) { return b == 0; }));
+    player->entertainment = nullptr;
 }
 
 TEST_F(FieldStateTest, LateRequestsChangeNothing)
