@@ -264,7 +264,7 @@ public:
     bool isMusicOn() const { return musicOn != 0; }
     void setTeamMusicOption(bool on) { teamMusicOption = on ? 1 : 0; }
     void setVoicesOn(bool on) { voicesOn = on ? 1 : 0; }
-    bool getVoicesOn() const { return voicesOn != 0; }
+    bool getVoicesOn() const override { return voicesOn != 0; }
     // Queue a voice of a slot behind the others; a fifth is dropped. False when dropped.
     bool queueVoice(int slot, int voice);
     void stepVoiceQueue();

@@ -116,6 +116,15 @@ bool ReplayHeader::isSameReplay(const ReplayHeader& a, const ReplayHeader& b)
     return true;
 }
 
+bool ReplayHeader::isSameStoredReplay(const uint8_t* a, const uint8_t* b)
+{
+    ReplayHeader first;
+    ReplayHeader second;
+    std::memcpy(&first, a, sizeof first);
+    std::memcpy(&second, b, sizeof second);
+    return isSameReplay(first, second);
+}
+
 // ---------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------

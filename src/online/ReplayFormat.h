@@ -143,6 +143,8 @@ struct ReplayHeader {
     static void swapByteOrder(ReplayHeader& header);
     // Whether two headers (in the same byte order) describe the same recorded replay.
     static bool isSameReplay(const ReplayHeader& a, const ReplayHeader& b);
+    // `isSameReplay` of two headers as stored bytes (kHeaderBytes each, any alignment).
+    static bool isSameStoredReplay(const uint8_t* a, const uint8_t* b);
 };
 static_assert(sizeof(ReplayHeader) == kHeaderBytes);
 static_assert(offsetof(ReplayHeader, gamesPerSet) == 0x0a);

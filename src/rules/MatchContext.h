@@ -61,6 +61,8 @@ public:
     // A slot's danger/voice level; a level of 6 or more is kept against 5 or less.
     virtual void setStickyLevel(int slot, int level) = 0;
     virtual void flagPlayerVoice(int slot) = 0;
+    // Whether the match lets character voices play at all.
+    virtual bool getVoicesOn() const { return true; }
     // The voice-sequence record of a slot (flags, voice, countdown, interval); null outside 0..3.
     virtual uint8_t* voiceSequence(int slot) = 0;
 

@@ -331,6 +331,10 @@ public:
     int getErasedThisLink() const { return erasedThisLink; }
     int getMaxPerStep() const { return maxPerStep; }
     bool getErasedThisDrop() const { return erasedThisDrop != 0; }
+    // The tick on which the field is expected to be still again: worked out from the falls
+    // and erasures on it when a chain's last hinted link launches its garbage.
+    int32_t getRestEstimate() const { return restEstimate; }
+    int32_t estimateRest();
     void setEraseCallback(void (*callback)(NubiFieldBase*, FieldCell*)) { eraseCallback = callback; }
     uint8_t* getVisitedMap() { return visited; }
     void clearVisitedMap();
@@ -605,6 +609,7 @@ public:
     uint8_t chainHintShown = 0;
     uint8_t erasedThisLink = 0;
     uint8_t maxPerStep = 0;
+    int32_t restEstimate = 0;
     uint8_t linkColours[5] = {};
     uint8_t firstLinkColours[5] = {};
     uint8_t offsetEventLogged = 0;  // the chain's first offset is in the replay's event log

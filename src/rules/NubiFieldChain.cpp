@@ -311,6 +311,8 @@ void NubiFieldBase::onOffsetAttack(Fire::AttackRecord& record, uint32_t argument
     const uint32_t pending = player->pendingTotal();
     const uint32_t tick = player->getFrame();
     Fire::Manager* launcher = Fire::fireManager();
+    // The chain's last hinted link: the field will be still again once its falls are done.
+    if (record.linkCount == record.linksNeeded) restEstimate = estimateRest();
     if ((ruleFlags() & kRuleOffsetProjectile) && pending > 0) {
         if (!record.attackFlag) {
             if (record.linkCount < player->getRuleRecord().minAttackChain || !(ruleFlags() & kRuleFieldStartsAttack))
@@ -331,6 +333,56 @@ void NubiFieldBase::onOffsetAttack(Fire::AttackRecord& record, uint32_t argument
         if (matchContext()) matchContext()->setSyncPhase(player->getSlot(), 3);
         if (launcher) launcher->attackAll(player, false, record, tick, argument);
     }
+}
+
+int32_t NubiFieldBase::estimateRest()
+{
+    // Extra ticks a column's k-th object of a falling run takes to settle behind the ones below.
+    static constexpr int kRunBonus[12] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 8, 10, 9};
+    const float step = getSizeScale();
+    int eraseMax = 0;
+    int bestValue = 0;
+    Obj::NubiObjBase* winner = nullptr;
+    for (int c = firstColumn; c < storedWidth - 1; ++c) {
+        int k = 0;
+        float d = 0.0f;
+        for (Obj::NubiObjBase* object = heads[c]; object; object = object->getNextInColumn()) {
+            const int state = object->getState();
+            if (state == kStateErase) {
+                k = 0;
+                d = 0.0f;
+                eraseMax = std::max(eraseMax, object->framesToErase() - 1);
+            } else if (state == kStateRest || state == kStateFall) {
+                if (!object->getNextInColumn()) {
+                    int below = 0;
+                    for (Obj::NubiObjBase* o = heads[c]; o && o != object; o = o->getNextInColumn()) {
+                        const int s = o->getState();
+                        if (s != kStateErase && s != kStateRemoved && s != kStateScatter) ++below;
+                    }
+                    const int h = playingRows - 2 - below - object->getRow();
+                    if (h > 0) {
+                        int value = object->framesToLand(static_cast<float>(h), d);
+                        if (!(ruleFlags() & kRuleSteppedFall)) value += kRunBonus[std::min(k, 11)];
+                        if (!winner || value > bestValue) {
+                            winner = object;
+                            bestValue = value;
+                        }
+                    }
+                }
+                ++k;
+                d += step;
+            }
+            // A gap of a cell and a half or more starts a new run.
+            if (Obj::NubiObjBase* above = object->getNextInColumn())
+                if (object->getPosition().y - (above->getPosition().y + above->height()) >= 1.5f) {
+                    k = 0;
+                    d = 0.0f;
+                }
+        }
+    }
+    const int settle = winner ? winner->framesToSettle() : 0;
+    const uint32_t tick = player ? player->getFrame() : tickCounter;
+    return std::max(eraseMax, fireWaitFrame) + settle + bestValue + static_cast<int32_t>(tick) + 1;
 }
 
 void NubiFieldBase::refreshChainHint()

@@ -1,5 +1,6 @@
 #include "rules/NubiFieldBase.h"
 
+#include "rules/ChainSimulate.h"
 #include "rules/FieldEventLog.h"
 #include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
@@ -65,6 +66,9 @@ void NubiFieldBase::logReplayEvent(int kind, int value)
 void NubiFieldBase::hideChainHint()
 {
     chainHintShown = 0;
+    // The search that drew the hint stops with it: a collapsed or blown-away field must not
+    // go on to show a hint found on its old contents.
+    if (ChainSimulate::Entertainment* search = player ? player->getEntertainment() : nullptr) search->clearSearch();
     for (int i = 0; i < listenerCount; ++i) listeners[i]->onHideChainHint();
 }
 

@@ -41,7 +41,7 @@ int voicePlayGated(int index)
 
 void voicePlayCharacter(int slot, int voiceIndex)
 {
-    if (!voiceIsEnabled() || !matchContext()) return;
+    if (!matchContext() || !matchContext()->getVoicesOn() || !voiceIsEnabled()) return;
     Player::IPlayer* player = matchContext()->getPlayer(slot);
     if (!player || player->getCharacter() < 0) return;
     soundGate().voicePlayCharacter(slot, voiceIndex);

@@ -26,6 +26,7 @@ constexpr char kSumsMagic[4] = {'T', 'R', 'L', 'S'};
 
 ExtSaveDataUtility* utilityInstance = nullptr;
 ExtSaveDataUtility::ReplayCheck replayCheck = nullptr;
+ExtSaveDataUtility::SameReplay sameReplay = nullptr;
 
 uint8_t* allocBytes(size_t bytes, bool zero)
 {
@@ -110,6 +111,11 @@ bool decodeSums(const std::vector<uint8_t>& payload, ExtSaveDataUtility::Sums& s
 void ExtSaveDataUtility::setReplayCheck(ReplayCheck check)
 {
     replayCheck = check;
+}
+
+void ExtSaveDataUtility::setSameReplay(SameReplay same)
+{
+    sameReplay = same;
 }
 
 bool ExtSaveDataUtility::repairFrom(const std::vector<uint8_t>& payload, const Sums* sums, std::string& dropped,
@@ -478,8 +484,11 @@ void ExtSaveDataUtility::runState()
     case State::CheckStored: {
         // The same replay is not stored twice.
         bool stored = false;
-        for (int32_t i = 1; i < kSlots && !stored; ++i)
-            stored = std::memcmp(currentData, indexCopy + kHeaderBytes * size_t(i), kHeaderBytes) == 0;
+        for (int32_t i = 1; i < kSlots && !stored; ++i) {
+            const uint8_t* record = indexCopy + kHeaderBytes * size_t(i);
+            stored = sameReplay ? sameReplay(currentData, record)
+                                : std::memcmp(currentData, record, kHeaderBytes) == 0;
+        }
         if (stored) {
             memFree(indexCopy);
             indexCopy = nullptr;

@@ -69,6 +69,12 @@ public:
     };
     static void setReplayCheck(ReplayCheck check);
 
+    // Whether two stored replay headers (kHeaderBytes each, in the same byte order) record
+    // the same match: a save of a replay already in the library is refused by it. The game
+    // sets the replay format's comparison here; without one, only identical headers count.
+    using SameReplay = bool (*)(const uint8_t* a, const uint8_t* b);
+    static void setSameReplay(SameReplay same);
+
     enum RequestKind : int32_t {
         kSaveReplay = 1,   // a whole replay: into the first free slot from 1 unless already stored
         kWriteHeader = 2,  // one header record into a slot

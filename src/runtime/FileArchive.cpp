@@ -253,17 +253,20 @@ int firstFreeSlot()
     return -1;
 }
 
-bool requestUsesArchive(const FileAsyncRequest* r, const ArchiveSlot* slot)
+// A read of the archive: through its stream, for its handle, or of its whole file (the key
+// a whole-file read of the slot's path is listed under).
+bool requestUsesArchive(const FileAsyncRequest* r, const ArchiveSlot* slot, uint32_t fileKey)
 {
-    return (slot->stream && r->stream == slot->stream) || r->archiveHandle == slot->handle;
+    return (slot->stream && r->stream == slot->stream) || r->archiveHandle == slot->handle || r->key == fileKey;
 }
 
 bool archiveBusy(const ArchiveSlot* slot)
 {
     // Before the first request the list has no ends yet: nothing is busy.
     if (!g_head.next) return false;
+    const uint32_t fileKey = kFileKeyBit + fileNameHash(slot->path);
     for (FileAsyncRequest* r = g_head.next; r != &g_tail; r = r->next)
-        if (requestUsesArchive(r, slot)) return true;
+        if (requestUsesArchive(r, slot, fileKey)) return true;
     return false;
 }
 

@@ -1140,6 +1140,17 @@ void memDelete(void* pointer)
     memFree(pointer);
 }
 
+MEM_UNCHECKED uint64_t memLargestFree(int heap)
+{
+    ensureInitialised();
+    if (!validHeapId(heap))
+        return 0;
+    CriticalSection::CriticalSectionObj::ScopedLock lock(heapLock(heap));
+    // The free list is kept in ascending size order: its tail is the largest block.
+    const Header* tail = g_mem.heaps[heap].freeListTail;
+    return tail ? sizeOf(tail) : 0;
+}
+
 CriticalSection::CriticalSectionObj* memLock()
 {
     ensureInitialised();

@@ -106,6 +106,10 @@ void* memNew(size_t size);
 void* memNewTagged(size_t size);
 void memDelete(void* pointer);
 
+// Data bytes of the largest free block of a heap (0 for an unformatted heap). Blocks kept
+// in the per-thread caches are not counted.
+uint64_t memLargestFree(int heap);
+
 // Heap 0's lock (the heap of the game's objects); other code may also take it as a short
 // general-purpose system lock.
 CriticalSection::CriticalSectionObj* memLock();

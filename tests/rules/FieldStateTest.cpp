@@ -1,10 +1,12 @@
 #include "FieldHarness.h"
 
+#include "rules/ChainSimulate.h"
 #include "rules/FieldTasks.h"
 #include "rules/OjamaNubi.h"
 #include "runtime/Random.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace field_state_test {
 
@@ -212,6 +214,98 @@ TEST_F(FieldStateTest, CollapseDealsEachDelayOnceAndEndsWhenProgressPassesFour)
     }
     EXPECT_EQ(ticks, 21);
     EXPECT_FLOAT_EQ(field->getCollapseProgress(), 4.0f);
+}
+
+TEST_F(FieldStateTest, HidingTheChainHintStopsAndClearsTheSearch)
+{
+    build();
+    field->start();
+    auto search = std::make_unique<ChainSimulate::Entertainment>(nullptr, player.get());
+    player->entertainment = search.get();
+    // A search in the middle of its walk, with a hint of five cells found.
+    search->active = 1;
+    search->scanColumn = 3;
+    search->scanRow = 9;
+    search->stepCount = 4;
+    for (int index : {17, 18, 25, 26, 33}) search->hint.cells[index] = 1;
+    search->hint.bestLength = 5;
+    search->hint.scanDone = 1;
+
+    field->collapse();
+
+    EXPECT_EQ(listener.log, std::vector<std::string>({"hideHint"}));
+    EXPECT_EQ(search->active, 0);
+    EXPECT_EQ(search->scanColumn, 0);
+    EXPECT_EQ(search->scanRow, 0);
+    EXPECT_EQ(search->stepCount, 0);
+    EXPECT_EQ(search->hint.bestLength, 0);
+    EXPECT_EQ(search->hint.scanDone, 0);
+    EXPECT_TRUE(std::all_of(std::begin(search->hint.cells), std::end(search->hint.cells), [](uint8_t b) { return b == 0; }));
+    player->entertainment = nullptr;
+}
+
+// The rest estimate: the larger of the longest erasure left and the fire wait (30), plus the
+// settling and landing of the column top with the longest fall, plus the tick, plus 1.
+TEST_F(FieldStateTest, RestEstimateAddsTheLongestFallToTheErasureOrFireWait)
+{
+    struct Case {
+        const char* what;
+        Layout rows;
+        bool steppedFall;
+    };
+    const Case cases[] = {
+        {"empty field", {}, false},
+        {"erasing blob", {".", ".", ".", ".", ".", ".", ".", ".", ".", ".", ".", ".", "R"}, false},
+        {"run of two in the air", {".", ".", ".R", ".R"}, false},
+        {"run of two, stepped fall", {".", ".", ".R", ".R"}, true},
+    };
+    int runValue[2] = {};
+    for (const Case& c : cases) {
+        RuleRecord rule = GameMode::classicDefaultRuleRecord();
+        if (c.steppedFall) rule.flags |= kRuleSteppedFall;
+        else rule.flags &= ~static_cast<uint32_t>(kRuleSteppedFall);
+        build(false, rule);
+        load(c.rows);
+        player->frame = 100;
+        int expected = 30 + 100 + 1;
+        if (std::string(c.what) == "erasing blob") {
+            // An erasure of delay 10 from its start outlasts the fire wait; its ticks left
+            // but one count.
+            Obj::NubiObjBase* blob = field->cellAt(1, 14)->object;
+            ASSERT_NE(blob, nullptr);
+            blob->setFallDelay(10.0f);
+            blob->setState(kStateErase);
+            const int eraseLeft = blob->framesToErase() - 1;
+            ASSERT_GT(eraseLeft, 30);
+            expected = eraseLeft + 100 + 1;
+        } else if (!c.rows.empty()) {
+            // The top blob (row 4) has one blob below it and falls 14 - 2 - 1 - 4 = 7 cells,
+            // one step of delay behind the one below; the run bonus of its place (1) is added
+            // unless the fall is stepped.
+            Obj::NubiObjBase* top = field->cellAt(2, 4)->object;
+            ASSERT_NE(top, nullptr);
+            const int land = top->framesToLand(7.0f, 1.0f);
+            const int bonus = c.steppedFall ? 0 : 1;
+            expected = 30 + top->framesToSettle() + land + bonus + 100 + 1;
+            runValue[c.steppedFall ? 1 : 0] = field->estimateRest();
+        }
+        EXPECT_EQ(field->estimateRest(), expected) << c.what;
+        TearDown();
+        SetUp();
+    }
+    EXPECT_EQ(runValue[0] - runValue[1], 1);
+
+    // Kept when a link's launch is the last link the hint expected, and only then.
+    build();
+    player->frame = 100;
+    Fire::AttackRecord record;
+    record.linkCount = 3;
+    record.linksNeeded = 4;
+    field->onOffsetAttack(record, 0);
+    EXPECT_EQ(field->getRestEstimate(), 0);
+    record.linksNeeded = 3;
+    field->onOffsetAttack(record, 0);
+    EXPECT_EQ(field->getRestEstimate(), 30 + 100 + 1);
 }
 
 TEST_F(FieldStateTest, LateRequestsChangeNothing)

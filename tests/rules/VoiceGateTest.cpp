@@ -1,6 +1,8 @@
 #include "RulesFixture.h"
 
+#include "rules/GameMode.h"
 #include "rules/MatchServices.h"
+#include "rules/RulesPlayer.h"
 #include "rules/VoiceGate.h"
 #include "runtime/SceneId.h"
 
@@ -18,9 +20,10 @@ public:
         played.push_back(id);
         return 7;
     }
-    void voicePlayCharacter(int, int) override {}
+    void voicePlayCharacter(int slot, int voice) override { voices.push_back(slot * 100 + voice); }
     bool allowed = false;
     std::vector<int> played;
+    std::vector<int> voices;
 };
 
 } // namespace
@@ -46,6 +49,25 @@ TEST_F(VoiceGateTest, TableAndGate)
     EXPECT_EQ(Nubi::voicePlayGated(11), 7);
     EXPECT_EQ(Nubi::voicePlayGated(99), -1);
     EXPECT_EQ(sound.played, (std::vector<int>{61, 52}));
+    Nubi::setSoundGate(nullptr);
+}
+
+TEST_F(VoiceGateTest, CharacterVoicesNeedTheMatchVoicesOn)
+{
+    CountingSound sound;
+    sound.allowed = true;
+    Nubi::setSoundGate(&sound);
+    Nubi::Player::RulesPlayer player(1, 1, 5, Nubi::GameMode::classicDefaultRuleRecord());
+    manager->attachPlayer(1, &player);
+
+    Nubi::voicePlayCharacter(1, 27);
+    manager->setVoicesOn(false);
+    Nubi::voicePlayCharacter(1, 36);
+    manager->setVoicesOn(true);
+    Nubi::voicePlayCharacter(1, 28);
+    EXPECT_EQ(sound.voices, (std::vector<int>{127, 128}));
+
+    manager->attachPlayer(1, nullptr);
     Nubi::setSoundGate(nullptr);
 }
 

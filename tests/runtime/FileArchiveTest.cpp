@@ -416,6 +416,78 @@ TEST_F(EvictionTest, OpenLockedAndStreamSlotsAreNeverEvicted)
     EXPECT_EQ(fileLoadArchiveAsync("a2.narc", 0, false, false), kArchiveHandleNone);
 }
 
+// Takes heap 1 until its largest free block is below `room` bytes, and gives it back.
+struct HeapOneFiller {
+    explicit HeapOneFiller(uint64_t room)
+    {
+        for (uint64_t largest = memLargestFree(1); largest >= room; largest = memLargestFree(1)) {
+            // A remainder of about half the room stays behind the filler, too small to hold it.
+            void* p = memAlloc(static_cast<size_t>(largest - room / 2), 1, 4, 0);
+            if (!p) break;
+            blocks.push_back(p);
+        }
+    }
+    ~HeapOneFiller()
+    {
+        for (void* p : blocks) memFree(p);
+    }
+    std::vector<void*> blocks;
+};
+
+TEST_F(FileArchiveTest, APreloadWithHeapOneFullEvictsByScoreUntilItFits)
+{
+    Formats::NarcWriter small;
+    small.add(patternBytes(200, 1));
+    Formats::NarcWriter large;
+    large.add(patternBytes(64 * 1024, 2));
+    root.write("often.narc", small.build());
+    root.write("once.narc", large.build());
+    root.write("new.narc", small.build());
+
+    // "often" was opened five times, "once" a single time slightly later: each open weighs
+    // ten seconds, so "once" has the lower score.
+    const uint32_t often = fileOpenArchive("often.narc", 0, true);
+    const uint32_t once = fileOpenArchive("once.narc", 0, true);
+    ASSERT_NE(often, kArchiveHandleNone);
+    ASSERT_NE(once, kArchiveHandleNone);
+    fileCloseArchive(often);
+    fileCloseArchive(once);
+    ArchiveSlot* oftenSlot = fileGetArchiveSlot(often);
+    oftenSlot->lastOpenMs = 1000;
+    oftenSlot->flags = (oftenSlot->flags & ~kArchiveOpenCountMask) | 5;
+    fileGetArchiveSlot(once)->lastOpenMs = 2000;
+
+    {
+        // Not even the new archive's stream object fits any more.
+        HeapOneFiller filler(128);
+        ASSERT_LT(memLargestFree(1), 128u);
+        const uint32_t added = fileOpenArchive("new.narc", 0, true);
+        ASSERT_NE(added, kArchiveHandleNone);
+        EXPECT_NE(fileGetArchiveSlot(added)->image, nullptr);
+        // Evicting the 64 KiB archive made room; the often-opened one is still cached.
+        EXPECT_EQ(fileGetArchiveSlot(once), nullptr);
+        EXPECT_EQ(fileGetArchiveSlot(often), oftenSlot);
+        EXPECT_NE(oftenSlot->image, nullptr);
+    }
+}
+
+TEST_F(FileArchiveTest, AWholeFileReadOfAnArchiveKeepsItBusyUntilDelivered)
+{
+    root.write("busy.narc", sampleArchive(Order::Little));
+    const uint32_t h = fileOpenArchive("busy.narc", 0, true);
+    ASSERT_NE(h, kArchiveHandleNone);
+    EXPECT_FALSE(fileIsArchiveBusy(h));
+    void* bytes = nullptr;
+    ASSERT_TRUE(fileReadFileAsync("busy.narc", &bytes, nullptr));
+    EXPECT_TRUE(fileIsArchiveBusy(h));
+    // Closing waits for the read to be delivered.
+    fileCloseArchive(h);
+    Owned owned(bytes);
+    EXPECT_FALSE(fileIsArchiveBusy(h));
+    EXPECT_NE(bytes, nullptr);
+    EXPECT_EQ(fileGetArchiveSlot(h)->refCount, 0);
+}
+
 TEST_F(FileArchiveTest, AsynchronousLoadArrivesThroughThePump)
 {
     root.write("async.narc", sampleArchive(Order::Big));

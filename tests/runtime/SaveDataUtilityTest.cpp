@@ -46,6 +46,7 @@ public:
     void TearDown() override
     {
         U::destroy();
+        U::setSameReplay(nullptr);
         // A commit makes the player's save writer, which keeps this test's folder: the next
         // test has a folder of its own.
         PlayerSaveFile::shutdown();
@@ -99,6 +100,44 @@ TEST_F(SaveDataUtilityTest, TheSameReplayTwiceEndsAlreadySavedAndWritesNothing)
     runUntilIdle();
     EXPECT_EQ(utility->status, U::kStatusAlreadySaved);
     EXPECT_FALSE(inUse(2));
+}
+
+// A replay is found among the saved ones by what identifies its match (version, scene kind,
+// rule, players, games per set, clock, random value, date and time, names), not by bytes
+// such as its duration or protection bit.
+TEST_F(SaveDataUtilityTest, AReplayOfAStoredMatchIsRefusedThoughOtherHeaderBytesDiffer)
+{
+    using Nubi::Replay::ReplayHeader;
+    U::setSameReplay(&ReplayHeader::isSameStoredReplay);
+    const auto stored = makeReplay(4);
+    utility->queueReplaySave(stored.data());
+    runUntilIdle();
+    ASSERT_EQ(utility->status, U::kStatusWritten);
+
+    struct Case {
+        const char* what;
+        size_t offset;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"duration", offsetof(ReplayHeader, duration), U::kStatusAlreadySaved},
+        {"protection", offsetof(ReplayHeader, protection), U::kStatusAlreadySaved},
+        {"game count", offsetof(ReplayHeader, gameCount), U::kStatusAlreadySaved},
+        {"clock", offsetof(ReplayHeader, clockMs), U::kStatusWritten},
+        {"minute", offsetof(ReplayHeader, minute), U::kStatusWritten},
+        {"scene kind", offsetof(ReplayHeader, sceneKind), U::kStatusWritten},
+    };
+    for (const Case& c : cases) {
+        auto other = stored;
+        other[c.offset] ^= 0x5A;
+        ASSERT_TRUE(utility->queueReplaySave(other.data()));
+        runUntilIdle();
+        EXPECT_EQ(utility->status, c.status) << c.what;
+    }
+    // Slot 1 holds the first replay, the three that differ in their match each a slot behind it.
+    EXPECT_TRUE(inUse(4));
+    EXPECT_FALSE(inUse(5));
+    U::setSameReplay(nullptr);
 }
 
 TEST_F(SaveDataUtilityTest, AFullLibraryEndsFullAndWritesNothing)

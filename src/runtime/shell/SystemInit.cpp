@@ -126,6 +126,7 @@ void SystemInit()
     startupTrace("SystemInit.saveDataUtility");
     // A library file with a damaged replay keeps the replays that pass the game's own check.
     ExtSaveDataUtility::setReplayCheck(&Nubi::Replay::replayFault);
+    ExtSaveDataUtility::setSameReplay(&Nubi::Replay::ReplayHeader::isSameStoredReplay);
     ExtSaveDataUtility::create();
 
     startupTrace("SystemInit.drawList");
