@@ -772,8 +772,9 @@ void Base::networkMatchEnd()
             if (m && !m->isUnratedMatch() && !(arcade_ && arcade_->inShop()) && net->hasOpponentRecord) {
                 MatchEntry& opponent = matchSettings.entries[m->ownSlot() == 0 ? 1 : 0];
                 opponent.slotFlags = static_cast<uint16_t>(opponent.slotFlags | kSlotSetWinner);
-                PlayerTableEntry* me = playerTableFindBySlot(localSlot);
-                if (me && me->userId != 0)
+                // The loss is the cabinet's own player's, whichever seat of the match it holds
+                // (on the link's guest the seat is 1 while the player is still the first).
+                if (PlayerTableEntry* me = localPlayerEntry())
                     ratingAfterMatch(me->net.rating, net->opponentRating, 0, nullptr, &me->net.rating);
                 net->endMatch(false);
                 code = -23;
