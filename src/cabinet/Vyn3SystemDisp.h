@@ -63,6 +63,7 @@ public:
     void showPressStart(bool show, bool animate);
     bool isPressStartShown() const override;
     void pressStartPressed() override;
+    void hidePressStart() override { showPressStart(false, false); }
     bool pressStartLatched() const { return pressStartLatch_; }
 
     // Play the new-challenger banner in, loop it for `holdFrames` updates and play it out.

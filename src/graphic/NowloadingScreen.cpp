@@ -97,6 +97,7 @@ void NowloadingScreen::begin()
     }
     play("in");
     loopStarted = false;
+    leaving = false;
     captionY = kCaptionY;
     float x = kCaptionX;
     for (int i = 0; i < kGlyphs; ++i) {
@@ -125,12 +126,30 @@ void NowloadingScreen::step()
     if (!scenePlayer) return;
     // Advanced here, never queued: while the screen is requested the overlay draws it.
     scenePlayer->updateScene();
-    if (loopStarted) return;
+    if (loopStarted || leaving) return;
     const Flitmark::LayerHandle layer = scenePlayer->findLayer(kLayer);
     if (layer.get() && layer->ended()) {
         layer->playAnimationByName("loop");
         loopStarted = true;
     }
+}
+
+void NowloadingScreen::leave()
+{
+    leaving = true;
+    outPlaying_ = false;
+    if (scenePlayer) {
+        const Flitmark::LayerHandle layer = scenePlayer->findLayer(kLayer);
+        if (layer.get()) outPlaying_ = layer->playAnimationByName("out");
+    }
+    state = 2;
+}
+
+bool NowloadingScreen::outFinished() const
+{
+    if (!scenePlayer || !outPlaying_) return true;
+    const Flitmark::LayerHandle layer = scenePlayer->findLayer(kLayer);
+    return !layer.get() || layer->ended();
 }
 
 // [SECTION] Holder

@@ -69,6 +69,12 @@ public:
     void end();
     // One step, each frame while the holder exists and in every loading frame.
     void step();
+    // The screen leaves: its layer plays "out" (the "loop" no longer takes over) and its
+    // state is 2 again. The next first request brings it back with "in".
+    void leave();
+    // Whether the "out" that `leave` started has finished; true without a scene, a layer or
+    // an animation "out" to wait for, so that nobody waits on a screen that cannot end.
+    bool outFinished() const;
     // Whether the screen is requested (read by the loading-time thread).
     bool requested() const { return requestCount.load(std::memory_order_acquire) > 0; }
 
@@ -78,6 +84,8 @@ public:
     ResFlitmarkProject* project = nullptr;
     FlitmarkScenePlayer* scenePlayer = nullptr;
     bool loopStarted = false;
+    // Set by `leave` until the next first request.
+    bool leaving = false;
     // Changed by the main thread, read by the loading-time thread.
     std::atomic<int32_t> requestCount{0};
     // What the overlay draws over a white screen: the scene player (null without a scene).
@@ -86,6 +94,8 @@ public:
 private:
     // Restart the layer "loading" with an animation of that name.
     void play(const char* animation);
+
+    bool outPlaying_ = false;
 };
 
 // The shared holder of the loading screen.

@@ -28,6 +28,8 @@ public:
     // first when it was hidden) and then hides.
     virtual void pressStartPressed() = 0;
     virtual bool isPressStartShown() const = 0;
+    // Hide the press-start prompt at once, without its press animation.
+    virtual void hidePressStart() = 0;
 };
 
 // The display while it exists, else null.

@@ -310,8 +310,11 @@ void Base::gameStart()
     manager->setupMatch();
     launchMatch();
     onMatchStart();
-    // The loading screen the scene raised while it was built leaves before the fade in.
-    setState(loadingHeld ? SceneState::LoadingLeave : SceneState::FadeIn);
+    // A loading screen still shown plays its way out before the fade in.
+    // (A reference the scene holds is let go there as well, also without a screen.)
+    const NowloadingScreen* screen = NowloadingScreen::instance();
+    const bool shown = screen && screen->requested();
+    setState(shown || loadingHeld ? SceneState::LoadingLeave : SceneState::FadeIn);
 }
 
 void Base::showFinishCutIn()
@@ -772,8 +775,9 @@ void Base::networkMatchEnd()
             if (m && !m->isUnratedMatch() && !(arcade_ && arcade_->inShop()) && net->hasOpponentRecord) {
                 MatchEntry& opponent = matchSettings.entries[m->ownSlot() == 0 ? 1 : 0];
                 opponent.slotFlags = static_cast<uint16_t>(opponent.slotFlags | kSlotSetWinner);
-                PlayerTableEntry* me = playerTableFindBySlot(localSlot);
-                if (me && me->userId != 0)
+                // The loss is the cabinet's own player's, whichever seat of the match it holds
+                // (on the link's guest the seat is 1 while the player is still the first).
+                if (PlayerTableEntry* me = localPlayerEntry())
                     ratingAfterMatch(me->net.rating, net->opponentRating, 0, nullptr, &me->net.rating);
                 net->endMatch(false);
                 code = -23;
@@ -868,7 +872,7 @@ void Base::stepScene()
     case SceneState::StartBarrier: return stateStartBarrier();
     case SceneState::GameStart: return gameStart();
     case SceneState::LoadingLeave: return stateLoadingLeave();
-    case SceneState::LoadingWait: return setState(SceneState::FadeIn);
+    case SceneState::LoadingWait: return stateLoadingWait();
     case SceneState::FadeIn: return stateFadeIn();
     case SceneState::StartWait: return stateStartWait();
     case SceneState::HandicapMenu: return stateHandicapMenu();
@@ -885,7 +889,8 @@ void Base::stepScene()
     case SceneState::Finish: return stateFinish();
     case SceneState::RecordCheck: return stateRecordCheck();
     case SceneState::RecordScreen: return stateRecordScreen();
-    case SceneState::RankingCheck: return setState(SceneState::NextGame);  // no ranking screen in this form
+    case SceneState::RankingCheck: return stateRankingCheck();
+    case SceneState::RankingScreen: return stateRankingScreen();
     case SceneState::GameResult: return stateGameResult();
     case SceneState::NextGame: return stateNextGame();
     case SceneState::Result: return stateResult();
@@ -982,11 +987,22 @@ void Base::stateStartBarrier()
 
 void Base::stateLoadingLeave()
 {
-    // The last reference closes the screen's request; nothing is left to wait for, so the
-    // fade in runs on this frame, as it does for a game that had no loading screen.
+    if (NowloadingScreen* screen = NowloadingScreen::instance()) screen->leave();
+    setState(SceneState::LoadingWait);
+}
+
+void Base::stateLoadingWait()
+{
+    // The screen stays up, and keeps being stepped by the frame, until its "out" has played.
+    if (const NowloadingScreen* screen = NowloadingScreen::instance())
+        if (screen->state != 2 || !screen->outFinished()) return;
+    // The last reference closes the screen's request.
     nowloadingRelease(&loadingHeld);
+    // The demo's press-start prompt gave way to the loading screen and does not come back
+    // over the demo's play.
+    if (sceneKind == SceneKind::AttractDemo)
+        if (ArcadeSystemDisplay* display = arcadeSystemDisplay) display->hidePressStart();
     setState(SceneState::FadeIn);
-    stateFadeIn();
 }
 
 void Base::stateFadeIn()
@@ -1201,6 +1217,21 @@ void Base::stateRecordScreen()
     else --waitFrames;
 }
 
+void Base::stateRankingCheck()
+{
+    if (matchKind != MatchKind::Replay && hasRankingScreen()) {
+        waitFrames = 300;
+        setState(SceneState::RankingScreen);
+    } else {
+        setState(SceneState::NextGame);
+    }
+}
+
+void Base::stateRankingScreen()
+{
+    if (isRankingScreenDone()) setState(SceneState::NextGame);
+}
+
 void Base::stateGameResult()
 {
     if (waitOrSkip()) {
@@ -1289,6 +1320,9 @@ void Base::stateNextMatch()
     manager->endMatch();
     if (restartRequested) {
         endMatch();
+        // The cut-in display hears of the restart through the manager, then the scene.
+        manager->forwardToCutIn();
+        onMatchRestart();
         gameRunning = 0;
     }
     setState(SceneState::Seed);

@@ -204,6 +204,11 @@ public:
     virtual void removeMatchEndFade() {}
     virtual bool hasRecordScreen() const { return false; }
     virtual bool isRecordScreenDone() { return true; }
+    // A ranking screen after the record screen (the base shows none).
+    virtual bool hasRankingScreen() const { return false; }
+    virtual bool isRankingScreenDone() { return true; }
+    // The match ends for a restart in this scene (after `endMatch`).
+    virtual void onMatchRestart() {}
     // The count endless play keeps for the single arcade play's record (the base keeps none).
     virtual uint32_t singleRecordCount() const { return 0; }
     // Receives a copy of an entry before the scene writes it back (computer players' looks).
@@ -371,7 +376,7 @@ public:
     uint8_t challengerExit = 0;
     uint8_t pauseRequested = 0;
     // The scene holds a reference to the loading screen from its construction until the
-    // first game is about to fade in.
+    // screen has played its way out before the first game fades in.
     bool loadingHeld = false;
     int32_t playerCount = 0;
     int32_t sceneKind = SceneKind::Versus;
@@ -431,6 +436,8 @@ private:
     void stateFinish();
     void stateRecordCheck();
     void stateRecordScreen();
+    void stateRankingCheck();
+    void stateRankingScreen();
     void stateGameResult();
     void stateNextGame();
     void stateResult();
@@ -448,6 +455,7 @@ private:
     void stateDisconnect();
     void stateResultWindows();
     void stateLoadingLeave();
+    void stateLoadingWait();
 
     bool seedStep();
     // Ends a network match whose set-up step has waited past kSetupStepLimitMs.

@@ -8,6 +8,7 @@
 #include "match/PlayerFactory.h"
 #include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
+#include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
 #include "rules/ColorBuf.h"
 #include "rules/GameMode.h"
@@ -21,6 +22,7 @@
 #include "runtime/ParameterEditor.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
+#include "runtime/Stats.h"
 
 #include <cmath>
 
@@ -249,6 +251,7 @@ void Manager::beginSet()
     clearGameRecordsBC();
     halted = 0;
     gameHash = 0;
+    if (cutInDisplay) cutInDisplay->setStart();
     updateMatchPoint();
 }
 
@@ -273,9 +276,14 @@ void Manager::applyHandicapRaises()
     }
 }
 
-void Manager::forwardToCutIn(int slot, int number)
+bool Manager::isPlayTimerHeld()
 {
-    if (cutInDisplay) cutInDisplay->chainCutIn(static_cast<uint8_t>(slot), number, 5, 30);
+    return Main::inGameScene && Main::inGameScene->isPlayFrozen();
+}
+
+void Manager::forwardToCutIn()
+{
+    if (cutInDisplay) cutInDisplay->matchRestart();
 }
 
 void Manager::update()
@@ -299,7 +307,8 @@ void Manager::tick()
     ++frameCount;
     switch (state) {
     case kStateRunning:
-        if (playFrames < kPlayFramesCap) ++playFrames;
+        // The time a pause menu stands over the match is not play time.
+        if (playFrames < kPlayFramesCap && !isPlayTimerHeld()) ++playFrames;
         if (decide(false)) {
             computeFinishKind();
             totalPlaySeconds += static_cast<int32_t>(getPlaySeconds());
@@ -322,8 +331,9 @@ void Manager::tick()
     default:
         break;
     }
-    // A paused play group holds the game mode and the players with it.
-    if (taskPauseCounts[0][2] != 0) return;
+    // A paused play group holds the game mode and the players with it; so does a match whose
+    // statistics record is suspended (a question or a notice stands over the play).
+    if (taskPauseCounts[0][2] != 0 || statsMatchState().paused) return;
     if (GameMode::Base* mode = GameMode::currentMode()) mode->tickHook();
     stepPlayers();
 }
@@ -416,6 +426,9 @@ bool Manager::decide(bool probe)
     } else {
         const uint32_t localBit = localSlot < 32 ? 1u << localSlot : 0;
         if ((teamMask & localBit) || teamsInPlay == 0) return false;
+        // The local player is out: the wins a versus play carried over its waiting games end
+        // with it (a single play keeps its count for its record).
+        if (!arcadePlayState.hasFlag(ArcadePlayState::kSingleMode)) arcadePlayState.waitingWins = 0;
     }
     if (teamsInPlay > 1) return false;
     if (!probe && decisionFrame == 0) decisionFrame = maxLoseFrame;
@@ -902,7 +915,9 @@ void Manager::resetColourBuffers()
 
 void Manager::setSyncPhase(int slot, int phase)
 {
-    if (validSlot(slot)) syncPhases[slot] = phase;
+    // The message exchange keeps the players together by its own lead; the phases the
+    // fields report are for the matches without it.
+    if (validSlot(slot) && !NetPlay::exchangeInstance()) syncPhases[slot] = phase;
 }
 
 int Manager::getSyncPhase(int slot) const { return validSlot(slot) ? syncPhases[slot] : 0; }

@@ -106,8 +106,10 @@ public:
     {
         if (slot >= 0 && slot < kMaxPlayers) handicapRaise[slot] = mark;
     }
-    // Pass a cut-in request to the cut-in display.
-    void forwardToCutIn(int slot, int number);
+    // Tell the cut-in display that the scene restarts the match.
+    void forwardToCutIn();
+    // A pause menu holds the play timer: the match scene's play is frozen under it.
+    static bool isPlayTimerHeld();
 
     // -- [SECTION] the tick --------------------------------------------------------------------
     void tick();
@@ -347,7 +349,9 @@ public:
         kHaltNone = 0, kHaltRequested = 1, kHaltCatchingUp = 2, kHaltOffered = 3, kHaltAgreed = 4, kHaltDone = 5,
     };
     void requestHalt(bool on);
-    bool isHaltPending() const { return haltState != kHaltNone && haltState != kHaltDone; }
+    // An agreement on the halt is only ever under way between the machines of an internet
+    // match; elsewhere nothing is waited for.
+    bool isHaltPending() const { return isInternetMatch() && haltState != kHaltNone && haltState != kHaltDone; }
     int getHaltState() const { return haltState; }
     void netPlayHaltStep();
 

@@ -102,6 +102,9 @@ public:
         virtual int row() const = 0;
         virtual int rotation() const = 0;
         virtual bool canMoveTo(int dx, int dy) = 0;
+        // The colour the piece shows now: the big single-colour piece changes it when it is
+        // turned (its record keeps the colour it came with).
+        virtual int colour() const { return descriptor().colours[0]; }
     };
     // The command bits of this frame for a piece.
     uint16_t steer(IPieceView& piece);

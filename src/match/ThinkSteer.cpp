@@ -8,6 +8,7 @@
 #include "match/Player.h"
 #include "rules/ColorBuf.h"
 #include "rules/NubiFieldBase.h"
+#include "rules/PairObj.h"
 
 #include <algorithm>
 
@@ -84,7 +85,7 @@ uint16_t Base::steer(IPieceView& piece)
     }
     if (finishing || waitCounter) return out;
     if (single) {
-        const int current = d.colours[0];
+        const int current = piece.colour();
         if (current != targetRotation) {
             waitCounter = 2;
             const int dd = current < targetRotation ? targetRotation - current : colours + targetRotation - current;
@@ -203,6 +204,11 @@ uint16_t PlayerThink::commands()
         int row() const override { return op.getRow(); }
         int rotation() const override { return op.getRotation(); }
         bool canMoveTo(int dx, int dy) override { return op.canMoveTo(dx, dy); }
+        int colour() const override
+        {
+            const Obj::PairObj* axis = op.getPiece(0);
+            return axis ? axis->getKind() : op.getDescriptor().colours[0];
+        }
     } view(*op);
     return steer(view);
 }

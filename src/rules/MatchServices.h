@@ -105,6 +105,11 @@ public:
     virtual bool isExtraCutInActive(uint8_t slot) = 0;
     virtual void stopExtraCutIn(uint8_t slot) = 0;
     virtual void prepareSlot(uint8_t slot) = 0;
+    // The match scene restarts the match in place (a new match follows in the same scene);
+    // the display keeps nothing of the match for it by default.
+    virtual void matchRestart() {}
+    // A set begins (the manager's set start); the display keeps nothing of a set by default.
+    virtual void setStart() {}
 
     uint32_t modeWord = 0;  // 1 in classic matches
 };

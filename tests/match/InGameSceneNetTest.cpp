@@ -20,6 +20,7 @@
 #include "support/RecordingNetworkManager.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Input.h"
+#include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/TaskBase.h"
@@ -1211,6 +1212,52 @@ TEST_F(NetSceneFixture, AThirdDrawEndsTheMatchAsARatedLossOnlyWhenItCounts)
     }
     resetTasks();
     network_.matching = &matching_;
+}
+
+// The rated loss of the third draw is the cabinet's own player's on either end of the link:
+// the opponent's seat wins and the first player's rating takes the loss.
+TEST_F(NetSceneFixture, AThirdDrawBooksTheLossOnTheCabinetsOwnPlayerOnEitherSeat)
+{
+    VynArcadePlatform platform;
+    ArcadeSettings settings;
+    for (const int seat : {0, 1}) {
+        SCOPED_TRACE(seat);
+        resetTasks();
+        matchSetupOnline(2, seat);
+        for (int slot = 2; slot < 4; ++slot) matchSettings.entries[slot].slotFlags = kSlotEmpty;
+        network_.connectionKind = NetworkManager::kConnectionLocal;
+        matching_.own = seat;
+        matching_.host = seat == 0;
+        network_.hasOpponentRecord = true;
+        network_.opponentRating = 2100;
+        network_.freshResults();
+        playerTableClear();
+        playerTable.count = 1;
+        playerTable.entries[0].userId = 0x51;
+        playerTable.entries[0].net.rating = 2000;
+        ArcadeRules rules(platform, settings);
+        rules.beginPlay(3, ArcadeRules::Mode::Nationwide);
+        auto* scene = new HeadlessScene(nullptr);
+        step(scene);
+        scene->setArcade(&rules);
+        scene->getManager()->setDrawLimit(0);
+        scene->waitFrames = 0;
+        scene->setState(SceneState::NextGame);
+        step(scene);
+        scene->setArcade(nullptr);
+        int32_t code = 0, level = 0;
+        ASSERT_TRUE(network_.waitingResult(&code, &level));
+        EXPECT_EQ(code, -23);
+        EXPECT_NE(matchSettings.entries[1 - seat].slotFlags & kSlotSetWinner, 0) << "the opponent's seat won";
+        EXPECT_EQ(matchSettings.entries[seat].slotFlags & kSlotSetWinner, 0);
+        // A loss of 2000 against 2100: 2000 + 32 x (-0.05 - 1 / (1 + 10^0.25)), rounded down
+        // after adding a half.
+        EXPECT_EQ(playerTable.entries[0].net.rating, 1987);
+    }
+    playerTableClear();
+    resetTasks();
+    matching_.own = 0;
+    matching_.host = true;
 }
 
 // Fewer machines connected than the link expects.

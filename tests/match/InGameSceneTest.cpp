@@ -3,6 +3,7 @@
 #include "platform/AssetReport.h"
 #include "match/HeadlessMatch.h"
 #include "graphic/Fade.h"
+#include "graphic/NowloadingScreen.h"
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"
 #include "match/NubiManager.h"
@@ -752,6 +753,52 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
     statsSystemTerm();
 }
 
+// The play time does not count while a pause menu stands over the match; a question that
+// suspends the match's statistics (the quit question, a challenger) holds the players.
+TEST_F(SceneFixture, APauseHoldsThePlayTimeAndASuspendedRecordHoldsThePlayers)
+{
+    statsSystemInit();
+    statsSetMatchInfoSource([](StatsMatchInfo* out) {
+        out->sceneKind = SceneKind::Versus;
+        out->matchKind = MatchKind::Ordinary;
+        out->rule = 1;
+        out->playerCount = 2;
+        out->hasUser[0] = true;
+        out->userId[0] = 5;
+        return true;
+    });
+    auto* scene = new HeadlessScene(nullptr);
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
+    runFrames(10);
+    Nubi::Manager* m = scene->getManager();
+    const uint32_t playedBefore = m->getPlayFrames();
+    scene->pauseRequested = 1;
+    ASSERT_TRUE(runUntil(scene, SceneState::Menu, 2));
+    const uint32_t atPause = m->getPlayFrames();
+    EXPECT_LE(atPause, playedBefore + 1);
+    runFrames(100);
+    EXPECT_EQ(m->getPlayFrames(), atPause) << "no play time under the pause menu";
+    scene->menu.chosen = 1;
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 2));
+    runFrames(10);
+    EXPECT_GE(m->getPlayFrames(), playedBefore + 10);
+
+    const uint32_t frameBefore = m->getPlayer(0)->getFrame();
+    const uint32_t playedAtQuestion = m->getPlayFrames();
+    statsMatchPause();
+    runFrames(30);
+    EXPECT_EQ(m->getPlayer(0)->getFrame(), frameBefore) << "the players wait under the question";
+    EXPECT_EQ(m->getPlayFrames(), playedAtQuestion + 30) << "the play time runs on (the pause menu alone holds it)";
+    statsMatchResume();
+    runFrames(5);
+    EXPECT_GT(m->getPlayer(0)->getFrame(), frameBefore) << "and play on once it is answered";
+    TaskBase::kill(scene);
+    taskManagerUpdate();
+    taskDeleteDead();
+    statsSetMatchInfoSource(nullptr);
+    statsSystemTerm();
+}
+
 TEST_F(SceneFixture, NoPauseInANetworkMatch)
 {
     matchSettings.matchKind = MatchKind::Network;
@@ -796,7 +843,13 @@ struct PromptDisplay : ArcadeSystemDisplay {
         framesShown = 6;
     }
     bool isPressStartShown() const override { return framesShown > 0 && framesShown-- > 0; }
+    void hidePressStart() override
+    {
+        ++hides;
+        framesShown = 0;
+    }
     int presses = 0;
+    int hides = 0;
     mutable int framesShown = 0;
 };
 
@@ -912,6 +965,125 @@ TEST_F(SceneFixture, ArcadeTimerRunsOutToGameOverInTheScene)
     EXPECT_EQ(scene->playOver, 1);
     ASSERT_TRUE(runUntil(scene, SceneState::Left, 10));
     EXPECT_EQ(scene->exitReason, 6);
+}
+
+// The demo's press-start prompt gives way to the loading screen: once the screen has gone,
+// the prompt is hidden, and in the demo alone.
+TEST_F(SceneFixture, TheDemoHidesThePressStartPromptWhenTheLoadingScreenHasGone)
+{
+    for (const bool demo : {true, false}) {
+        taskSystemInit();
+        matchSetupLocal(1, 2, 2);
+        matchSettings.sceneKind = demo ? SceneKind::AttractDemo : SceneKind::Versus;
+        PromptDisplay prompt;
+        arcadeSystemDisplay = &prompt;
+        auto* scene = new HeadlessScene(nullptr);
+        nowloadingAcquire(&scene->loadingHeld);
+        bool sawWait = false;
+        for (int f = 0; f < 40 && scene->state != SceneState::Play; ++f) {
+            runFrames(1);
+            if (scene->state == SceneState::LoadingWait) sawWait = true;
+            if (scene->state < SceneState::FadeIn) {
+                EXPECT_EQ(prompt.hides, 0) << "not before the screen has gone";
+            }
+        }
+        arcadeSystemDisplay = nullptr;
+        EXPECT_TRUE(sawWait) << "the scene waits for the screen to leave";
+        EXPECT_EQ(scene->state, SceneState::Play);
+        EXPECT_FALSE(scene->loadingHeld) << "the scene's reference is let go";
+        EXPECT_EQ(nowloadingHolder, nullptr);
+        EXPECT_EQ(prompt.hides, demo ? 1 : 0) << (demo ? "demo" : "versus");
+    }
+}
+
+// A headless scene with a ranking screen of its own that is done when the test says so, and
+// a cut-in display that counts the restarts it hears of.
+struct RestartCutIns : Nubi::CutIn::Null {
+    void matchRestart() override { ++restarts; }
+    int restarts = 0;
+};
+
+class RankedScene : public HeadlessScene {
+public:
+    explicit RankedScene(RestartCutIns& cutIns) : HeadlessScene(nullptr), cutIns_(cutIns) {}
+    void setupMatch() override
+    {
+        HeadlessScene::setupMatch();
+        if (manager) manager->setCutInDisplay(&cutIns_);
+    }
+    bool hasRankingScreen() const override { return ranking; }
+    bool isRankingScreenDone() override
+    {
+        ++rankingPolls;
+        return rankingDone;
+    }
+    void onMatchRestart() override { ++restarts; }
+    bool ranking = true;
+    bool rankingDone = false;
+    int rankingPolls = 0;
+    int restarts = 0;
+
+private:
+    RestartCutIns& cutIns_;
+};
+
+// After the record screen a scene with a ranking screen shows it until it is done; the
+// result follows 300 frames (or a skip) later. A scene without one goes on at once.
+TEST_F(SceneFixture, TheRankingScreenHoldsTheResultUntilItIsDone)
+{
+    static RestartCutIns cutIns;  // outlives the scene, which the fixture ends later
+    auto* scene = new RankedScene(cutIns);
+    ASSERT_TRUE(runUntil(scene, SceneState::RankingScreen));
+    EXPECT_EQ(scene->waitFrames, 300);
+    runFrames(20);
+    EXPECT_EQ(scene->state, SceneState::RankingScreen) << "it waits for the screen";
+    EXPECT_GE(scene->rankingPolls, 20);
+    scene->rankingDone = true;
+    runFrames(1);
+    EXPECT_EQ(scene->state, SceneState::NextGame);
+    int frames = 0;
+    while (scene->state == SceneState::NextGame && frames < 400) {
+        runFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 300) << "the 300 frames set for the ranking screen are waited out after it";
+    EXPECT_TRUE(runUntil(scene, SceneState::Menu, 10));
+
+    taskSystemInit();
+    auto* plain = new RankedScene(cutIns);
+    plain->ranking = false;
+    bool sawRanking = false;
+    for (int f = 0; f < 60000 && plain->state != SceneState::Menu; ++f) {
+        runFrames(1);
+        if (plain->state == SceneState::RankingScreen) sawRanking = true;
+    }
+    EXPECT_EQ(plain->state, SceneState::Menu);
+    EXPECT_FALSE(sawRanking);
+    EXPECT_EQ(plain->rankingPolls, 0);
+}
+
+// Ending the match for a restart tells the cut-in display (through the manager) and the
+// scene; the next game of a set does neither.
+TEST_F(SceneFixture, ARestartTellsTheCutInDisplayAndTheSceneOnce)
+{
+    static RestartCutIns cutIns;  // outlives the scene, which the fixture ends later
+    cutIns.restarts = 0;
+    auto* scene = new RankedScene(cutIns);
+    scene->ranking = false;
+    int gamesPlayed = 0;
+    for (int f = 0; f < 60000 && scene->state != SceneState::Menu; ++f) {
+        const SceneState before = scene->state;
+        runFrames(1);
+        if (before == SceneState::NextMatch && scene->state != SceneState::NextMatch) ++gamesPlayed;
+    }
+    ASSERT_EQ(scene->state, SceneState::Menu);
+    EXPECT_EQ(cutIns.restarts, 0) << gamesPlayed << " further games of the set";
+    EXPECT_EQ(scene->restarts, 0);
+    scene->menu.chosen = 1;  // play again
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 200));
+    EXPECT_EQ(cutIns.restarts, 1);
+    EXPECT_EQ(scene->restarts, 1);
+    EXPECT_EQ(scene->gameRunning, 1) << "the new match is running";
 }
 
 } // namespace

@@ -119,7 +119,8 @@ TEST_F(ManagerNetSync, HaltIsAgreedOnTheEarliestProposalOfTheHumans)
 
     manager->requestHalt(true);
     EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltRequested);
-    EXPECT_TRUE(manager->isHaltPending());
+    // Without the network manager's internet link nobody is waited for.
+    EXPECT_FALSE(manager->isHaltPending());
     manager->setHaltFrame(700);
     manager->netPlayHaltStep();
     EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltCatchingUp);
@@ -259,6 +260,7 @@ TEST_F(ManagerStatusHalt, AgreementStepsThroughTheStatusBytesOfTheRemoteHumans)
     EXPECT_TRUE(manager->mayRequestHalt());
     manager->requestHalt(true);
     EXPECT_EQ(manager->getHaltState(), Nubi::Manager::kHaltRequested);
+    EXPECT_TRUE(manager->isHaltPending()) << "the peers are waited for";
     EXPECT_EQ(matching.own, 0);
     EXPECT_FALSE(manager->mayRequestHalt()) << "an agreement is already running";
 
@@ -284,6 +286,7 @@ TEST_F(ManagerStatusHalt, AgreementStepsThroughTheStatusBytesOfTheRemoteHumans)
         EXPECT_EQ(matching.own, s.own) << int(s.peerStatus);
     }
     EXPECT_TRUE(manager->isHalted());
+    EXPECT_FALSE(manager->isHaltPending()) << "the agreement is done";
     EXPECT_TRUE(player(2)->isHalted());
     EXPECT_TRUE(player(2)->getField()->isOverRequested());
     EXPECT_EQ(manager->getHaltFrame(), player(2)->getFrame());

@@ -2,7 +2,9 @@
 #include "match/MatchSetup.h"
 
 #include "match/HeadlessMatch.h"
+#include "match/NetPlay.h"
 #include "match/Operate.h"
+#include "online/ArcadePlayState.h"
 #include "rules/OjamaGauge.h"
 
 #include <cmath>
@@ -444,6 +446,103 @@ TEST_F(Decide, ReservedGarbageReplacesTheGaugeAtItsFrame)
     manager->reserveOjama(1, 5, 30);
     EXPECT_NE(target->getField()->getWorkTask(0)->firstWork, nullptr) << "attached to the field's first host";
     manager->reserveOjama(3, 5, 30);  // no player: nothing happens
+}
+
+// In endless play the local player going out decides the game; the wins a versus arcade
+// play carried over its waiting games go with it, a single play's count stays for its
+// record, and an opponent going out decides nothing.
+TEST_F(Decide, TheLocalLossInEndlessPlayEndsTheCarriedWinsOfAVersusPlay)
+{
+    struct Row {
+        const char* what;
+        bool single;
+        int loser;
+        bool decided;
+        uint32_t winsAfter;
+    };
+    const Row rows[] = {
+        {"versus play, local loss", false, 0, true, 0},
+        {"single play, local loss", true, 0, true, 7},
+        {"versus play, opponent out", false, 1, false, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        taskSystemInit();
+        build(2, 1, SceneKind::Endless);
+        manager->start();
+        arcadePlayState.setFlag(ArcadePlayState::kSingleMode, row.single);
+        arcadePlayState.waitingWins = 7;
+        lose(row.loser, 50);
+        player(1 - row.loser)->frameCounter = 100;
+        EXPECT_EQ(manager->decide(false), row.decided);
+        EXPECT_EQ(arcadePlayState.waitingWins, row.winsAfter);
+    }
+    arcadePlayState.reset();
+}
+
+// The cut-in display hears of every set start and of the scene's restart of the match.
+TEST_F(Decide, TheCutInDisplayHearsOfSetStartsAndRestarts)
+{
+    struct Counting : Nubi::CutIn::Null {
+        void setStart() override { ++setStarts; }
+        void matchRestart() override { ++restarts; }
+        int setStarts = 0;
+        int restarts = 0;
+    } counting;
+    build(2);
+    manager->setCutInDisplay(&counting);
+    manager->beginSet();
+    manager->beginSet();
+    EXPECT_EQ(counting.setStarts, 2);
+    EXPECT_EQ(counting.restarts, 0);
+    manager->forwardToCutIn();
+    EXPECT_EQ(counting.restarts, 1);
+    EXPECT_EQ(counting.setStarts, 2);
+    manager->setCutInDisplay(&cutIns);
+}
+
+// The sync phases the fields report count only without the message exchange.
+TEST_F(Decide, SyncPhasesAreIgnoredWhileTheMessageExchangeExists)
+{
+    build(2);
+    EXPECT_EQ(manager->getSyncPhase(0), 2) << "after set-up";
+    manager->setSyncPhase(0, 1);
+    EXPECT_EQ(manager->getSyncPhase(0), 1);
+    {
+        Nubi::NetPlay::ExchangeConfig config;
+        config.playerCount = 2;
+        Nubi::NetPlay::Exchange exchange(nullptr, 0, config);
+        manager->setSyncPhase(0, 0);
+        manager->setSyncPhase(1, 1);
+        EXPECT_EQ(manager->getSyncPhase(0), 1);
+        EXPECT_EQ(manager->getSyncPhase(1), 2);
+    }
+    manager->setSyncPhase(1, 0);
+    EXPECT_EQ(manager->getSyncPhase(1), 0);
+}
+
+// A match against a computer.
+class AgainstComputer : public ManagerFixture {
+protected:
+    void adjustEntries() override
+    {
+        MatchEntry& e = matchSettings.entries[1];
+        e.slotFlags = static_cast<uint16_t>((e.slotFlags & ~kSlotComputerMask) | (1u << kSlotComputerShift));
+    }
+};
+
+// The halt of the computers is agreed only between the machines of an internet match: a
+// request on a single cabinet leaves nothing pending (a pause is not held back by it).
+TEST_F(AgainstComputer, AHaltRequestOutsideAnInternetMatchLeavesNothingPending)
+{
+    build(2);
+    manager->start();
+    ASSERT_EQ(entryComputerNumber(matchSettings.entries[1]), 1);
+    ASSERT_TRUE(manager->mayRequestHalt()) << "a computer is in play";
+    manager->requestHalt(true);
+    EXPECT_FALSE(manager->isHaltPending());
+    manager->requestHalt(false);
+    EXPECT_FALSE(manager->isHaltPending());
 }
 
 } // namespace

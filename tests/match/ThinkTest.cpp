@@ -365,6 +365,58 @@ TEST(ThinkDecision, MarkedCellsAreFilledFirstAndDroppedWithoutDelay)
     EXPECT_LT(frames, 6);
 }
 
+// The big single-colour piece, whose turns give it the next (clockwise) or the previous
+// colour of the queue's four: the operator reports the colour it shows now.
+class FakeBigPiece : public FakePiece {
+public:
+    FakeBigPiece(NextPiece p, int shown) : FakePiece(p), shownColour(shown) {}
+    int colour() const override { return shownColour; }
+    void apply(uint16_t bits)
+    {
+        if ((bits & 0x01) && canMoveTo(-1, 0)) --col;
+        if ((bits & 0x02) && canMoveTo(1, 0)) ++col;
+        if (bits & 0x20) shownColour = shownColour % 4 + 1;
+        if (bits & 0x10) shownColour = (shownColour + 2) % 4 + 1;
+    }
+    int shownColour;
+};
+
+// The steering turns the big piece until the colour it shows is the target colour (not the
+// colour it came with), then stops turning and drops it there.
+TEST(ThinkSteering, TheBigPieceIsTurnedUntilItShowsTheTargetColour)
+{
+    FixedSource src;
+    NextPiece big;
+    big.shape = 0x400;
+    for (int i = 0; i < 4; ++i) big.colours[i] = 2;
+    src.pieces[0] = big;
+    src.pieces[1] = big;
+    Base think(src, rowOf(0, 9), 3, 1, 0, kW, kH);
+    think.startThink(0);
+    think.thinkToDecision();
+    ASSERT_TRUE(think.hasDecision());
+    think.takeDecision();
+    const int targetColour = think.getTarget().rotationField() - 1;
+    ASSERT_GE(targetColour, 1);
+    ASSERT_LE(targetColour, 4);
+    // The record says the target colour; the piece shows the one after it.
+    NextPiece record = big;
+    for (int i = 0; i < 4; ++i) record.colours[i] = static_cast<uint8_t>(targetColour);
+    FakeBigPiece piece(record, targetColour % 4 + 1);
+    bool dropped = false;
+    int turnsAfterReached = 0;
+    for (int frame = 0; frame < 60 && !dropped; ++frame) {
+        const uint16_t bits = think.steer(piece);
+        if (piece.shownColour == targetColour && (bits & 0x30)) ++turnsAfterReached;
+        dropped = (bits & 0x08) != 0;
+        piece.apply(bits);
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(piece.shownColour, targetColour) << "dropped in the colour the think chose";
+    EXPECT_EQ(turnsAfterReached, 0);
+    EXPECT_TRUE(think.getFinishedFlag());
+}
+
 TEST(ThinkSteering, ExtraDelayFollowsChainsStartsAndDecisions)
 {
     FixedSource src;

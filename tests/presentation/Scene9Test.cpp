@@ -436,6 +436,50 @@ TEST_F(Scene9Frames, TheSceneIsBuiltBehindAFullFadeThatTheFirstGameTakesAway)
     }
 }
 
+// With the loading screen of the generated root up, the first game waits for it to play
+// "out" (stepped by the frame, as the frame loop does while it is held) before it fades in.
+TEST_F(Scene9Frames, TheFirstGameWaitsForTheLoadingScreenToPlayOut)
+{
+    NowloadingScreen* screen = NowloadingScreen::create();
+    ASSERT_NE(screen->scenePlayer, nullptr) << "common/loading.narc with scene and layer \"loading\"";
+    const int32_t out = screen->animationId("out");
+    ASSERT_GE(out, 0);
+    beforeTasks = [] {
+        drawListClearHeads();
+        if (nowloadingHolder && nowloadingHolder->screen) nowloadingHolder->screen->step();
+    };
+    matchSetupLocal(1, 2, 2);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene != nullptr; }, 5));
+    int waitFrames = 0;
+    bool outWhileWaiting = true;
+    bool heldWhileWaiting = true;
+    const bool playing = runUntil(
+        [&] {
+            const Nubi::Main::SceneState s = Nubi::Main::inGameScene->state;
+            if (s == Nubi::Main::SceneState::LoadingWait) {
+                ++waitFrames;
+                outWhileWaiting = outWhileWaiting && screen->currentAnimation() == out;
+                heldWhileWaiting = heldWhileWaiting && nowloadingHolder && screen->requested();
+            }
+            return s == Nubi::Main::SceneState::Play;
+        },
+        600);
+    const int32_t lastAnimation = screen->currentAnimation();
+    const bool requestedAfter = screen->requested();
+    beforeTasks = [] { drawListClearHeads(); };
+    NowloadingScreen::destroy();
+    ASSERT_TRUE(playing);
+    // "out" lasts 16 frames: the scene waits while it plays, the screen stepped once a frame.
+    EXPECT_GE(waitFrames, 15);
+    EXPECT_LE(waitFrames, 18);
+    EXPECT_TRUE(outWhileWaiting) << "\"loop\" does not take over from \"out\"";
+    EXPECT_TRUE(heldWhileWaiting) << "the screen stays up while it plays out";
+    EXPECT_EQ(lastAnimation, out);
+    EXPECT_FALSE(requestedAfter) << "the scene's reference is let go once it has played out";
+    EXPECT_EQ(nowloadingHolder, nullptr);
+}
+
 // Counters 9 and 10 of each player's record run down by one a frame until they are 0; the
 // others are left to their owners.
 TEST_F(Scene9Frames, CountersNineAndTenRunDownOnceAFrame)
