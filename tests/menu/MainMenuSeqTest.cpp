@@ -313,7 +313,7 @@ TEST_F(MenuSequenceTest, SequencerScreenBuiltBeforeTheOldOneGoesKeepsItsSoundEff
     struct Case {
         const char* what;
         int32_t first;   // reached the ordinary way first (-1: none)
-        int32_t screen;  // then asked for while the screen before stays
+        int32_t screen;  // then asked for while the screen before stays (-1: none)
         std::vector<int32_t> groups;
     };
     const std::vector<int32_t> oneAndTwo{1, 2, -1, -1, -1, -1};
@@ -326,6 +326,8 @@ TEST_F(MenuSequenceTest, SequencerScreenBuiltBeforeTheOldOneGoesKeepsItsSoundEff
         {"rate ranking", -1, 26, {2, -1, -1, -1, -1, -1}},
         {"main menu, back from the single-player select", MainMenuSeq::kScreenSingleSelect,
          MenuSequencerLink::kScreenBack, oneAndTwo},
+        {"player screen, the main menu gone first", 5, -1, {1, -1, -1, -1, -1, -1}},
+        {"rate ranking, the main menu gone first", 26, -1, {2, -1, -1, -1, -1, -1}},
     };
     NeededSeGroups needed;
     for (const Case& c : cases) {
@@ -339,15 +341,18 @@ TEST_F(MenuSequenceTest, SequencerScreenBuiltBeforeTheOldOneGoesKeepsItsSoundEff
             seq->requestScreen(c.first);
             h.frames(2);
         }
-        OutgameTask* old = seq->currentScreen();
-        ASSERT_NE(old, nullptr);
-        // The screen asks without entering state 0 at once: it stays set aside.
-        seq->requestScreen(c.screen);
+        if (c.screen != -1) {
+            OutgameTask* old = seq->currentScreen();
+            ASSERT_NE(old, nullptr);
+            // The screen asks without entering state 0 at once: it stays set aside.
+            seq->requestScreen(c.screen);
+            h.frames(2);
+            ASSERT_EQ(seq->leavingScreen(), old);
+            ASSERT_NE(seq->currentScreen(), nullptr);
+            old->state = OutgameTask::kStateLeave;
+        }
         h.frames(2);
-        ASSERT_EQ(seq->leavingScreen(), old);
         ASSERT_NE(seq->currentScreen(), nullptr);
-        old->state = OutgameTask::kStateLeave;
-        h.frames(2);
         ASSERT_EQ(seq->leavingScreen(), nullptr);
         EXPECT_EQ(needed.list(), c.groups);
     }

@@ -159,7 +159,7 @@ TEST_F(PlayerTest, TheScreenNeedsSoundEffectGroupOne)
     auto sound = std::make_unique<SoundSystemXAudio2>();
     soundSystem = sound.get();
     for (int32_t& group : soundSystem->seGroups) group = -1;
-    // Built on its own: in a sequence the screen it replaces empties the list when it goes.
+    // Built on its own; the menu sequencer's tests take the road through the sequencer.
     auto* player = new MydataPlayerTask(nullptr);
     h().adopt(player);
     EXPECT_EQ(std::vector<int32_t>(std::begin(soundSystem->seGroups), std::end(soundSystem->seGroups)),
