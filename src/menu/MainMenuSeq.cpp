@@ -218,13 +218,48 @@ bool MainMenuSeq::push(int32_t id)
 bool MainMenuSeq::createScreen(int32_t id)
 {
     if (!hasScreen(id)) return false;
+    // The screen before still lives and will empty the list of needed sound-effect groups
+    // when it goes; the list is emptied now instead, so that what it holds after the new
+    // screen is built is that screen's own request, kept to be put back then.
+    const bool beforeStillLives = leaving.get() != nullptr && soundSystem;
+    if (beforeStillLives)
+        for (int32_t& group : soundSystem->seGroups) group = -1;
     CommonMenuTask* screen = nullptr;
     for (int32_t row = 0; row < screenTableRows && !screen; ++row)
         if (screenTable[row].screenId == id) screen = screenTable[row].factory(this, textManagers);
     if (!screen) screen = new MenuScreenPlaceholder(this, id);
     screen->inSequencer = 1;
     current.set(screen);
+    if (beforeStillLives && soundSystem) {
+        for (int i = 0; i < kSoundSeGroupSlots; ++i) keptSeGroups[i] = soundSystem->seGroups[i];
+        seGroupsKept = 1;
+    }
     return true;
+}
+
+void MainMenuSeq::killLeavingScreen()
+{
+    if (TaskBase* old = leaving.get()) {
+        TaskBase::kill(old);
+        // It is deleted after this frame: its teardown empties the list of needed groups.
+        if (seGroupsKept == 1) seGroupsKept = 2;
+    }
+    leaving.reset();
+}
+
+void MainMenuSeq::restoreKeptSeGroups()
+{
+    if (seGroupsKept != 2) return;
+    seGroupsKept = 0;
+    if (!soundSystem) return;
+    // Added as every screen adds its groups: the first free entry, unless already listed.
+    int32_t* list = soundSystem->seGroups;
+    for (int32_t group : keptSeGroups) {
+        if (group == -1) continue;
+        int free = 0;
+        while (free < kSoundSeGroupSlots && list[free] != -1 && list[free] != group) ++free;
+        if (free < kSoundSeGroupSlots && list[free] == -1) list[free] = group;
+    }
 }
 
 OutgameTask* MainMenuSeq::currentScreen() const { return static_cast<OutgameTask*>(current.get()); }
@@ -240,7 +275,7 @@ void MainMenuSeq::changeScreen(int32_t id)
 {
     if (!changeRequested) {
         // A direct call: the current screen is set aside at once.
-        if (TaskBase* old = leaving.get()) TaskBase::kill(old);
+        killLeavingScreen();
         leaving.set(current.get());
         current.reset();
     }
@@ -266,6 +301,7 @@ void MainMenuSeq::update()
     // The shared bar is stepped by the screens that need its name; its marks follow the
     // player's device on every screen.
     if (guide) guide->followInputDevice();
+    restoreKeptSeGroups();
     switch (state) {
     case kStateWaitFade:
         // Wait until a fade still under way has stopped moving.
@@ -282,10 +318,7 @@ void MainMenuSeq::update()
                 changeRequested = 0;
             }
         }
-        if (OutgameTask* old = leavingScreen(); old && old->canLeave()) {
-            TaskBase::kill(old);
-            leaving.reset();
-        }
+        if (OutgameTask* old = leavingScreen(); old && old->canLeave()) killLeavingScreen();
         break;
     case kStateEnding:
         ending();

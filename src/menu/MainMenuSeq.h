@@ -74,6 +74,12 @@ public:
     uint8_t stopSoundOnExit = 1;
     // The scene change of the end has been asked for (it is asked once).
     uint8_t sceneChangeMade = 0;
+    // The sound-effect groups the current screen asked for when it was built while the screen
+    // before it still lived: that screen empties the list when it is deleted, and the list is
+    // filled again from here on the frame after.
+    int32_t keptSeGroups[6] = {-1, -1, -1, -1, -1, -1};
+    // 0 nothing kept; 1 kept, the screen before still lives; 2 it was killed this frame.
+    uint8_t seGroupsKept = 0;
 
 private:
     // False (nothing stored) when the stack is full.
@@ -82,6 +88,10 @@ private:
     void createFirstScreen(int32_t startId);
     // Build the screen of an id; false for an id without a screen.
     bool createScreen(int32_t id);
+    // Kill the screen set aside, if any, and forget it.
+    void killLeavingScreen();
+    // Put back the groups the current screen asked for once the screen before it is gone.
+    void restoreKeptSeGroups();
     void ending();
 };
 

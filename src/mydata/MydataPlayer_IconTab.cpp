@@ -127,17 +127,20 @@ void MydataPlayer_IconTab::refreshName(int32_t part)
     FlitmarkCastMessage* text = names[part].get();
     if (!text) return;
     const int32_t value = rows[part].value;
-    if (value == namedValue[part]) return;
-    namedValue[part] = value;
-    if (!partName(part, value)) {
-        // A value without a name shows none rather than the last one.
-        MyData::Text::setTextVisible(text, false);
-        return;
+    const bool named = partName(part, value) != nullptr;
+    if (value != namedValue[part]) {
+        namedValue[part] = value;
+        if (!named) {
+            // A value without a name shows none rather than the last one.
+            MyData::Text::setTextVisible(text, false);
+            return;
+        }
+        text->row = static_cast<uint16_t>(part);
+        text->column = static_cast<uint16_t>(value);
+        MyData::Text::setTextVisible(text, textsVisible != 0);
     }
-    text->row = static_cast<uint16_t>(part);
-    text->column = static_cast<uint16_t>(value);
-    MyData::Text::setTextVisible(text, textsVisible != 0);
-    MyData::Text::placeText(text);
+    // Placed again every frame: the name goes where its panel's text cast is now.
+    if (named) MyData::Text::placeText(text);
 }
 
 void MydataPlayer_IconTab::setIconTextsVisible(bool visible)

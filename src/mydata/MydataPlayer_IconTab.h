@@ -51,7 +51,7 @@ public:
     void requestIcon(const int32_t parts[kParts]);
     // The name of a row's value in the icon-name table (null: none).
     const char16_t* partName(int32_t part, int32_t value) const;
-    // Lay a row's name out again when its value changed.
+    // Take a row's name for its value, and lay it out where its panel's text cast is now.
     void refreshName(int32_t part);
 
     uint8_t resetPending = 0;

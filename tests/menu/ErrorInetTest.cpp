@@ -27,6 +27,7 @@
 #include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/NeededSeGroups.h"
 #include "support/RecordingNetworkManager.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScopedNetworkManager.h"
@@ -141,6 +142,26 @@ protected:
     Vyn3SystemDisp* display = nullptr;
     ErrorInet* screen = nullptr;
 };
+
+// The network error screen asks for sound-effect group 2 alone, added once, in the first
+// free entry.
+TEST_F(ErrorInetTest, ErrorScreenNeedsSoundEffectGroupTwoAlone)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> before;
+        std::vector<int32_t> after;
+    };
+    NeededSeGroups needed;
+    for (const Case& c : {Case{"an empty list", {}, {2, -1, -1, -1, -1, -1}},
+                          Case{"group 2 listed already", {0, 2}, {0, 2, -1, -1, -1, -1}},
+                          Case{"another group listed", {1}, {1, 2, -1, -1, -1, -1}}}) {
+        SCOPED_TRACE(c.what);
+        needed.set(c.before);
+        start(0);
+        EXPECT_EQ(needed.list(), c.after);
+    }
+}
 
 TEST_F(ErrorInetTest, ErrorEveryKindShowsItsMessagesAndLeavesToItsScene)
 {

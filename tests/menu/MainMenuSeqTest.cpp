@@ -38,6 +38,7 @@
 #include "setup/HitorideSelectTask.h"
 #include "support/ConfirmLabels.h"
 #include "support/MenuHarness.h"
+#include "support/NeededSeGroups.h"
 #include "support/WrittenText.h"
 #include "support/ScopedCabinetFolder.h"
 #include "support/ScopedNetworkManager.h"
@@ -300,6 +301,61 @@ TEST_F(MenuSequenceTest, SequencerScreensNotBuiltYetLeadBack)
     EXPECT_NE(mainMenu(), nullptr) << "screen 14 is not built: back to the main menu";
     EXPECT_EQ(stack(), (std::vector<int32_t>{1}));
     EXPECT_TRUE(h.sceneRequests.empty());
+}
+
+// A screen built while the one before it still waits to leave keeps the sound-effect groups
+// it asked for: the one before empties the list when it is deleted, a frame later. Each screen
+// asks for the groups its own construction names: the main menu, the select screens, the club
+// room list and the league standby groups 1 and 2, the player screen group 1 alone, the rate
+// ranking group 2 alone.
+TEST_F(MenuSequenceTest, SequencerScreenBuiltBeforeTheOldOneGoesKeepsItsSoundEffectGroups)
+{
+    struct Case {
+        const char* what;
+        int32_t first;   // reached the ordinary way first (-1: none)
+        int32_t screen;  // then asked for while the screen before stays (-1: none)
+        std::vector<int32_t> groups;
+    };
+    const std::vector<int32_t> oneAndTwo{1, 2, -1, -1, -1, -1};
+    const Case cases[] = {
+        {"single-player select", -1, MainMenuSeq::kScreenSingleSelect, oneAndTwo},
+        {"multi-player select", -1, MainMenuSeq::kScreenMultiSelect, oneAndTwo},
+        {"player screen", -1, 5, {1, -1, -1, -1, -1, -1}},
+        {"club room list", -1, 13, oneAndTwo},
+        {"league standby", -1, 19, oneAndTwo},
+        {"rate ranking", -1, 26, {2, -1, -1, -1, -1, -1}},
+        {"main menu, back from the single-player select", MainMenuSeq::kScreenSingleSelect,
+         MenuSequencerLink::kScreenBack, oneAndTwo},
+        {"player screen, the main menu gone first", 5, -1, {1, -1, -1, -1, -1, -1}},
+        {"rate ranking, the main menu gone first", 26, -1, {2, -1, -1, -1, -1, -1}},
+    };
+    NeededSeGroups needed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        needed.set({});
+        start(MainMenuSeq::kScreenMainMenu);
+        openMainMenu();
+        EXPECT_EQ(needed.list(), oneAndTwo) << "the main menu on its own";
+        if (c.first != -1) {
+            mainMenu()->state = OutgameTask::kStateLeave;
+            seq->requestScreen(c.first);
+            h.frames(2);
+        }
+        if (c.screen != -1) {
+            OutgameTask* old = seq->currentScreen();
+            ASSERT_NE(old, nullptr);
+            // The screen asks without entering state 0 at once: it stays set aside.
+            seq->requestScreen(c.screen);
+            h.frames(2);
+            ASSERT_EQ(seq->leavingScreen(), old);
+            ASSERT_NE(seq->currentScreen(), nullptr);
+            old->state = OutgameTask::kStateLeave;
+        }
+        h.frames(2);
+        ASSERT_NE(seq->currentScreen(), nullptr);
+        ASSERT_EQ(seq->leavingScreen(), nullptr);
+        EXPECT_EQ(needed.list(), c.groups);
+    }
 }
 
 TEST_F(MenuSequenceTest, SequencerBackFromTheMainMenuGoesToTheTitleWithFivePushed)

@@ -8,7 +8,11 @@
 #include "mydata/MydataPlayer_DecorateTab.h"
 #include "mydata/MydataPlayer_IconTab.h"
 
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastMessage.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "menu/MainMenuSeq.h"
+#include "menu/PopupLayer.h"
 #include "menu/PlayerIconResource.h"
 #include "menu/OutgameTask.h"
 #include "runtime/FileArchive.h"
@@ -24,6 +28,8 @@
 #include "MydataTestServices.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -153,7 +159,7 @@ TEST_F(PlayerTest, TheScreenNeedsSoundEffectGroupOne)
     auto sound = std::make_unique<SoundSystemXAudio2>();
     soundSystem = sound.get();
     for (int32_t& group : soundSystem->seGroups) group = -1;
-    // Built on its own: in a sequence the screen it replaces empties the list when it goes.
+    // Built on its own; the menu sequencer's tests take the road through the sequencer.
     auto* player = new MydataPlayerTask(nullptr);
     h().adopt(player);
     EXPECT_EQ(std::vector<int32_t>(std::begin(soundSystem->seGroups), std::end(soundSystem->seGroups)),
@@ -552,6 +558,35 @@ TEST_F(PlayerTest, IconThumbnailWaitsForItsParts)
     EXPECT_NE(icon()->partName(1, 155), nullptr);
     EXPECT_EQ(icon()->partName(1, 156), nullptr);
     EXPECT_EQ(icon()->partName(0, 30), nullptr);
+}
+
+// Each part's name stands on the text cast of its row's value panel every frame, not only
+// when the value changes: a panel that moves takes its name along.
+TEST_F(PlayerTest, IconNamesFollowTheirPanelsWhenTheyMove)
+{
+    start();
+    MydataPlayer_IconTab* t = icon();
+    Flitmark::LayerHandle frame = popupFindLayer(screen()->mainPlayer(), "setteing_panel");
+    ASSERT_TRUE(frame);
+    for (int32_t part = 0; part < MydataPlayer_IconTab::kParts; ++part) {
+        SCOPED_TRACE(part);
+        FlitmarkCastMessage* name = t->names[part].get();
+        ASSERT_NE(name, nullptr);
+        const std::string place = "pos_long_panel_icon" + std::to_string(part);
+        Flitmark::CastHandle anchor = frame->findCast(place.c_str());
+        ASSERT_TRUE(anchor);
+        const float x = name->screenX(), y = name->screenY();
+        float at[2];
+        popupCastWorldPosition(anchor, at);
+        flitSetCastPosition(anchor, at[0] + 100.0f, at[1] - 50.0f);
+        h().frames(2);
+        // Where the row's text cast stands now, in screen pixels.
+        float text[2];
+        popupCastWorldPosition(name->cast(), text);
+        ASSERT_GT(std::abs(text[0] + 960.0f - x) + std::abs(540.0f - text[1] - y), 10.0f) << "the panel moved";
+        EXPECT_NEAR(name->screenX(), text[0] + 960.0f, 0.5f);
+        EXPECT_NEAR(name->screenY(), 540.0f - text[1], 0.5f);
+    }
 }
 
 // With icon parts that take many frames to read, stepping the picture quickly asks for the

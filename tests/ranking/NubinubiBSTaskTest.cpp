@@ -193,7 +193,7 @@ TEST_F(StationTest, TheScreenNeedsSoundEffectGroupTwoAloneAndFreesTheListWhenItG
         groups.set(c.before);
         installStation(plainEntries(3));
         auto local = std::make_unique<MenuHarness>(SceneId::MenuReplayBrowser, SceneId::MainMenu);
-        // Built on its own: in a sequence the screen it replaces empties the list when it goes.
+        // Built on its own; the menu sequencer's tests take the road through the sequencer.
         local->adopt(new NubinubiBSTask(nullptr));
         EXPECT_EQ(groups.list(), c.after);
         local.reset();
