@@ -200,9 +200,12 @@ void MainMenuSeq::createFirstScreen(int32_t startId)
     for (const FirstScreen& row : kFirstScreens)
         if (row.startId == startId) first = &row;
     // Every sequence starts the online top menu's and the club pre-screen's panels with their
-    // first entry; the panel left from is the main menu's to forget.
+    // first entry. A sequence that opens on the online top menu or on the plain main menu
+    // starts a fresh visit, so the panel the top menu was last left from goes too; the
+    // sequences that resume deeper in the online screens keep it for their way back.
     internetMenuTransition = 0;
     clubPrevTransition = 0;
+    if (first == &kMainMenuFirst || first->screenId == kScreenOnlineTop) internetTopMenuMemoryClear();
     for (int i = 0; i < first->count; ++i) push(first->pushed[i]);
     createScreen(first->screenId);
 }

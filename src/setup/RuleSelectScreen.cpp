@@ -5,6 +5,7 @@
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "graphic/TextWriter.h"
 #include "online/MatchSettings.h"
 #include "runtime/SceneId.h"
 #include "menu/ButtonGuide.h"
@@ -172,6 +173,9 @@ void RuleSelectScreen::putWindowText(uint8_t* dirty, const char* layerName, cons
         return;
     }
     manager->layer = kTextDrawLayer;
+    // The window's manager is shared by the sequence's screens: the text starts with no
+    // shadow, whatever an earlier text left (the put resets the writer with this colour).
+    if (TextWriter* writer = manager->writer()) writer->shadowColor = 0;
     Flitmark::CastHandle cast = window ? window->findCast(castName) : Flitmark::CastHandle();
     if (!*offsetKnown && cast) {
         Flitmark::CastHandle measured = cast;  // the measure lets go of the handle it gets

@@ -4,6 +4,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/Effect2P.h"
+#include "presentation/FieldBgBlaze2P.h"
 #include "presentation/NubiField2P.h"
 #include "rules/FieldCell.h"
 #include "rules/NubiFieldBase.h"
@@ -29,7 +30,18 @@ void TokoPlayerAppear::restart()
     amplitude = 1.0f;
     angle = 0;
     phase = 0;
+    // A Blaze field's background bends with the leaning rows and leaves its frame off while
+    // the field comes in.
+    setBlazeBackgroundSliding(true);
     applyOffset();
+}
+
+void TokoPlayerAppear::setBlazeBackgroundSliding(bool sliding)
+{
+    auto* background = view_ ? dynamic_cast<FieldBgBlaze2P*>(view_->getBackground()) : nullptr;
+    if (!background) return;
+    background->setWarp(sliding);
+    background->setShowFrame(!sliding);
 }
 
 Field::NubiFieldBase* TokoPlayerAppear::field() const
@@ -94,6 +106,7 @@ void TokoPlayerAppear::update()
             applyOffset();
             if (Field::NubiFieldBase* f = field()) f->clearRowOffsets();
             startOpponent(slot_);
+            setBlazeBackgroundSliding(false);
             kill(this);
             return;
         }

@@ -44,6 +44,8 @@ public:
 
 private:
     void applyOffset();
+    // The Blaze field background's warp on and frame off while sliding, and back after.
+    void setBlazeBackgroundSliding(bool sliding);
     // The field of the opponent sliding in, or null.
     Field::NubiFieldBase* field() const;
     NubiField2P* view_;

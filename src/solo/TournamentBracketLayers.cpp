@@ -8,6 +8,7 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
 #include "menu/PopupLayer.h"
@@ -100,6 +101,7 @@ constexpr uint8_t kResultLayer = 90;
 constexpr uint8_t kScoreLayer = 95;
 constexpr uint8_t kPromptLayer = 85;
 constexpr uint8_t kPauseLayer = 92;
+constexpr const char* kTextFont = "vost/text/tournament/tournament_F0Japanese.narc";
 constexpr int kIconSizeM = 1;        // the size index of "M"
 constexpr int32_t kIconSizeMaskM = 2;
 // The pause panels' label patterns: the first option, then the second.
@@ -305,8 +307,7 @@ void TournamentBracketLayers::build()
         CharaSelect::setLayerCastShown(&gridLines_[p], "null_line", false);
         for (const char* picture : kLinePictures) CharaSelect::setLayerCastShown(&gridLines_[p], picture, false);
         gridEnds_[p] = gridLines_[p]->findCast("null_chara");
-        scores_[p].drawLayer = kScoreLayer;
-        scores_[p].attach(gridLines_[p], "sysfont", 0);
+        FlitmarkScenePlayer::applyPoseToLayer(gridLines_[p], "off_text", 0.0f);
     }
     for (int p = 0; p < kSeats; ++p) hide(gridLines_[p], true);
     // The two highlights of the current match's participants: copies of a grid line whose
@@ -340,8 +341,15 @@ void TournamentBracketLayers::build()
         faceRoots_[p] = faces_[p]->findCast("cursor_nul");
         hide(faces_[p], true);
     }
-    prompt_.drawLayer = kPromptLayer;
-    prompt_.attach(window_, "sysfont1", 0);
+    // The scores and the prompt are written with the tournament's own font.
+    // Without the font archive the texts fall back on the default font.
+    if (!font && owner_) {
+        font = new ResArchiveFont(owner_);
+        if (font) font->load(kTextFont, 0);
+    }
+    ResArchiveFont* textFont = font && font->fontCount() > 0 ? font : nullptr;
+    for (int p = kSeats; p < kPositions; ++p) textSlots_[p].create(owner_, textFont, texts, kScoreLayer);
+    prompt_.create(owner_, textFont, texts, kPromptLayer);
     championName_.drawLayer = kPromptLayer;
     championName_.attach(layerOf(result, "Systemfont"), "Ms_Systemfont", 0);
 
@@ -435,11 +443,14 @@ void TournamentBracketLayers::present(const TournamentView& view)
         const int8_t on = view.scoreShown[p] ? 1 : 0;
         if (shownScore_[p] != on) {
             shownScore_[p] = on;
-            CharaSelect::setLayerCastShown(&gridLines_[p], "sysfont", on);
-            if (on) scores_[p].setString(owner_, view.scoreText[p], 1.0f, 0);
-            else scores_[p].clear();
+            // The line's text pose fades its score in or out; the line keeps its animation
+            // and frame.
+            FlitmarkScenePlayer::applyPoseToLayer(gridLines_[p], on ? "on_text" : "off_text", 0.0f);
+            FlitmarkScenePlayer::applyPoseToLayer(gridLines_[p], "typ_normal", 0.0f);
+            textSlots_[p].setVisible(on);
         }
-        if (on) scores_[p].update();
+        textSlots_[p].setText(view.scoreText[p]);
+        textSlots_[p].bind(gridLines_[p] ? gridLines_[p]->findCast("sysfont") : Flitmark::CastHandle());
     }
     const int8_t arrows = view.arrowsShown ? 1 : 0;
     if (arrows != shownArrows_) {
@@ -465,7 +476,7 @@ void TournamentBracketLayers::present(const TournamentView& view)
         hide(pauseWindow_, true);
         for (const Flitmark::LayerHandle& panel : pausePanels_) hide(panel, true);
     }
-    prompt_.update();
+    prompt_.bind(window_ ? window_->findCast("sysfont1") : Flitmark::CastHandle());
     championName_.update();
     for (FlitmarkScenePlayer* p : {front, icons, back, controller, result, pause})
         if (p) p->updateScene();
@@ -688,8 +699,8 @@ void TournamentBracketLayers::setPrompt(const char16_t* text, bool shown)
 {
     promptShown_ = shown;
     CharaSelect::setLayerCastShown(&window_, "null_text", shown);
-    if (shown) prompt_.setString(owner_, text, 1.0f, 0);
-    else prompt_.clear();
+    if (shown) prompt_.setText(text);
+    prompt_.setVisible(shown);
 }
 
 void TournamentBracketLayers::showChampionPage(int rosterIndex, int character, const char16_t* name)

@@ -6,10 +6,12 @@
 #include "graphic/Flitmark/Handle.h"
 #include "graphic/Flitmark/Layer.h"
 #include "menu/SystemTextControl.h"
+#include "solo/TournamentTextSlot.h"
 
 class ButtonGuide;
 class FlitmarkScenePlayer;
 class PlayerIconResource;
+class ResArchiveFont;
 class ResFlitmarkProject;
 class ResTex;
 class ResText;
@@ -121,6 +123,8 @@ public:
     FlitmarkScenePlayer* pause = nullptr;       // the pause window and the banner (92)
     ButtonGuide* guide = nullptr;
     ResText* texts = nullptr;
+    // The tournament's own font, shared by the score and prompt texts.
+    ResArchiveFont* font = nullptr;
     PlayerIconResource* playerIcons = nullptr;
 
     FlitmarkScenePlayer* front = nullptr;   // the bracket with the seat lines (draw layer 110)
@@ -176,8 +180,10 @@ private:
     Flitmark::LayerHandle pausePanels_[2];
     Flitmark::CastHandle pauseAnchors_[2];
     Flitmark::LayerHandle banner_;
-    SystemTextControl scores_[kPositions];
-    SystemTextControl prompt_;
+    // Slots 8-16 hold the scores of bracket positions 8-16 (0-7 stay empty); then the
+    // controller window's prompt.
+    TournamentTextSlot textSlots_[kPositions];
+    TournamentTextSlot prompt_;
     SystemTextControl championName_;
 
     // What the layers show now, so that only changes are posed.

@@ -183,7 +183,9 @@ void TournamentView::stepReveal()
             blink = 0;
             for (int i = revealed; i < revealCount; ++i)
                 badgeCharacter[revealSeats[i] & 7] = static_cast<uint8_t>(randNext(kNoCharacter));
-            if (revealed < revealCount) playSe(kSeCursor);
+            // The blink ticks on the frame of the last reveal too, though no face is left to
+            // shuffle.
+            playSe(kSeCursor);
         }
         return;
     }

@@ -41,7 +41,8 @@
 namespace internet_menu_task_test {
 namespace {
 
-constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kBack = OutgameTask::kButtonBack, kRight = 0x10, kDown = 0x80;
+constexpr uint32_t kDecide = OutgameTask::kButtonDecide, kBack = OutgameTask::kButtonBack, kRight = 0x10, kLeft = 0x20,
+                   kDown = 0x80;
 constexpr uint32_t kNoticeBit = 1u << 4, kHomeBit = 1u << 8;
 constexpr int32_t kScreenBack = 31;
 
@@ -118,6 +119,38 @@ protected:
                        !m->pressPending && m->authStep.state == InternetAuthStep::kIdle;
             },
             limit);
+    }
+    // A sequence opens the top menu on its first panel; the player walks to `panel` with the
+    // shortest presses the panel grid allows.
+    void moveCursorTo(int32_t panel)
+    {
+        static const std::vector<uint32_t> roads[InternetMenuTask::kPanels] = {
+            {}, {kRight}, {kDown}, {kDown, kRight}, {kLeft}};
+        ASSERT_EQ(menu()->cursor, 0);
+        for (uint32_t key : roads[panel]) {
+            press(key);
+            ASSERT_TRUE(h().runUntil([&] { return !menu()->pressPending; }, 120));
+        }
+        ASSERT_EQ(menu()->cursor, panel);
+    }
+    // From the idle top menu with the cursor on the station: into the broadcast-station
+    // browser, which finds no lists on this service; its error popup, once closed, goes back
+    // and a new top menu comes in. This is how the menu comes to remember a panel.
+    void visitStationAndComeBack()
+    {
+        ASSERT_EQ(menu()->cursor, InternetMenuTask::kPanelStation);
+        press(kDecide);
+        EXPECT_TRUE(h().runUntil([&] { return h().played("nubinubibs_panel", "next_on"); }, 120));
+        ASSERT_TRUE(h().runUntil(
+            [&] {
+                auto* station = dynamic_cast<NubinubiBSTask*>(seq->currentScreen());
+                return station && station->openIndex == NubinubiBSTask::kPopupError && station->popupEntered;
+            },
+            900));
+        h().frames(30);
+        h().animations.clear();
+        press(kDecide);
+        ASSERT_TRUE(h().runUntil([&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop && menu(); }, 600));
     }
     void notePopup()
     {
@@ -244,7 +277,9 @@ TEST_F(TopMenuTest, RoadInOpensThePopupsTheVisitNeeds)
 TEST_F(TopMenuTest, FailedConnectionLeavesBackwards)
 {
     net().authenticationScript.succeeds = false;
+    // What an earlier visit left: the new visit forgets it.
     internetMenuLastCursor = 3;
+    internetMenuTransition = 3;
     playerTable.entries[0].game.noticeBits = kNoticeBit;
     startInSequence();
     ASSERT_TRUE(h().runUntil([&] { return seq->topId() == MainMenuSeq::kScreenMainMenu; }, 1200));
@@ -341,11 +376,15 @@ TEST_F(TopMenuTest, BackAsksAndOnlyYesDisconnects)
 {
     playerTable.entries[0].game.profileFlags = kHomeBit;
     playerTable.entries[0].game.noticeBits = kNoticeBit;
-    internetMenuLastCursor = 3;
     startInSequence();
     answerRoadPopups();
     ASSERT_TRUE(runToIdle());
-    ASSERT_EQ(menu()->cursor, 3);
+    // A visit to the station and back leaves the menu remembering its panel.
+    moveCursorTo(InternetMenuTask::kPanelStation);
+    visitStationAndComeBack();
+    ASSERT_TRUE(runToIdle());
+    ASSERT_EQ(menu()->cursor, InternetMenuTask::kPanelStation);
+    ASSERT_EQ(internetMenuLastCursor, InternetMenuTask::kPanelStation);
 
     struct Answer {
         const char* name;
@@ -358,7 +397,7 @@ TEST_F(TopMenuTest, BackAsksAndOnlyYesDisconnects)
         ASSERT_TRUE(runToPopup(InternetMenuTask::kPopupDisconnect));
         for (uint32_t key : answer.keys) press(key);
         ASSERT_TRUE(runToIdle());
-        EXPECT_EQ(menu()->cursor, 3);
+        EXPECT_EQ(menu()->cursor, InternetMenuTask::kPanelStation);
         EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenOnlineTop);
         EXPECT_EQ(net().phase, NetworkManager::kPhaseRunning);
         EXPECT_TRUE(soundPlayed(73));
@@ -396,10 +435,9 @@ TEST_F(TopMenuTest, PanelsLeadWhereTheyShould)
         net().scriptedAuthentication()->sessionValid = c.sessionValid;
         const uint32_t checksBefore = net().scriptedAuthentication()->sessionChecks;
         playerTable.entries[0].game.noticeBits = kNoticeBit;
-        internetMenuLastCursor = c.panel;
         startInSequence();
         ASSERT_TRUE(runToIdle());
-        ASSERT_EQ(menu()->cursor, c.panel);
+        moveCursorTo(c.panel);
         h().sounds.clear();
         press(kDecide);
         EXPECT_TRUE(soundPlayed(72));
@@ -427,9 +465,9 @@ TEST_F(TopMenuTest, DecideAfterAMoveWaitsOnlyForPressAndGoingOut)
     constexpr uint32_t kPressFrames = 10, kNextOnFrames = 16, kChangeFrames = 6;
     connectFirst();
     playerTable.entries[0].game.noticeBits = kNoticeBit;
-    internetMenuLastCursor = 4;
     startInSequence();
     ASSERT_TRUE(runToIdle());
+    moveCursorTo(InternetMenuTask::kPanelStation);
     press(kRight);
     ASSERT_EQ(menu()->cursor, 0);
     ASSERT_TRUE(h().runUntil([&] { return !menu()->pressPending; }, 120));
@@ -448,28 +486,15 @@ TEST_F(TopMenuTest, ComingBackPlaysBackInOnThePanelLeftFrom)
 {
     connectFirst();
     playerTable.entries[0].game.noticeBits = kNoticeBit;
-    internetMenuLastCursor = 4;
     startInSequence();
     ASSERT_TRUE(runToIdle());
-    // The station comes in lit ("in_on" is a layer's first pose, so it may not be played
-    // again), the others unlit.
-    EXPECT_FALSE(h().played("nubinubibs_panel", "in_off"));
-    EXPECT_TRUE(h().played("puzzleleague_panel", "in_off"));
-    press(kDecide);
-    EXPECT_TRUE(h().runUntil([&] { return h().played("nubinubibs_panel", "next_on"); }, 120));
-    // The station finds no lists on this service: its error popup, once closed, goes back and
-    // a new top menu comes in.
-    ASSERT_TRUE(h().runUntil(
-        [&] {
-            auto* station = dynamic_cast<NubinubiBSTask*>(seq->currentScreen());
-            return station && station->openIndex == NubinubiBSTask::kPopupError && station->popupEntered;
-        },
-        900));
-    h().frames(30);
-    h().animations.clear();
-    press(kDecide);
-    ASSERT_TRUE(h().runUntil(
-        [&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop && h().played("nubinubibs_panel", "back_in_on"); }, 600));
+    // A fresh visit comes in with the first panel lit ("in_on" is a layer's first pose, so it
+    // may not be played again), the others unlit.
+    EXPECT_FALSE(h().played("puzzleleague_panel", "in_off"));
+    EXPECT_TRUE(h().played("nubinubibs_panel", "in_off"));
+    moveCursorTo(InternetMenuTask::kPanelStation);
+    visitStationAndComeBack();
+    ASSERT_TRUE(h().runUntil([&] { return h().played("nubinubibs_panel", "back_in_on"); }, 600));
     EXPECT_TRUE(h().played("club_panel", "back_in_off"));
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(menu()->cursor, 4);
@@ -537,9 +562,9 @@ TEST_F(TopMenuTest, StallsEndInTheFailurePath)
         SCOPED_TRACE("sign-in check");
         connectFirst();
         playerTable.entries[0].game.noticeBits = kNoticeBit;
-        internetMenuLastCursor = InternetMenuTask::kPanelKakunin;
         startInSequence();
         ASSERT_TRUE(runToIdle());
+        moveCursorTo(InternetMenuTask::kPanelKakunin);
         net().scriptedAuthentication()->script.frames = support::ScriptedBusy::kForever;
         press(kDecide);
         ASSERT_TRUE(h().runUntil([&] { return menu()->authStep.state == InternetAuthStep::kChecking; }, 120));
@@ -553,9 +578,9 @@ TEST_F(TopMenuTest, StallsEndInTheFailurePath)
         connectFirst();
         net().scriptedAuthentication()->refuseSessionChecks = -1;
         playerTable.entries[0].game.noticeBits = kNoticeBit;
-        internetMenuLastCursor = InternetMenuTask::kPanelClub;
         startInSequence();
         ASSERT_TRUE(runToIdle());
+        moveCursorTo(InternetMenuTask::kPanelClub);
         press(kDecide);
         ASSERT_TRUE(runToIdle(InternetAuthStep::kRetryFrames + 200));
         EXPECT_GT(net().scriptedAuthentication()->sessionChecks, 250u);

@@ -140,16 +140,19 @@ TEST_F(MenuSequenceTest, SequencerEachMenuSceneStartsWithItsScreenAndStack)
         int32_t scene;
         std::vector<int32_t> stack;
         bool mainMenuShown;
+        // The online top menu's last panel after the start: only the sequences that open on
+        // the top menu itself or on the plain main menu forget it.
+        int32_t topPanelAfter;
     };
     const Row rows[] = {
-        {SceneId::MainMenu, {1}, true},
-        {SceneId::MenuOnlineTop, {0, 1, 9}, false},
-        {SceneId::MenuScreen21, {0, 1, 9, 12, 17}, false},
-        {SceneId::MenuScreen22, {0, 1, 9, 15, 13, 18}, false},
-        {SceneId::MenuReplayPosting, {0, 1, 9, 24, 25}, false},
-        {SceneId::MenuReplayBrowser, {0, 1, 9, 24}, false},
-        {SceneId::MenuClubRoomList, {0, 1, 9, 13}, true},
-        {SceneId::MenuClubStandby, {1}, true},
+        {SceneId::MainMenu, {1}, true, 0},
+        {SceneId::MenuOnlineTop, {0, 1, 9}, false, 0},
+        {SceneId::MenuScreen21, {0, 1, 9, 12, 17}, false, 3},
+        {SceneId::MenuScreen22, {0, 1, 9, 15, 13, 18}, false, 3},
+        {SceneId::MenuReplayPosting, {0, 1, 9, 24, 25}, false, 3},
+        {SceneId::MenuReplayBrowser, {0, 1, 9, 24}, false, 3},
+        {SceneId::MenuClubRoomList, {0, 1, 9, 13}, true, 3},
+        {SceneId::MenuClubStandby, {1}, true, 3},
     };
     for (const Row& row : rows) {
         if (seq) {
@@ -159,10 +162,13 @@ TEST_F(MenuSequenceTest, SequencerEachMenuSceneStartsWithItsScreenAndStack)
         }
         currentSceneId = row.scene;
         clubPrevTransition = 3;
+        internetMenuLastCursor = internetMenuTransition = 3;
         seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
         h.adopt(seq);
         EXPECT_EQ(stack(), row.stack) << "scene " << row.scene;
         EXPECT_EQ(clubPrevTransition, 0) << "every sequence starts the club's rule panels with their first entry";
+        EXPECT_EQ(internetMenuTransition, 0) << "and the top menu's panels with theirs";
+        EXPECT_EQ(internetMenuLastCursor, row.topPanelAfter) << "scene " << row.scene;
         EXPECT_EQ(mainMenu() != nullptr, row.mainMenuShown) << row.scene;
         EXPECT_EQ(mainMenuSeq, seq);
         EXPECT_EQ(seq->firstChild, seq->currentScreen()) << "the screen is the sequencer's child";

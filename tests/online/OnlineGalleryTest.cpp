@@ -64,14 +64,13 @@ bool waitWithEndlessSearch(GalleryRun& run, int32_t rule)
         240);
 }
 
-// The online top menu's player: home region known or not, notice seen or not, the panel
-// the menu starts on.
-void onlineTopPlayer(bool homeKnown, bool noticeSeen, int32_t panel)
+// The online top menu's player: home region known or not, notice seen or not. A sequence
+// that opens on the top menu starts it on its first panel.
+void onlineTopPlayer(bool homeKnown, bool noticeSeen)
 {
     playerTable.entries[0].game.profileFlags = homeKnown ? 1u << 8 : 0u;
     uint32_t& notices = playerTable.entries[0].game.noticeBits;
     notices = noticeSeen ? notices | InternetMenuTask::kNoticeBit : notices & ~InternetMenuTask::kNoticeBit;
-    internetMenuLastCursor = panel;
 }
 
 InternetMenuTask* onlineTop(GalleryRun& run) { return dynamic_cast<InternetMenuTask*>(run.sequence.currentScreen()); }
@@ -183,22 +182,27 @@ std::vector<GalleryScreen> galleryScreens()
          MainMenuSeq::kScreenOnlineTop,
          {
              // A returning player: connected, region and notice behind them, the panels.
-             {"panels", [] { onlineTopPlayer(true, true, 1); },
-              [](GalleryRun& run) { return onlineTopIdle(run); }},
+             {"panels", [] { onlineTopPlayer(true, true); },
+              [](GalleryRun& run) {
+                  // The player moves onto the club panel.
+                  if (!onlineTopIdle(run)) return false;
+                  run.press(0x10);
+                  return onlineTopIdle(run) && onlineTop(run)->cursor == InternetMenuTask::kPanelClub;
+              }},
              // A first visit: the connection is made on entry, then the region is asked.
-             {"region_popup", [] { onlineTopPlayer(false, false, 0); },
+             {"region_popup", [] { onlineTopPlayer(false, false); },
               [](GalleryRun& run) {
                   onlineTopReconnect(run);
                   return onlineTopPopup(run, InternetMenuTask::kPopupHomeRegion);
               }},
              // The one-time notice after the connection.
-             {"notice", [] { onlineTopPlayer(true, false, 0); },
+             {"notice", [] { onlineTopPlayer(true, false); },
               [](GalleryRun& run) {
                   onlineTopReconnect(run);
                   return onlineTopPopup(run, InternetMenuTask::kPopupNotice);
               }},
              // Back asks whether to disconnect.
-             {"disconnect_question", [] { onlineTopPlayer(true, true, 3); },
+             {"disconnect_question", [] { onlineTopPlayer(true, true); },
               [](GalleryRun& run) {
                   if (!onlineTopIdle(run)) return false;
                   run.press(OutgameTask::kButtonBack);

@@ -19,6 +19,9 @@
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
 #include "graphic/FlitmarkCastOps.h"
+#include "graphic/MessageManager.h"
+#include "graphic/TextCodeBuffer.h"
+#include "graphic/TextWriter.h"
 #include "menu/ButtonGuide.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/TextCastParameter.h"
@@ -171,6 +174,37 @@ TEST_F(HitorideSelectTest, HitorideLeftAndRightSwapPanelsUpAndDownKeepThem)
     EXPECT_EQ(screen->cursor, 0);
     press(kLeft);
     EXPECT_EQ(screen->cursor, 1) << "left from classic wraps to Blaze";
+}
+
+// The two windows' managers are the sequence's, shared with every screen of it: a shadow an
+// earlier text left must not carry over into the rule's message or its hint.
+TEST_F(HitorideSelectTest, HitorideTextsStartWithoutTheShadowAnEarlierTextLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    open();
+    struct Window {
+        const char* name;
+        MessageManager* manager;
+        uint32_t key;  // what puts a new text into the window
+    } windows[] = {{"message window", screen->messageWindow, kRight}, {"hint window", screen->hintMessage, kKey3}};
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.manager, nullptr);
+        ASSERT_NE(w.manager->writer(), nullptr);
+        w.manager->writer()->shadowColor = 0x10203040u;
+        press(w.key);
+        h.frames(30);
+        EXPECT_EQ(w.manager->writer()->shadowColor, 0u);
+        const uint16_t* codes = w.manager->writer()->codes();
+        bool found = false;
+        for (size_t i = 0; i + 2 < w.manager->writer()->codeCount(); ++i)
+            if (codes[i] == TextCodeBuffer::kShadowColor) {
+                found = true;
+                EXPECT_EQ(codes[i + 1], 0u);
+                EXPECT_EQ(codes[i + 2], 0u);
+            }
+        EXPECT_TRUE(found) << "the writer's state carries the shadow colour";
+    }
 }
 
 TEST_F(HitorideSelectTest, HitorideHintOpensOnTheChangeButtonAndClosesOnItOrTheCountdown)

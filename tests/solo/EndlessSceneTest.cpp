@@ -18,6 +18,7 @@
 #include "solo/TokoPlayerAppear.h"
 #include "solo/TokoVsWinsDisp.h"
 #include "support/CastRect.h"
+#include "presentation/FieldBgBlaze2P.h"
 #include "presentation/NubiField2P.h"
 #include "support/TempAssetRoot.h"
 
@@ -229,6 +230,44 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     ASSERT_TRUE(defeatOpponent());
     ASSERT_TRUE(runUntil([] { return scene()->getWins() == 6; }, 600));
     EXPECT_EQ(scene()->singleRecordCount(), 6u);
+}
+
+// Under the Blaze rules the field's background bends with the leaning rows and leaves its
+// frame off while the opponent slides in, and takes both back once it has come to rest; the
+// classic background keeps its frame and stays flat all along.
+TEST_F(EndlessSceneTest, TheBlazeBackgroundBendsWithoutItsFrameWhileTheOpponentSlidesIn)
+{
+    bool blazeSeen[2] = {};  // a classic background, a Blaze one
+    for (int rule : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "rule " << rule);
+        if (rule != 0) {
+            // A fresh scene switcher for the next rule.
+            TearDown();
+            SetUp();
+        }
+        setUpRun(rule);
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+        ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+        ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 900));
+        auto* view = static_cast<Nubi::P2P::NubiField2P*>(scene()->getFieldView(1));
+        ASSERT_NE(view, nullptr);
+        Nubi::P2P::FieldBg2P* background = view->getBackground();
+        ASSERT_NE(background, nullptr);
+        const bool blaze = dynamic_cast<Nubi::P2P::FieldBgBlaze2P*>(background) != nullptr;
+        blazeSeen[blaze ? 1 : 0] = true;
+        auto sliding = [view] {
+            for (TaskBase* t = view->firstChild; t; t = t->nextSibling)
+                if (dynamic_cast<Nubi::P2P::TokoPlayerAppear*>(t)) return true;
+            return false;
+        };
+        ASSERT_TRUE(sliding());
+        EXPECT_EQ(background->warp, blaze ? 1 : 0);
+        EXPECT_EQ(background->showFrame, blaze ? 0 : 1);
+        ASSERT_TRUE(runUntil([&] { return !sliding(); }, 120));
+        EXPECT_EQ(background->warp, 0);
+        EXPECT_EQ(background->showFrame, 1);
+    }
+    EXPECT_TRUE(blazeSeen[0] && blazeSeen[1]) << "one rule of each family";
 }
 
 // Every opponent brings its own large picture (start call and result): after the first

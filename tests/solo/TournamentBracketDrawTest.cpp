@@ -11,6 +11,8 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
+#include "graphic/ResArchiveFont.h"
+#include "graphic/TextWriter.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
@@ -41,6 +43,31 @@ constexpr int kPlayerRgb[8][3] = {{232, 72, 72},   {64, 128, 232}, {240, 196, 48
                                   {232, 120, 200}, {96, 216, 216}, {240, 140, 48}, {160, 112, 232}};
 constexpr int kTreeRgb[3] = {0x9a, 0xa3, 0xb8};
 constexpr uint32_t kDecide = ::Input::kButtonKey0;
+
+// The shown message boxes under a task (at any depth) that draw at `layer`.
+void shownBoxesAt(TaskBase* task, uint8_t layer, std::vector<MessageManager*>& out)
+{
+    for (TaskBase* child = task ? task->firstChild : nullptr; child; child = child->nextSibling) {
+        auto* box = dynamic_cast<MessageManager*>(child);
+        if (box && box->layer == layer && box->visible) out.push_back(box);
+        shownBoxesAt(child, layer, out);
+    }
+}
+
+// Whether a box writes with the tournament's own font (a font with that archive's line height
+// and advance of "W"), not with the system font the menus use.
+::testing::AssertionResult writesWithTheTournamentFont(MessageManager* box)
+{
+    ResArchiveFont tournament(nullptr);
+    if (!tournament.load("vost/text/tournament/tournament_F0Japanese.narc", 0))
+        return ::testing::AssertionFailure() << "the tournament font archive is missing";
+    ResFontBase* font = box && box->writer() ? box->writer()->font : nullptr;
+    if (!font) return ::testing::AssertionFailure() << "the box has no font";
+    if (font->lineHeight() != tournament.lineHeight() || font->metrics(u'W').advance != tournament.metrics(u'W').advance)
+        return ::testing::AssertionFailure() << "line height " << font->lineHeight() << ", tournament font's "
+                                             << tournament.lineHeight();
+    return ::testing::AssertionSuccess();
+}
 
 class TournamentBracketDraw : public MenuRendererTest {
 protected:
@@ -94,6 +121,12 @@ TEST_F(TournamentBracketDraw, TournamentBracketShowsTheDecidedMatchLines)
             if (task->view.scoreShown[8 + i]) decided = i;
     }
     ASSERT_GE(decided, 0) << "no computer match was decided (state " << int(model.state) << ")";
+    // The one score shown is written with the tournament's font, over the lines (draw layer
+    // 95).
+    std::vector<MessageManager*> scores;
+    shownBoxesAt(task, 95, scores);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_TRUE(writesWithTheTournamentFont(scores[0]));
     drawing = true;
     h.frame();
     int width = 0, height = 0;
@@ -303,6 +336,19 @@ TEST_F(TournamentBracketDraw, TournamentVersusMarkLoopsInPlaceAfterComingIn)
             if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differing;
         }
     EXPECT_GT(differing, 110 * 50 / 4) << "the versus mark stands at the first match";
+    // The card goes on to the controller window, whose prompt is kept as a picture too.
+    {
+        const bool wasDrawing = drawing;
+        drawing = false;
+        ASSERT_TRUE(h.runUntil([&] { return task->view.promptShown && task->view.viewIdle(); }, 600));
+        h.frames(30);
+        drawing = true;
+        h.frame();
+        drawing = wasDrawing;
+        int w = 0, hgt = 0;
+        const std::vector<uint8_t> window = screenReadTopDown(&w, &hgt);
+        EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_controller.png", w, hgt, window));
+    }
     EXPECT_TRUE(h.misses.empty()) << *h.misses.begin();
     TaskBase::kill(task);
     h.frame();

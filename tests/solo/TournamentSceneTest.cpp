@@ -8,6 +8,9 @@
 #include "online/MatchSettings.h"
 #include "menu/PlayerIconResource.h"
 #include "graphic/Fade.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResArchiveFont.h"
+#include "graphic/TextWriter.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "platform/audio/AudioKit.h"
@@ -533,15 +536,27 @@ TEST(TournamentViewTest, TournamentViewRevealsFiveComputersOnTime)
     };
     EXPECT_EQ(cursors(), "10010010");
     std::vector<int> revealedAt;
+    // Sound effects per frame: one with each reveal, and one with every second frame's blink
+    // for as long as the page started the frame with faces to reveal, the last reveal's frame
+    // included.
+    std::vector<int> expectedSounds, sounds;
+    for (int f = 1; f <= 60 + 4 * 20 + 60; ++f) {
+        const bool revealing = f <= 140;
+        const bool reveal = f >= 60 && f <= 140 && (f - 60) % 20 == 0;
+        expectedSounds.push_back((reveal ? 1 : 0) + (revealing && f % 2 == 0 ? 1 : 0));
+    }
     int frame = 0;
     while (view.state == TournamentView::kStateReveal && frame < 400) {
         const int before = view.revealed;
+        const int seBefore = view.seCount;
         view.update(0);
         ++frame;
+        sounds.push_back(view.seCount - seBefore);
         if (view.revealed != before) revealedAt.push_back(frame);
         if (frame == 60) { EXPECT_EQ(cursors(), "11010010") << "seat 1 revealed first"; }
     }
     EXPECT_EQ(revealedAt, (std::vector<int>{60, 80, 100, 120, 140}));
+    EXPECT_EQ(sounds, expectedSounds);
     EXPECT_EQ(cursors(), "11111111");
     EXPECT_EQ(frame, 60 + 4 * 20 + 60);
 }
@@ -716,6 +731,29 @@ TEST_F(TournamentSceneTest, TournamentControllerPromptComesFromTheTextTable)
                                     u", press the decide button" + std::u16string(1, char16_t(0xF8FD)) +
                                     u"on the controller you will use.";
     EXPECT_EQ(prompt, expected);
+
+    // It is written with the tournament's own font, at draw layer 85 under the window's plate
+    // (where the question dialog writes too, in the same font).
+    std::vector<MessageManager*> boxes;
+    std::vector<TaskBase*> open{task};
+    while (!open.empty()) {
+        TaskBase* at = open.back();
+        open.pop_back();
+        for (TaskBase* child = at->firstChild; child; child = child->nextSibling) {
+            open.push_back(child);
+            auto* box = dynamic_cast<MessageManager*>(child);
+            if (box && box->layer == 85 && box->visible) boxes.push_back(box);
+        }
+    }
+    ASSERT_FALSE(boxes.empty()) << "the prompt is shown at layer 85";
+    ResArchiveFont tournamentFont(nullptr);
+    ASSERT_TRUE(tournamentFont.load("vost/text/tournament/tournament_F0Japanese.narc", 0));
+    for (MessageManager* box : boxes) {
+        ResFontBase* font = box->writer() ? box->writer()->font : nullptr;
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->lineHeight(), tournamentFont.lineHeight());
+        EXPECT_EQ(font->metrics(u'W').advance, tournamentFont.metrics(u'W').advance);
+    }
 }
 
 } // namespace tournament_scene_test
