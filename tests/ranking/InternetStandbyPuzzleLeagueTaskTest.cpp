@@ -87,7 +87,7 @@ protected:
 
     // The standby on side `local` with both players linked, built (the main menu gives it its
     // place, as the league wait does).
-    void open(int local)
+    void open(int local, bool opponentThere = true)
     {
         if (seq) {
             TaskBase::kill(seq);
@@ -99,6 +99,7 @@ protected:
         face.linkBoth(local);
         face.kit.profiles[0] = ranking_test::standbyProfile(u"Host", 4, 6, 1500, 1, 2);
         face.kit.profiles[1] = ranking_test::standbyProfile(u"Guest", 4, 7, 1500, 0, 0);
+        face.kit.profileReceived[local ^ 1] = opponentThere;
         seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
         h.adopt(seq);
         ASSERT_TRUE(h.runUntil([&] { return seq->currentScreen() && seq->currentScreen()->state == OutgameTask::kStateInput; }, 240));
@@ -435,6 +436,25 @@ TEST_F(LeagueStandbyTest, NamesOfSixteenShowWholeAndLongerOnesCut)
         screen()->refreshPanelsFromMatching();
         EXPECT_EQ(std::u16string(screen()->userRecord[1]->getName()), std::u16string(row.shown));
     }
+}
+
+TEST_F(LeagueStandbyTest, AnEmptySidesPanelsWaitAtTheEndOfTheirWayOut)
+{
+    open(0, false);
+    for (const char* name : {"machiuke_info_2p", "machiuke_chara_2p", "machiuke_panel_2p"}) {
+        SCOPED_TRACE(name);
+        Flitmark::LayerHandle panel = popupFindLayer(screen()->scenePlayer, name);
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isHidden());
+        EXPECT_TRUE(popupIsCurrent(panel, "out"));
+        EXPECT_EQ(panel->frame(), panel->endFrame());
+    }
+    // The side that is there flies in from that end.
+    ASSERT_TRUE(h.runUntil([&] { return screen()->present[0]; }, 60));
+    Flitmark::LayerHandle own = popupFindLayer(screen()->scenePlayer, "machiuke_info_1p");
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->isHidden());
+    EXPECT_TRUE(popupIsCurrent(own, "in"));
 }
 
 TEST_F(LeagueStandbyTest, TheLineQualityIconFollowsEachSidesLatency)
