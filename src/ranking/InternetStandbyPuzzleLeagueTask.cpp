@@ -60,6 +60,9 @@ InternetStandbyPuzzleLeagueTask::InternetStandbyPuzzleLeagueTask(TaskBase* paren
     cursorMoved = 0;
     inputEnabled = 0;
     lobbySceneLoad(this, kArchive, kScene);
+    // The screen moves its scene itself, once a frame, before it reads which animations have
+    // ended: however often the scene is queued for drawing, it is one step a frame.
+    if (scenePlayer) scenePlayer->playerFlags |= playerflag::kNoUpdateOnEnqueue;
 
     layerLists = new InternetFlitmarkExt(3);
     layerLists->addList(scenePlayer, "button", 2, nullptr);
@@ -140,6 +143,7 @@ void InternetStandbyPuzzleLeagueTask::update()
 void InternetStandbyPuzzleLeagueTask::stepFrame()
 {
     CommonPopupOwnerMenuTask::update();
+    if (scenePlayer) scenePlayer->updateScene();
     pollPicker();
     stepBalloons();
     stepPanelRefresh();

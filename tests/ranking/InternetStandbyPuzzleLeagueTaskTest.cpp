@@ -15,6 +15,7 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "lobby/InternetStandbyGreeting.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MainMenuSeq.h"
@@ -301,6 +302,29 @@ TEST_F(LeagueStandbyTest, TheCountdownCountsFramesNotDrawings)
         }
         EXPECT_EQ(frames + 1, 6 * 61);
         EXPECT_EQ(shown, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+    }
+}
+
+TEST_F(LeagueStandbyTest, TheSceneMovesOneStepAFrameHoweverOftenItIsQueued)
+{
+    start(0);
+    // The VS panel loops once the screen has come in: an animation that always moves.
+    Flitmark::LayerHandle vs = popupFindLayer(screen()->scenePlayer, "vs_panel");
+    ASSERT_TRUE(vs);
+    ASSERT_TRUE(popupIsCurrent(vs, "loop"));
+    const auto movedOverOneFrame = [&](int queued) {
+        const float before = vs->frame();
+        for (int i = 0; i < queued; ++i) screen()->scenePlayer->enqueue();
+        h.frame();
+        float moved = vs->frame() - before;
+        if (moved < 0.0f) moved += vs->endFrame() - vs->startFrame();  // wrapped round its loop
+        return moved;
+    };
+    const float step = movedOverOneFrame(0);
+    ASSERT_GT(step, 0.0f);
+    for (int queued : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << queued << " extra queueings");
+        EXPECT_NEAR(movedOverOneFrame(queued), step, 0.001f);
     }
 }
 
