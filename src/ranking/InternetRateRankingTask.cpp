@@ -565,11 +565,10 @@ void InternetRateRankingTask::showPlayer(const RateUserData* entry)
     if (league) {
         if (entry->hasLeagueMark()) {
             league->setHidden(false);
-            if (entry->leagueMarkType <= 5 && league->playAnimationByName(kRankLeaguePoses[entry->leagueMarkType])) {
-                league->setFrame(0.0f);
-                popupApplyPose(scenePlayer);
-            }
-            popupPlay(league, "loop");
+            // The mark keeps looping where it was: only the type's pose is put on its casts.
+            popupPlayUnlessCurrent(league, "loop");
+            if (entry->leagueMarkType <= 5 && scenePlayer)
+                scenePlayer->applyAnimationPose(league, kRankLeaguePoses[entry->leagueMarkType], true, 0.0f);
         } else {
             league->setHidden(true);
         }
