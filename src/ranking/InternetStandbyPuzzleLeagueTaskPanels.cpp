@@ -128,7 +128,17 @@ void InternetStandbyPuzzleLeagueTask::buildPanels()
     }
 
     screenFly(true);
-    for (int side = 0; side < kSides; ++side) present[side] = false;
+    // Nobody is shown yet: every panel waits at the end of its way out, so a side that comes
+    // flies in from there and a side that never comes stays put.
+    for (int side = 0; side < kSides; ++side) {
+        for (const char* name : {kInfoLayers[side], kCharaLayers[side], kFrameLayers[side]}) {
+            Flitmark::LayerHandle panel = layer(name);
+            if (!panel) continue;
+            popupPlayUnlessCurrent(panel, "out");
+            panel->setFrame(panel->endFrame());
+        }
+        present[side] = false;
+    }
 }
 
 // -- From the matching -----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -391,6 +392,47 @@ TEST_F(RateRankingTest, TheLocalPlayersRowIsLitAsTheCursorWhileTheListHasTheFocu
     EXPECT_TRUE(screen()->lists->isUnseen(1, 15));
     press(kBack);
     EXPECT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenMainMenu; }, 240)) << "a second back leaves";
+}
+
+TEST_F(RateRankingTest, TheLeagueMarkTakesEachTypesPoseWhileItsLoopRunsOn)
+{
+    home(0, 0);
+    serveAll(ranking, 0);
+    useKit();
+    open();
+    untilShown();
+    // Places 3 and 6 of the nationwide list carry the mark, of types 3 and 0; place 1 none.
+    const RateUserData* three = screen()->lists->getEntry(0, 2);
+    const RateUserData* six = screen()->lists->getEntry(0, 5);
+    const RateUserData* none = screen()->lists->getEntry(0, 0);
+    ASSERT_TRUE(three && six && none);
+    ASSERT_TRUE(three->hasLeagueMark() && six->hasLeagueMark() && !none->hasLeagueMark());
+    Flitmark::LayerHandle mark = popupFindLayer(screen()->scenePlayer, "league_comp");
+    ASSERT_TRUE(mark);
+    const auto alpha = [&](int type) {
+        char name[16];
+        std::snprintf(name, sizeof name, "league_mark%d", type);
+        Flitmark::CastHandle c = mark->findCast(name);
+        return c ? static_cast<int>(c->getColor() >> 24) : -1;
+    };
+
+    screen()->showPlayer(three);
+    h.frames(20);
+    ASSERT_FALSE(mark->isHidden());
+    ASSERT_TRUE(popupIsCurrent(mark, "loop"));
+    const float looped = mark->frame();
+    ASSERT_GT(looped, 0.0f);
+    EXPECT_EQ(alpha(3), 255);
+    EXPECT_EQ(alpha(0), 0);
+
+    screen()->showPlayer(six);
+    EXPECT_TRUE(popupIsCurrent(mark, "loop"));
+    EXPECT_FLOAT_EQ(mark->frame(), looped) << "the loop is not started again";
+    EXPECT_EQ(alpha(0), 255);
+    EXPECT_EQ(alpha(3), 0);
+
+    screen()->showPlayer(none);
+    EXPECT_TRUE(mark->isHidden());
 }
 
 TEST_F(RateRankingTest, PointerPressHoldAndReleaseMoveTheCursorAndTheTabs)

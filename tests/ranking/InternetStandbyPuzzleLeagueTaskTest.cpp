@@ -89,7 +89,7 @@ protected:
 
     // The standby on side `local` with both players linked, built (the main menu gives it its
     // place, as the league wait does).
-    void open(int local)
+    void open(int local, bool opponentThere = true)
     {
         if (seq) {
             TaskBase::kill(seq);
@@ -101,6 +101,7 @@ protected:
         face.linkBoth(local);
         face.kit.profiles[0] = ranking_test::standbyProfile(u"Host", 4, 6, 1500, 1, 2);
         face.kit.profiles[1] = ranking_test::standbyProfile(u"Guest", 4, 7, 1500, 0, 0);
+        face.kit.profileReceived[local ^ 1] = opponentThere;
         seq = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
         h.adopt(seq);
         ASSERT_TRUE(h.runUntil([&] { return seq->currentScreen() && seq->currentScreen()->state == OutgameTask::kStateInput; }, 240));
@@ -321,6 +322,29 @@ TEST_F(LeagueStandbyTest, TheCountdownCountsFramesNotDrawings)
     }
 }
 
+TEST_F(LeagueStandbyTest, TheSceneMovesOneStepAFrameHoweverOftenItIsQueued)
+{
+    start(0);
+    // The VS panel loops once the screen has come in: an animation that always moves.
+    Flitmark::LayerHandle vs = popupFindLayer(screen()->scenePlayer, "vs_panel");
+    ASSERT_TRUE(vs);
+    ASSERT_TRUE(popupIsCurrent(vs, "loop"));
+    const auto movedOverOneFrame = [&](int queued) {
+        const float before = vs->frame();
+        for (int i = 0; i < queued; ++i) screen()->scenePlayer->enqueue();
+        h.frame();
+        float moved = vs->frame() - before;
+        if (moved < 0.0f) moved += vs->endFrame() - vs->startFrame();  // wrapped round its loop
+        return moved;
+    };
+    const float step = movedOverOneFrame(0);
+    ASSERT_GT(step, 0.0f);
+    for (int queued : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << queued << " extra queueings");
+        EXPECT_NEAR(movedOverOneFrame(queued), step, 0.001f);
+    }
+}
+
 TEST_F(LeagueStandbyTest, GuestSecondsFollowTheHosts)
 {
     start(1);
@@ -453,6 +477,25 @@ TEST_F(LeagueStandbyTest, NamesOfSixteenShowWholeAndLongerOnesCut)
         screen()->refreshPanelsFromMatching();
         EXPECT_EQ(std::u16string(screen()->userRecord[1]->getName()), std::u16string(row.shown));
     }
+}
+
+TEST_F(LeagueStandbyTest, AnEmptySidesPanelsWaitAtTheEndOfTheirWayOut)
+{
+    open(0, false);
+    for (const char* name : {"machiuke_info_2p", "machiuke_chara_2p", "machiuke_panel_2p"}) {
+        SCOPED_TRACE(name);
+        Flitmark::LayerHandle panel = popupFindLayer(screen()->scenePlayer, name);
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isHidden());
+        EXPECT_TRUE(popupIsCurrent(panel, "out"));
+        EXPECT_EQ(panel->frame(), panel->endFrame());
+    }
+    // The side that is there flies in from that end.
+    ASSERT_TRUE(h.runUntil([&] { return screen()->present[0]; }, 60));
+    Flitmark::LayerHandle own = popupFindLayer(screen()->scenePlayer, "machiuke_info_1p");
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->isHidden());
+    EXPECT_TRUE(popupIsCurrent(own, "in"));
 }
 
 TEST_F(LeagueStandbyTest, TheLineQualityIconFollowsEachSidesLatency)
