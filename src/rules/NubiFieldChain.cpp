@@ -166,8 +166,9 @@ bool NubiFieldBase::eraseCheck(bool testOnly)
     if (colours == 2) ++stats.twoColourLinks;
     else if (colours == 3) ++stats.threeColourLinks;
     else if (colours == 4) ++stats.fourColourLinks;
+    // A scripted match hears every link of a chain.
+    scriptHook(player && player->isInBlazePhase() ? "phase_blaze_chain_start" : "phase_chain_start");
     if (chainCount == 1) {
-        scriptHook(player && player->isInBlazePhase() ? "phase_blaze_chain_start" : "phase_chain_start");
         std::memcpy(firstLinkColours, linkColours, sizeof linkColours);
         logReplayEvent(0, 0);
     } else if (chainCount == 2) {

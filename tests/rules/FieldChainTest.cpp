@@ -2,6 +2,10 @@
 
 #include "rules/ColorNubi.h"
 #include "rules/OjamaNubi.h"
+#include "rules/ScriptHook.h"
+
+#include <string>
+#include <vector>
 
 namespace field_chain_test {
 
@@ -282,6 +286,34 @@ TEST_F(FieldChainTest, OneDropReachesListenersAndEffectsInOrder)
     load(bottomRows({"G.....", "RGG...", "RRRG.."}));
     runUntilIdle();
     EXPECT_EQ(sequence, std::vector<std::string>({"font1", "font2", "offset5", "allClear", "event2"}));
+}
+
+std::vector<std::string> heardLabels;
+
+bool hearLabel(const char* label)
+{
+    heardLabels.emplace_back(label);
+    return true;
+}
+
+// A scripted match hears "phase_chain_start" on every link of a chain, as each link's erase
+// is counted, and "phase_chain_end" once when the chain is over.
+TEST_F(FieldChainTest, AScriptHearsEveryLinkOfAChain)
+{
+    build();
+    field->start();
+    heardLabels.clear();
+    scriptHookRunner = &hearLabel;
+    load(bottomRows({"G.....", "RGG...", "RRRG.."}));
+    runUntilIdle();
+    scriptHookRunner = nullptr;
+    int starts = 0, ends = 0;
+    for (const std::string& label : heardLabels) {
+        starts += label == "phase_chain_start";
+        ends += label == "phase_chain_end";
+    }
+    EXPECT_EQ(starts, 2) << "a two-link chain";
+    EXPECT_EQ(ends, 1);
 }
 
 } // namespace
