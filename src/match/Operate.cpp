@@ -597,6 +597,7 @@ bool NubiOperateBase::checkLanding()
     if (rule(kRuleUpHardDrop) && (commands & Input::kCommandUp)) {
         usedCommands |= Input::kCommandUp;
         if (player) player->padEvent(kPadEventHardDrop);
+        field->countHardDrop();
         lock();
         return true;
     }

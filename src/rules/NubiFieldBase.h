@@ -350,8 +350,10 @@ public:
         uint32_t firstLinkColour[5] = {}; // chains reaching link 2 by the colours of link 1
         uint32_t allClears = 0;
         uint32_t thresholdLinks = 0;
+        uint32_t hardDrops = 0;           // pieces locked by a hard drop
     };
     const Stats& getStats() const { return stats; }
+    void countHardDrop() { ++stats.hardDrops; }
     void clearStats();
 
     // -- [SECTION] machines -----------------------------------------------------------------

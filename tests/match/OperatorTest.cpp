@@ -486,7 +486,9 @@ TEST_F(Operator, UpWithTheHardDropRuleLocksInTheSameFrameAtTheLandingPoint)
         Rows rows = with({{3, 14}, {3, 13}, {4, 14}});
         placePair(rows, 3, 3, 1);  // lying: axis column 3, piece 1 column 4
         player->getInput()->held = U;
+        const uint32_t hardDropsBefore = field->getStats().hardDrops;
         EXPECT_TRUE(op->step()) << (stepped ? "stepped" : "smooth");
+        EXPECT_EQ(field->getStats().hardDrops, hardDropsBefore + 1) << "the field counts the hard drop";
         EXPECT_EQ(op->getUsedCommands() & U, U);
         ASSERT_NE(op->placedCells[0], nullptr);
         ASSERT_NE(op->placedCells[1], nullptr);
