@@ -124,8 +124,10 @@ void ReplayPlaySpeed2P::draw()
     Graphic_if* g = presentGfx();
     Replay::Player* player = Replay::replayPlayer;
     if (!g || !nubi2PScene || !player) return;
+    // Without the effect dispatcher the scene is being built or torn down: nothing to show.
     Manager* manager = nubi2PScene->getManager();
-    render(*g, manager && manager->isRunning(), player->seekMode != Replay::Player::kSeekNone, player->paused != 0,
+    if (!manager || !manager->getEffectDispatcher()) return;
+    render(*g, manager->isRunning(), player->seekMode != Replay::Player::kSeekNone, player->paused != 0,
            player->speedIndex);
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace replay_battle_history_test {
@@ -107,6 +109,82 @@ TEST(ReplayBattleHistoryData, LogsThatDoNotFitTheirRegionAreRefused)
         EXPECT_EQ(h.events().size(), 2u) << "only the start rows";
         EXPECT_EQ(h.columns().size(), 1u);
     }
+}
+
+// Every event kind's row rule, worked by hand over one log: a group (opener, chain, hits and
+// its closing chain) takes the group's earliest start, sum and largest count into every linked
+// row; Blaze rows and what lies inside their window; a hit with nothing before it is dropped;
+// an opener followed straight by a hit becomes the group's head.
+TEST(ReplayBattleHistoryData, EachKindBuildsItsRows)
+{
+    const std::vector<uint64_t> log = {
+        entry(10, 0, 0, 0),            // 0: p0 f10 opens a group, no row of its own yet
+        entry(10, 0, 2, 0, 2),         // 1: p0 f20 the opener gets its row, this one a linked row
+        entry(10, 4, 3, 0, 1),         // 2: p0 f30 a hit inside the group
+        entry(10, 6, 1, 0, 3),         // 3: p0 f40 closes the group: no row, the group is written
+        entry(5, 9, 3, 1),             // 4: p1 f5 a hit with nothing open: ignored
+        entry(10, 0, 5, 0),            // 5: p0 f50 Blaze begins
+        entry(10, 3, 1, 0, 1, 0, 1),   // 6: p0 f60 a lone chain inside the window, 8 frames earlier
+        entry(10, 0, 6, 0),            // 7: p0 f70 Blaze ends: no row
+        entry(10, 0, 7, 0),            // 8: p0 f80 links the chain before it
+        entry(10, 40, 4, 0),           // 9: p0 f90 damage taken
+        entry(10, 0, 0, 1),            // 10: p1 f15 opens
+        entry(5, 7, 3, 1),             // 11: p1 f20 a hit straight after it
+    };
+    const std::vector<uint8_t> region = regionOf(log);
+    ASSERT_FALSE(region.empty());
+    History h;
+    ASSERT_TRUE(h.build(region.data(), region.size(), 2));
+    struct Expect {
+        int event;
+        bool row;
+        int32_t kind, frame, start, a, b;
+        bool linked, inBlaze;
+    };
+    const Expect expected[] = {
+        {0, true, 0, 10, 10, 10, 3, true, false},
+        {1, true, 2, 20, 10, 10, 3, true, false},
+        {2, true, 3, 30, 10, 10, 3, false, false},
+        {3, false, 1, 0, 0, 0, 0, false, false},
+        {4, false, 3, 0, 0, 0, 0, false, false},
+        {5, true, 5, 50, 50, 0, 0, true, false},
+        {6, true, 1, 60, 52, 3, 1, true, true},
+        {7, false, 6, 0, 0, 0, 0, false, false},
+        {8, true, 7, 80, 80, 0, 0, false, false},
+        {9, true, 4, 90, 90, 40, 0, false, false},
+        {10, true, 2, 15, 15, 7, 0, true, false},
+        {11, true, 3, 20, 20, 7, 0, false, false},
+    };
+    ASSERT_GE(h.events().size(), std::size(expected));
+    size_t rowsSeen = 0;
+    for (const Expect& x : expected) {
+        SCOPED_TRACE("event " + std::to_string(x.event));
+        const History::Row* row = nullptr;
+        for (const History::Row& r : h.rows())
+            if (r.event == x.event) row = &r;
+        ASSERT_EQ(row != nullptr, x.row);
+        if (!row) continue;
+        ++rowsSeen;
+        const History::Event& e = h.events()[size_t(x.event)];
+        EXPECT_EQ(e.kind, x.kind);
+        EXPECT_EQ(e.frame, x.frame);
+        EXPECT_EQ(e.start, x.start);
+        EXPECT_EQ(e.a, x.a);
+        EXPECT_EQ(e.b, x.b);
+        EXPECT_EQ(row->linked != 0, x.linked);
+        EXPECT_EQ(row->inBlaze != 0, x.inBlaze);
+    }
+    // Each lane also starts with its start box at frame 0, never inside a Blaze window.
+    EXPECT_EQ(h.rows().size(), rowsSeen + 2);
+    int starts = 0;
+    for (const History::Row& r : h.rows()) {
+        const History::Event& e = h.events()[size_t(r.event)];
+        if (e.kind != 8) continue;
+        ++starts;
+        EXPECT_EQ(e.frame, 0);
+        EXPECT_EQ(r.inBlaze, 0);
+    }
+    EXPECT_EQ(starts, 2);
 }
 
 TEST(ReplayBattleHistoryData, OpeningSelectsTheNearestColumnTheLaterOnATie)
