@@ -198,6 +198,14 @@ void CharacterSelect::buildSlot(int n, int* ordinal)
                 char style[24];
                 std::snprintf(style, sizeof style, "style_%dp", n + 1);
                 info.play(style);
+                // Each absent seat's look is put on at once: the next seat's style replaces
+                // this one as the layer's animation before any frame would apply it.
+                if (layoutPlayer) {
+                    const float step = layoutPlayer->frameStep;
+                    layoutPlayer->frameStep = 0.0f;
+                    layoutPlayer->updateScene();
+                    layoutPlayer->frameStep = step;
+                }
             }
         }
         if (layoutKind != 0 && layoutKind != 3) info.setCastShown(n, "bg", false);
