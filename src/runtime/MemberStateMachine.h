@@ -13,6 +13,16 @@
 // switching states never allocates. It stays in runtime/ rather than lobby/: the match's win
 // dialogue runs on it too, and presentation sits below the lobby.
 class MemberStateMachine {
+    // The class that declares a member operation.
+    template <typename T>
+    struct ClassOf;
+    template <typename C, typename R>
+    struct ClassOf<R (C::*)()> {
+        using Type = C;
+    };
+    template <auto Member>
+    using OwnerOf = typename ClassOf<decltype(Member)>::Type;
+
 public:
     using Handler = void (*)(void* owner);
     static constexpr int kCapacity = 48;
@@ -37,23 +47,17 @@ public:
     int32_t previous() const { return previous_; }
     int32_t stateCount() const { return stateCount_; }
 
-    // The handler that calls a member operation of the owner class.
-    template <auto Member>
+    // The handler that calls a member operation of the owner class. For an operation that
+    // the owner inherits, name the owner class as well (bind<&Screen::op, Screen>()): the
+    // machine holds the owner as the class it was given as, and only from that class can the
+    // pointer be moved onto the base that declares the operation.
+    template <auto Member, class Owner = OwnerOf<Member>>
     static Handler bind()
     {
-        return [](void* owner) { (static_cast<OwnerOf<Member>*>(owner)->*Member)(); };
+        return [](void* owner) { (static_cast<Owner*>(owner)->*Member)(); };
     }
 
 private:
-    template <typename T>
-    struct ClassOf;
-    template <typename C, typename R>
-    struct ClassOf<R (C::*)()> {
-        using Type = C;
-    };
-    template <auto Member>
-    using OwnerOf = typename ClassOf<decltype(Member)>::Type;
-
     struct State {
         Handler update = nullptr;
         Handler enter = nullptr;

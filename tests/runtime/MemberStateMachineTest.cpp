@@ -162,5 +162,41 @@ TEST(MemberStateMachine, DestroyingTheMachineRunsNoLeave)
     EXPECT_EQ(log, "leave ") << "destruction does not";
 }
 
+// An owner whose handler is declared in its second base class: the handler must run on that
+// base part of the owner, not on the owner's first bytes.
+struct Counter {
+    int hits = 0;
+    const Counter* seen = nullptr;
+    void hit()
+    {
+        ++hits;
+        seen = this;
+    }
+};
+struct Padding {
+    virtual ~Padding() = default;
+    int words[4] = {1, 2, 3, 4};
+};
+struct TwoBases : Padding, Counter {
+    MemberStateMachine machine{this, 2};
+    TwoBases()
+    {
+        machine.define(0, MemberStateMachine::bind<&TwoBases::hit, TwoBases>(),
+                       MemberStateMachine::bind<&TwoBases::hit, TwoBases>(), nullptr);
+        machine.define(1, nullptr, nullptr, nullptr);
+    }
+};
+
+TEST(MemberStateMachine, AnInheritedHandlerRunsOnItsBasePart)
+{
+    TwoBases owner;
+    owner.machine.setState(0);
+    owner.machine.step();
+    EXPECT_EQ(owner.hits, 2) << "enter, then one update";
+    EXPECT_EQ(owner.seen, static_cast<const Counter*>(&owner));
+    const int untouched[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(owner.words[i], untouched[i]) << "word " << i;
+}
+
 } // namespace
 } // namespace member_state_machine_test
