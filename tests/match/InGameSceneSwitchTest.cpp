@@ -15,10 +15,12 @@ namespace {
 
 using namespace Nubi::Main;
 
-// Frames a new match scene takes to set its match up: it stands still while its reads arrive
-// and its textures and layouts are made ahead, a few megabytes a frame, behind the loading
-// screen (the attract demo's set-up runs some 36 frames after the switch).
-constexpr int kSetUpFrames = 60;
+// Frames a new match scene takes to its first game in play: it stands still while its reads
+// arrive and its textures and layouts are made ahead, a few megabytes a frame, behind the
+// loading screen (the attract demo's set-up runs some 36 frames after the switch); the loading
+// screen then plays its 16 frames out, and the first game comes in over 16 frames from the
+// fade the scene was built behind.
+constexpr int kSetUpFrames = 100;
 
 class SceneNine : public ::testing::Test, protected SwitchedSceneFixture {
 protected:
