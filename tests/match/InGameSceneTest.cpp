@@ -722,18 +722,22 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     EXPECT_EQ(scene->state, SceneState::Menu);
 }
 
+// The statistics' view of an ordinary versus match of two players, one of them signed in.
+bool versusOfOneUser(StatsMatchInfo* out)
+{
+    out->sceneKind = SceneKind::Versus;
+    out->matchKind = MatchKind::Ordinary;
+    out->rule = 1;
+    out->playerCount = 2;
+    out->hasUser[0] = true;
+    out->userId[0] = 5;
+    return true;
+}
+
 TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 {
     statsSystemInit();
-    statsSetMatchInfoSource([](StatsMatchInfo* out) {
-        out->sceneKind = SceneKind::Versus;
-        out->matchKind = MatchKind::Ordinary;
-        out->rule = 1;
-        out->playerCount = 2;
-        out->hasUser[0] = true;
-        out->userId[0] = 5;
-        return true;
-    });
+    statsSetMatchInfoSource(&versusOfOneUser);
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     EXPECT_TRUE(statsMatchState().recorded);
@@ -758,15 +762,7 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 TEST_F(SceneFixture, APauseHoldsThePlayTimeAndASuspendedRecordHoldsThePlayers)
 {
     statsSystemInit();
-    statsSetMatchInfoSource([](StatsMatchInfo* out) {
-        out->sceneKind = SceneKind::Versus;
-        out->matchKind = MatchKind::Ordinary;
-        out->rule = 1;
-        out->playerCount = 2;
-        out->hasUser[0] = true;
-        out->userId[0] = 5;
-        return true;
-    });
+    statsSetMatchInfoSource(&versusOfOneUser);
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     runFrames(10);
