@@ -281,6 +281,14 @@ void LinkSetupExchange::clearExchangeBuffer()
 
 bool LinkSetupExchange::isHost() { return link.getLocalPlayerIndex() == 0; }
 
+uint32_t LinkSetupExchange::roomRuleFlag()
+{
+    constexpr int32_t kClubMatch = 1;
+    const NetworkManager* net = networkManager;
+    const BaseMatching* matching = net && net->isInternetConnection() ? net->matching : nullptr;
+    return matching && matching->isInternetMatching() && matching->matchKind() == kClubMatch ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------------------
 // MinnadeLinkUserData
 // ---------------------------------------------------------------------------------------

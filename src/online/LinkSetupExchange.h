@@ -90,8 +90,9 @@ public:
     bool isRunning() override { return running(); }
     bool setScreenWaiting(bool) override { return true; }
     bool isHost() override;
-    // An internet match found by a search has no room, so no room rule.
-    uint32_t roomRuleFlag() override { return 0; }
+    // 1 while the internet matching object plays a club match: such a match is played under
+    // the joined room's rules. A match found by a rated search has no room, so no room rule.
+    uint32_t roomRuleFlag() override;
 
     // -- MinnadeLinkUserData ---------------------------------------------------------------
     uint8_t* outgoing() override;

@@ -6,6 +6,7 @@
 #include "online/LinkSetupExchange.h"
 
 #include "formats/PeerPacketWriter.h"
+#include "online/MatchingInet_Win.h"
 #include "online/MatchingMessage.h"
 #include "online/NetworkManager.h"
 #include "online/PeerSyncLink.h"
@@ -285,6 +286,46 @@ TEST(LinkSetupExchange, APeerOfAnotherVersionIsRefusedWithOneAbort)
     EXPECT_EQ(manager.results->writeIndex, 0);
     EXPECT_EQ(exchange.refusedMessages(), 2u);
     EXPECT_FALSE(exchange.syncPoint(50));
+}
+
+// Character select packs the joined room's rules exactly when the exchange reports a room
+// rule: in a club match of an internet connection, never in a rated one or over the local link.
+TEST(LinkSetupExchange, RoomRuleFlagMarksAClubMatchOfTheInternetConnection)
+{
+    struct Case {
+        const char* what;
+        bool manager;
+        int32_t connection;
+        bool open;
+        int32_t matchKind;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"internet club match", true, NetworkManager::kConnectionInternet, true, MatchingInet_Win::kMatchClub, 1},
+        {"internet rated match", true, NetworkManager::kConnectionInternet, true, MatchingInet_Win::kMatchRated, 0},
+        {"club kind left over on the local link", true, NetworkManager::kConnectionLocal, true, MatchingInet_Win::kMatchClub, 0},
+        {"club kind after the connection closed", true, NetworkManager::kConnectionInternet, false, MatchingInet_Win::kMatchClub, 0},
+        {"no network manager", false, NetworkManager::kConnectionInternet, true, MatchingInet_Win::kMatchClub, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetworkManager_Win manager;
+        MatchingInet_Win matching(nullptr);
+        matching.setMatchKind(c.matchKind);
+        manager.setConnectionKind(c.connection);
+        manager.connectionOpen = c.open ? 1 : 0;
+        manager.phase = NetworkManager::kPhaseRunning;
+        manager.matching = &matching;
+        {
+            support::ScopedNetworkManager scoped(c.manager ? &manager : nullptr);
+            PipeEnd end(0);
+            LinkSetupExchange exchange(end);
+            exchange.attach();
+            EXPECT_EQ(exchange.roomRuleFlag(), c.expected);
+        }
+        manager.matching = nullptr;
+        manager.phase = NetworkManager::kPhaseIdle;
+    }
 }
 
 TEST(LinkSetupExchange, HostileAndStaleMessagesAreDroppedAndCounted)
