@@ -152,6 +152,9 @@ InternetClubSelectTask::InternetClubSelectTask(TaskBase* parent, MessageManager*
     RuleConditionRecord rules = {};
     fillMatchRuleRecord(rules, family() == 1, kClubPlayers);
     std::memcpy(roomInfo.bytes + RoomRecord::kRuleRecordOffset, rules.bytes, RuleConditionRecord::kSize);
+    // No room data comes from a service here: the rooms carry this cabinet's own rules, as
+    // room values, so that a match in one is played under the rules its list shows.
+    roomRuleStoreOptions(roomInfo.bytes + RoomRecord::kRuleRecordOffset, family() == 1);
     if (filter) {
         std::memset(filter->name, 0, sizeof filter->name);
         filter->name[0] = u'-';

@@ -109,6 +109,10 @@ InternetClubStandByTask::InternetClubStandByTask(TaskBase* parent) : CommonPopup
         matching->makeRuleInfo(info);
         static_assert(sizeof info <= sizeof roomRecord.bytes, "the rule info fits a room record");
         std::memcpy(roomRecord.bytes, &info, sizeof info);
+        // No room data comes from a service here: the room's rules are this cabinet's own,
+        // written as room values, the form the match's packing reads them in.
+        const bool blaze = roomRecord.bytes[kRoomFamilyOffset] == 1;
+        roomRuleStoreOptions(roomRecord.bytes + RoomRecord::kRuleRecordOffset, blaze);
         playerCount = matching->playerCount();
         localIndex = matching->localIndex();
     }

@@ -1,5 +1,6 @@
 #include "menu/RoomRuleTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ByteReader.h"
@@ -222,6 +223,63 @@ void storeRanged(Options options, Options& current)
 }
 
 } // namespace
+
+namespace {
+
+// The room value that conversion `kind` turns into `value`.
+int32_t roomValueOf(int32_t value, int32_t kind)
+{
+    switch (kind) {
+    case 0:
+    case 9: return value - 1;
+    case 1:
+    case 10: return value == 0 ? 1 : 0;
+    case 3: return value + 1;
+    case 5: return value - 10;
+    case 6: return value - 2;
+    default: return value;
+    }
+}
+
+void putRoomByte(uint8_t* rule, int offset, int32_t value, int kind)
+{
+    rule[offset] = static_cast<uint8_t>(std::clamp(roomValueOf(value, kind), 0, 255));
+}
+
+void putRoomWord(uint8_t* rule, int offset, int32_t value, int kind)
+{
+    const int32_t v = std::clamp(roomValueOf(value, kind), 0, 0xFFFF);
+    rule[offset] = static_cast<uint8_t>(v & 0xFF);
+    rule[offset + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+} // namespace
+
+void roomRuleStoreOptions(uint8_t* rule, bool blaze)
+{
+    if (blaze) {
+        const BlazeRuleOptions& o = blazeRuleOptions;
+        putRoomByte(rule, 0x12, o.flag100Option, 1);
+        putRoomByte(rule, 0x13, o.option11, 10);
+        putRoomByte(rule, 0x14, o.minAttackChain, 7);
+        putRoomByte(rule, 0x15, o.blazeGaugeGain, 7);
+        putRoomByte(rule, 0x16, o.blazePowerPercent, 8);
+        putRoomByte(rule, 0x17, o.gamesToWin, 0);
+        putRoomByte(rule, 0x18, o.setsToWin, 9);
+        putRoomWord(rule, 0x1a, o.marginTime, 3);
+        putRoomWord(rule, 0x1c, o.targetPoints, 5);
+    } else {
+        const ClassicRuleOptions& o = classicRuleOptions;
+        putRoomByte(rule, 0x12, o.flag100Option, 1);
+        putRoomByte(rule, 0x13, o.option15, 10);
+        putRoomByte(rule, 0x14, o.minAttackChain, 7);
+        putRoomByte(rule, 0x15, o.eraseCount, 6);
+        putRoomByte(rule, 0x16, o.gamesToWin, 0);
+        putRoomByte(rule, 0x17, o.setsToWin, 9);
+        putRoomWord(rule, 0x18, o.marginTime, 3);
+        putRoomWord(rule, 0x1a, o.targetPoints, 5);
+    }
+}
 
 void roomRulePack()
 {

@@ -98,3 +98,7 @@ int32_t roomRuleConvertValue(int32_t value, int32_t fallback, int32_t kind);
 // record comes from the game server, so the packed values are brought into the ranges the
 // setup screens allow.
 void roomRulePack();
+// Write the current options of one rule family into bytes 18-29 of a room's rule-condition
+// record (`rule`) as room values: the record `roomRulePack` turns back into those options.
+// Rooms made here from the cabinet's own options carry their rules this way.
+void roomRuleStoreOptions(uint8_t* rule, bool blaze);

@@ -324,6 +324,67 @@ TEST_F(RoomRuleTableTest, ExtremeRecordsPackInsideTheRanges)
     }
 }
 
+// A room made from a cabinet's own options carries them as room values: packing the room
+// gives the same options back, match-up after match-up, whatever they were.
+TEST_F(RoomRuleTableTest, OptionsStoredInARoomPackBackUnchanged)
+{
+    ClassicRuleOptions classic;
+    resetRuleOptions(classic);
+    classic.gamesToWin = 4;
+    classic.setsToWin = 2;
+    classic.eraseCount = 5;
+    classic.minAttackChain = 3;
+    classic.marginTime = 96;
+    classic.targetPoints = 120;
+    classic.flag100Option = 1;
+    classic.option15 = 0;
+    BlazeRuleOptions blaze;
+    resetRuleOptions(blaze);
+    blaze.gamesToWin = 3;
+    blaze.setsToWin = 1;
+    blaze.minAttackChain = 2;
+    blaze.blazeGaugeGain = 1;
+    blaze.blazePowerPercent = 150;
+    blaze.marginTime = 192;
+    blaze.targetPoints = 70;
+    blaze.flag100Option = 0;
+    blaze.option11 = 1;
+    for (int family : {kClassic, kBlaze}) {
+        SCOPED_TRACE(family == kBlaze ? "Blaze" : "classic");
+        classicRuleOptions = classic;
+        blazeRuleOptions = blaze;
+        for (int matchUp = 0; matchUp < 3; ++matchUp) {
+            std::memset(&joinedRoomRecord, 0, sizeof joinedRoomRecord);
+            uint8_t* rule = joinedRoomRecord.bytes + RoomRecord::kRuleRecordOffset;
+            rule[0] = static_cast<uint8_t>(family);
+            roomRuleStoreOptions(rule, family == kBlaze);
+            roomRulePack();
+        }
+        if (family == kBlaze) {
+            const BlazeRuleOptions& o = blazeRuleOptions;
+            EXPECT_EQ(o.gamesToWin, 3);
+            EXPECT_EQ(o.setsToWin, 1);
+            EXPECT_EQ(o.minAttackChain, 2);
+            EXPECT_EQ(o.blazeGaugeGain, 1);
+            EXPECT_EQ(o.blazePowerPercent, 150);
+            EXPECT_EQ(o.marginTime, 192);
+            EXPECT_EQ(o.targetPoints, 70);
+            EXPECT_EQ(o.flag100Option, 0);
+            EXPECT_EQ(o.option11, 1);
+        } else {
+            const ClassicRuleOptions& o = classicRuleOptions;
+            EXPECT_EQ(o.gamesToWin, 4);
+            EXPECT_EQ(o.setsToWin, 2);
+            EXPECT_EQ(o.eraseCount, 5);
+            EXPECT_EQ(o.minAttackChain, 3);
+            EXPECT_EQ(o.marginTime, 96);
+            EXPECT_EQ(o.targetPoints, 120);
+            EXPECT_EQ(o.flag100Option, 1);
+            EXPECT_EQ(o.option15, 0);
+        }
+    }
+}
+
 } // namespace
 
 } // namespace room_rule_table_test
