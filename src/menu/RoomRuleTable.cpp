@@ -234,7 +234,7 @@ int32_t roomValueOf(int32_t value, int32_t kind)
     case 9: return value - 1;
     case 1:
     case 10: return value == 0 ? 1 : 0;
-    case 3: return value + 1;
+    case 3: return (value + 1) & 0xFFFF;  // the 16-bit "none" (0xFFFF) is room value 0
     case 5: return value - 10;
     case 6: return value - 2;
     default: return value;

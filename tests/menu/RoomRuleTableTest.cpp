@@ -345,7 +345,7 @@ TEST_F(RoomRuleTableTest, OptionsStoredInARoomPackBackUnchanged)
     blaze.minAttackChain = 2;
     blaze.blazeGaugeGain = 1;
     blaze.blazePowerPercent = 150;
-    blaze.marginTime = 192;
+    blaze.marginTime = 0xFFFF;  // no margin time
     blaze.targetPoints = 70;
     blaze.flag100Option = 0;
     blaze.option11 = 1;
@@ -367,7 +367,7 @@ TEST_F(RoomRuleTableTest, OptionsStoredInARoomPackBackUnchanged)
             EXPECT_EQ(o.minAttackChain, 2);
             EXPECT_EQ(o.blazeGaugeGain, 1);
             EXPECT_EQ(o.blazePowerPercent, 150);
-            EXPECT_EQ(o.marginTime, 192);
+            EXPECT_EQ(o.marginTime, 0xFFFF);
             EXPECT_EQ(o.targetPoints, 70);
             EXPECT_EQ(o.flag100Option, 0);
             EXPECT_EQ(o.option11, 1);
