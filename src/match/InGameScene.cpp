@@ -727,6 +727,11 @@ void Base::arcadeStep()
         } else if (effectsEnabled && !manager->isIdle()) {
             showGameStartEffect();
             gameStartPending = 1;
+        } else {
+            // No start effect to wait for: the play goes on at once, or its players would
+            // stand under the answered question for good.
+            restartMatchSearch();
+            statsMatchResume();
         }
         break;
     case ArcadeRules::Event::SingleContinued:

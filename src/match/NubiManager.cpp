@@ -331,8 +331,9 @@ void Manager::tick()
     default:
         break;
     }
-    // A paused play group holds the game mode and the players with it.
-    if (taskPauseCounts[0][2] != 0) return;
+    // A paused play group holds the game mode and the players with it; so does a match whose
+    // statistics record is suspended (a question or a notice stands over the play).
+    if (taskPauseCounts[0][2] != 0 || statsMatchState().paused) return;
     if (GameMode::Base* mode = GameMode::currentMode()) mode->tickHook();
     stepPlayers();
 }

@@ -10,6 +10,7 @@
 #include "match/ReplayRecord.h"
 #include "online/ReplayFormat.h"
 #include "runtime/ExtSaveDataUtility.h"
+#include "runtime/Stats.h"
 #include "solo/ReplaySaveDialog.h"
 #include "online/ArcadePlayState.h"
 #include "online/KestoManager.h"
@@ -148,6 +149,62 @@ TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives
     EXPECT_EQ(currentSceneId, SceneId::Match2P);
     EXPECT_EQ(inGameScene->playOver, 0);
 }
+
+// The statistics' view of an endless play of one signed-in player.
+bool endlessOfOneUser(StatsMatchInfo* out)
+{
+    out->sceneKind = SceneKind::Endless;
+    out->matchKind = MatchKind::Ordinary;
+    out->rule = 1;
+    out->playerCount = 2;
+    out->hasUser[0] = true;
+    out->userId[0] = 5;
+    return true;
+}
+
+// The continue question suspends the match's record and so holds the players; once a
+// continue is bought they play on, after the start effect or, with the effects off, at once.
+class ContinueInPlay : public ArcadeOnPlatform, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ArcadeOnPlatform::SetUp();
+        statsSystemInit();
+        statsSetMatchInfoSource(&endlessOfOneUser);
+    }
+    void TearDown() override
+    {
+        ArcadeOnPlatform::TearDown();
+        statsSetMatchInfoSource(nullptr);
+        statsSystemTerm();
+    }
+};
+
+TEST_P(ContinueInPlay, ABoughtContinueLetsThePlayersPlayOn)
+{
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    ASSERT_TRUE(statsMatchState().recorded);
+    EXPECT_TRUE(statsMatchState().paused) << "the question suspends the record";
+    Nubi::Manager* m = inGameScene->getManager();
+    const uint32_t held = m->getPlayer(0)->getFrame();
+    runUntil([] { return false; }, 20);
+    EXPECT_EQ(m->getPlayer(0)->getFrame(), held) << "the players wait under the question";
+    inGameScene->effectsEnabled = GetParam() ? 1 : 0;
+    VynTest::setCredits(1, 0);
+    runUntil([] { return false; }, 2);
+    inGameScene->answerContinue(true);
+    oneFrame();
+    ASSERT_FALSE(rules.dialogOpen);
+    EXPECT_TRUE(runUntil([&] { return m->getPlayer(0)->getFrame() > held; }, 600)) << "the play never went on";
+    EXPECT_FALSE(statsMatchState().paused);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartEffect, ContinueInPlay, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 TEST_F(ArcadeOnPlatform, AContinueThePlatformRefusesIsNotGranted)
 {

@@ -90,11 +90,13 @@ TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
         return currentSceneId != SceneId::Match2P;
     }, 4000));
     EXPECT_EQ(nextSceneId, SceneId::Logo) << "no press: the logo";
-    // The demo ends when its game is decided or at the latest after 2400 frames.
+    // The demo ends when its game is decided or at the latest after 2400 frames: 2399 seen in
+    // play, and the 2400th ends it. (The game's course depends on when the scene's reads
+    // arrive, so on a loaded machine it may run to the limit.)
     const uint32_t played = lastPlayFrame - startFrame + 1;
-    EXPECT_LE(played, 2400u);
+    EXPECT_LE(played, 2399u);
     if (!decided) {
-        EXPECT_EQ(played, 2400u);
+        EXPECT_EQ(played, 2399u);
     }
 }
 

@@ -757,8 +757,9 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
     statsSystemTerm();
 }
 
-// The play time does not count while a pause menu stands over the match.
-TEST_F(SceneFixture, APauseHoldsThePlayTime)
+// The play time does not count while a pause menu stands over the match; a question that
+// suspends the match's statistics (the quit question, a challenger) holds the players.
+TEST_F(SceneFixture, APauseHoldsThePlayTimeAndASuspendedRecordHoldsThePlayers)
 {
     statsSystemInit();
     statsSetMatchInfoSource(&versusOfOneUser);
@@ -777,6 +778,16 @@ TEST_F(SceneFixture, APauseHoldsThePlayTime)
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 2));
     runFrames(10);
     EXPECT_GE(m->getPlayFrames(), playedBefore + 10);
+
+    const uint32_t frameBefore = m->getPlayer(0)->getFrame();
+    const uint32_t playedAtQuestion = m->getPlayFrames();
+    statsMatchPause();
+    runFrames(30);
+    EXPECT_EQ(m->getPlayer(0)->getFrame(), frameBefore) << "the players wait under the question";
+    EXPECT_EQ(m->getPlayFrames(), playedAtQuestion + 30) << "the play time runs on (the pause menu alone holds it)";
+    statsMatchResume();
+    runFrames(5);
+    EXPECT_GT(m->getPlayer(0)->getFrame(), frameBefore) << "and play on once it is answered";
     TaskBase::kill(scene);
     taskManagerUpdate();
     taskDeleteDead();
