@@ -75,8 +75,10 @@ constexpr int64_t kCallPictureFrame = 60;
 // playing on in its endless game: back there (an error screen on the way waits a countdown,
 // the endless game loads), a game against a computer opponent until it ends, and the next
 // game begun after it. The frames its games must be seen playing, with their opponent and the
-// search on, and the frame of its second game that is kept as a picture.
-constexpr int64_t kPlayOnLimitFrames = 120 * 60;
+// search on, and the frame of its second game that is kept as a picture. A first game runs
+// some 3000 frames, but how long depends on when the scene's reads arrive (they move the
+// random draws), so the bound leaves room for one several times as long.
+constexpr int64_t kPlayOnLimitFrames = 300 * 60;
 constexpr int32_t kPlayOnFrames = 300;
 constexpr int32_t kPlayOnGames = 2;
 constexpr int32_t kPlayOnPictureFrame = 120;
@@ -335,7 +337,7 @@ TEST(InShopRoadTest, TwoCabinetsOfOneShopMeetInShopAndBookNothingOnTheCards)
         EXPECT_FALSE(reports[0].playEnded) << "the winner's play ended";
         ASSERT_TRUE(reports[0].peerEnded) << "the winner never saw the loser's play end";
         EXPECT_GE(reports[0].playOnAfter, 0) << "the winner's endless game never played after the loser's play ended";
-        EXPECT_GE(reports[0].playOnGames, kPlayOnGames) << "the winner's endless game stood still after a game";
+        EXPECT_GE(reports[0].playOnGames, kPlayOnGames) << "the winner's endless game began no second game within the bound";
         EXPECT_GE(reports[0].playOnFrames, kPlayOnFrames) << "the winner's endless game stopped playing";
         EXPECT_EQ(reports[0].opponentFrames, reports[0].playOnFrames) << "the winner's endless game had no opponent";
         EXPECT_EQ(reports[0].searchFrames, reports[0].playOnFrames) << "the winner's endless game does not search again";
