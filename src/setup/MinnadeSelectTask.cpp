@@ -518,8 +518,8 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
             notices.dropHead();
             if (noticeText) noticeText->clear();
         }
+        // The rule's message stays as it is: while notices wait it is to be put again anyway.
         if (notices.remove(record->userId) == 0 && noticeText) noticeText->clear();
-        messageDirty = 1;
         if (signedInCount(countedUsers, &signedIn, record->userId, false)) updateControllerPanels();
         if ((personComOpen || signedIn < 2) && state != kStateLeavingBack && state != kStateLeave &&
             state != kStateFinished && !leavesForScene) {

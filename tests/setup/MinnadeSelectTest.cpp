@@ -434,6 +434,32 @@ const SignOutCase kSignOutCases[] = {
 INSTANTIATE_TEST_SUITE_P(MinnadeSignOuts, MinnadeSignOutTest, ::testing::ValuesIn(kSignOutCases),
                          [](const ::testing::TestParamInfo<SignOutCase>& info) { return std::string(info.param.what); });
 
+// A sign-out that keeps the screen leaves the rule's message as it stands: it is not typed
+// out again. One whose notice was showing brings the message back in its place.
+TEST_F(MinnadeSelectTest, MinnadeSignOutKeepsTheRulesMessage)
+{
+    start(3);
+    ASSERT_TRUE(h.runUntil([&] { return screen->notices.count == 0 && !screen->messageDirty; },
+                           4 * MinnadeSelectTask::kNoticeFrames));
+    size_t puts = h.texts.size();
+    const UserInfo gone = user(102, u"Cy");
+    screen->onUserEvent(kUserEventLostSlot, &gone);
+    h.frames(10);
+    EXPECT_EQ(screen->state, OutgameTask::kStateInput);
+    EXPECT_EQ(h.texts.size(), puts) << "the message was put again";
+    EXPECT_TRUE(screen->messageWindow && screen->messageWindow->visible);
+
+    const UserInfo joined = user(400, u"Gus");
+    screen->onUserEvent(kUserEventGotSlot, &joined);
+    ASSERT_TRUE(h.runUntil([&] { return screen->noticeCountdown > 0; }, 60));
+    EXPECT_FALSE(screen->messageWindow->visible) << "the notice takes the window";
+    puts = h.texts.size();
+    screen->onUserEvent(kUserEventLostSlot, &joined);
+    ASSERT_TRUE(h.runUntil([&] { return !screen->messageDirty; }, 60));
+    EXPECT_GT(h.texts.size(), puts) << "the message comes back";
+    EXPECT_TRUE(screen->messageWindow->visible);
+}
+
 // The user service repeats a join on every poll. A player who joins while the
 // person-or-computer dialog is open is not counted, so the repeats reach the screen: the
 // player still gets one notice, shown once the dialog is gone.
