@@ -23,6 +23,13 @@ int32_t UserInfoQueue::remove(uint64_t userId)
     return count;
 }
 
+bool UserInfoQueue::holds(uint64_t userId) const
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (entries[(headIndex + i) % kEntries].user.userId == userId) return true;
+    return false;
+}
+
 void UserInfoQueue::dropHead()
 {
     if (count <= 0) return;

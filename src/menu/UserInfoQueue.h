@@ -19,6 +19,8 @@ public:
     bool add(const UserInfo& user);
     // Remove the first entry (from the head) of that user and close the gap; the count left.
     int32_t remove(uint64_t userId);
+    // Whether an entry of that user waits (the head included).
+    bool holds(uint64_t userId) const;
     // Drop the head entry (nothing when empty).
     void dropHead();
     void clear();

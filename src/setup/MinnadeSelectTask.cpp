@@ -505,7 +505,9 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
         // The user table repeats the sign-in of every present player on each poll: a player
         // counted already has not just joined (else the notices would never run out).
         if (signedInKnows(countedUsers, record->userId)) return;
-        notices.add(*record);  // a fifth while four wait gets no notice
+        // A player who joined while the person-or-computer dialog was up is not counted yet,
+        // and the repeats of the join must not queue the same notice again.
+        if (!notices.holds(record->userId)) notices.add(*record);  // a fifth while four wait gets no notice
         messageDirty = 1;
         // A player already counted (one read when the screen opened) counts once.
         if (!personComOpen && signedInCount(countedUsers, &signedIn, record->userId, true)) updateControllerPanels();
@@ -516,8 +518,8 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
             notices.dropHead();
             if (noticeText) noticeText->clear();
         }
+        // The rule's message stays as it is: while notices wait it is to be put again anyway.
         if (notices.remove(record->userId) == 0 && noticeText) noticeText->clear();
-        messageDirty = 1;
         if (signedInCount(countedUsers, &signedIn, record->userId, false)) updateControllerPanels();
         if ((personComOpen || signedIn < 2) && state != kStateLeavingBack && state != kStateLeave &&
             state != kStateFinished && !leavesForScene) {
@@ -529,6 +531,8 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
             styleOpen = 0;
             inputLock = 0;
             leaveBack();
+            // The main menu comes back with its cursor where leaveBack put it.
+            mainMenuStartCursorRequest = 1;
         }
     }
 }

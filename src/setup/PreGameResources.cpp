@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Transform.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/ResTex.h"
@@ -165,10 +167,15 @@ void PreGameSettingTask::bindLayouts()
     commonPlayer = playScene(this, commonProject, "gamesetting_cmn", kCommonDrawLayer);
     layoutPlayer = playScene(this, layoutProject, layout.settingScene, kLayoutDrawLayer);
     // The bar's own band for this screen; its full white box stays hidden, so the stage shows
-    // down to the bottom edge.
+    // down to the bottom edge. The band's corners are laid out afresh at the guide's next
+    // update, wherever it was drawn before.
     if (buttonGuide && buttonGuide->scenePlayer) {
         const Flitmark::LayerHandle band = buttonGuide->scenePlayer->findLayer("white_box_gameset");
-        if (band) band->setHidden(false);
+        if (band) {
+            band->setHidden(false);
+            if (const Flitmark::CastHandle box = band->findCast("pos_white_box_gameset"))
+                box->setTransformStale(Flitmark::stale::kCellPositions);
+        }
     }
 
     static constexpr uint8_t kSeats[4] = {2, 2, 4, 8};

@@ -360,8 +360,12 @@ void PreGameSettingTask::pageEntry()
 void PreGameSettingTask::pageIn()
 {
     switch (page) {
-    case kMainPage:
-    case kMainKept: {
+    case kMainKept:
+        // Back from the handicap or the ready page: the rule items and the panel never left
+        // (their own animations brought them back), only the buttons come in again.
+        showMainButtons();
+        break;
+    case kMainPage: {
         showMainButtons();
         const bool handicapShown = mainButtons[1].shown();
         if (!handicapShown)

@@ -85,6 +85,7 @@ protected:
         Nubi::Main::matchReturnSceneId = SceneId::None;
         currentSceneId = SceneId::MainMenu;
         countBefore = signOutScreenCount;
+        mainMenuStartCursorRequest = 0;
         systemTextLoad();  // the join notice's format
     }
     void TearDown() override
@@ -392,6 +393,100 @@ TEST_F(MinnadeSelectTest, MinnadeBelowTwoPlayersReturnsToTheMainMenu)
     const UserInfo gone = user(100, u"Ann");
     screen->onUserEvent(kUserEventLostSlot, &gone);
     EXPECT_EQ(screen->state, MinnadeSelectTask::kStateLeavingBack);
+}
+
+// A sign-out that sends the screen back asks the main menu to start on the cursor the
+// screen left for it; one that leaves two players and no dialog keeps the screen.
+struct SignOutCase {
+    const char* what;
+    int signedIn;
+    bool dialog;
+    bool leaves;
+};
+
+class MinnadeSignOutTest : public MinnadeSelectTest, public ::testing::WithParamInterface<SignOutCase> {};
+
+TEST_P(MinnadeSignOutTest, MinnadeSignOutThatLeavesAsksTheMainMenuForItsCursor)
+{
+    const SignOutCase& c = GetParam();
+    start(c.signedIn);
+    if (c.dialog) {
+        openStyle();
+        press(kDecide);
+        ASSERT_TRUE(h.runUntil([&] { return screen->personComOpen != 0; }, 120));
+    }
+    const UserInfo gone = user(101, u"Bo");
+    screen->onUserEvent(kUserEventLostSlot, &gone);
+    EXPECT_EQ(screen->state == MinnadeSelectTask::kStateLeavingBack, c.leaves);
+    EXPECT_EQ(mainMenuStartCursorRequest, c.leaves ? 1 : 0);
+    if (c.leaves) {
+        EXPECT_EQ(menuResumeState.pending, 1);
+        EXPECT_EQ(menuResumeState.cursor, 1) << "the multi-player panel";
+    }
+}
+
+const SignOutCase kSignOutCases[] = {
+    {"OnePlayerLeft", 2, false, true},
+    {"TwoPlayersLeft", 3, false, false},
+    {"TheDialogWasOpen", 3, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(MinnadeSignOuts, MinnadeSignOutTest, ::testing::ValuesIn(kSignOutCases),
+                         [](const ::testing::TestParamInfo<SignOutCase>& info) { return std::string(info.param.what); });
+
+// A sign-out that keeps the screen leaves the rule's message as it stands: it is not typed
+// out again. One whose notice was showing brings the message back in its place.
+TEST_F(MinnadeSelectTest, MinnadeSignOutKeepsTheRulesMessage)
+{
+    start(3);
+    ASSERT_TRUE(h.runUntil([&] { return screen->notices.count == 0 && !screen->messageDirty; },
+                           4 * MinnadeSelectTask::kNoticeFrames));
+    size_t puts = h.texts.size();
+    const UserInfo gone = user(102, u"Cy");
+    screen->onUserEvent(kUserEventLostSlot, &gone);
+    h.frames(10);
+    EXPECT_EQ(screen->state, OutgameTask::kStateInput);
+    EXPECT_EQ(h.texts.size(), puts) << "the message was put again";
+    EXPECT_TRUE(screen->messageWindow && screen->messageWindow->visible);
+
+    const UserInfo joined = user(400, u"Gus");
+    screen->onUserEvent(kUserEventGotSlot, &joined);
+    ASSERT_TRUE(h.runUntil([&] { return screen->noticeCountdown > 0; }, 60));
+    EXPECT_FALSE(screen->messageWindow->visible) << "the notice takes the window";
+    puts = h.texts.size();
+    screen->onUserEvent(kUserEventLostSlot, &joined);
+    ASSERT_TRUE(h.runUntil([&] { return !screen->messageDirty; }, 60));
+    EXPECT_GT(h.texts.size(), puts) << "the message comes back";
+    EXPECT_TRUE(screen->messageWindow->visible);
+}
+
+// The user service repeats a join on every poll. A player who joins while the
+// person-or-computer dialog is open is not counted, so the repeats reach the screen: the
+// player still gets one notice, shown once the dialog is gone.
+TEST_F(MinnadeSelectTest, MinnadeJoinDuringTheDialogGivesOneNotice)
+{
+    start(2);
+    ASSERT_TRUE(h.runUntil([&] { return screen->notices.count == 0; }, 3 * MinnadeSelectTask::kNoticeFrames));
+    const size_t before = h.sounds.size();
+    openStyle();
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen->personCom->state == PersonComDialog::kStateActive; }, 120));
+    const UserInfo joined = user(300, u"Flo");
+    for (int poll = 0; poll < 5; ++poll) {
+        screen->onUserEvent(kUserEventGotSlot, &joined);
+        h.frame();
+    }
+    EXPECT_EQ(screen->notices.count, 1);
+    EXPECT_EQ(h.soundCount(kSeNotice, before), 0) << "no notice while the dialog is open";
+    press(kBack);
+    ASSERT_TRUE(h.runUntil([&] { return !screen->personComOpen; }, 120));
+    for (int frame = 0; frame < 3 * MinnadeSelectTask::kNoticeFrames; ++frame) {
+        screen->onUserEvent(kUserEventGotSlot, &joined);
+        h.frame();
+    }
+    EXPECT_EQ(h.soundCount(kSeNotice, before), 1);
+    EXPECT_EQ(screen->notices.count, 0);
+    EXPECT_EQ(screen->signedIn, 3u) << "counted once the dialog is gone";
 }
 
 TEST_F(MinnadeSelectTest, MinnadeDestructionLowersTheSignOutCountOnce)

@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Transform.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "match/InGameScene.h"
 #include "match/MatchSetup.h"
+#include "menu/ButtonGuide.h"
 #include "presentation/Bg2P.h"
 #include "presentation/cNubi2P.h"
 #include "rules/RuleOptions.h"
@@ -447,6 +453,40 @@ TEST(PreGameScreenTest, PreGameScreenGamePageBackDropsItsEdits)
     EXPECT_EQ(classicRuleOptions.eraseCount, 5);
 }
 
+// The button guide's band for this screen is laid out afresh when the screen binds its
+// layouts: its corners are rebuilt at the guide's next update, also where the guide had laid
+// them out before and they no longer hold.
+TEST(PreGameScreenTest, PreGameScreenLaysTheGuideBandOutAfresh)
+{
+    prepare(Kind::Local, 2, 0);
+    Screen s;
+    s.h.frame();
+    ASSERT_EQ(s.screen->state, PreGameSettingTask::kBind);
+    ASSERT_TRUE(s.screen->buttonGuide && s.screen->buttonGuide->scenePlayer);
+    FlitmarkScenePlayer* guide = s.screen->buttonGuide->scenePlayer;
+    const Flitmark::LayerHandle band = guide->findLayer("white_box_gameset");
+    ASSERT_TRUE(band);
+    const Flitmark::CastHandle box = band->findCast("pos_white_box_gameset");
+    ASSERT_TRUE(box && box->getCells());
+    band->setHidden(false);
+    guide->updateScene();
+    band->setHidden(true);
+    auto* cell = static_cast<Flitmark::FMS_CELL3D*>(const_cast<void*>(box->getCells()));
+    float laidOut[4][3];
+    std::memcpy(laidOut, cell->positions, sizeof laidOut);
+    ASSERT_NEAR(laidOut[2][0] - laidOut[0][0], 1920.0f, 0.5f) << "the band spans the screen";
+    const float nowhere[3] = {0.0f, 0.0f, 0.0f};
+    for (int corner = 0; corner < 4; ++corner) cell->setPosition(corner, nowhere);
+    ASSERT_FALSE(box->getTransform()->anyCellStale());
+
+    s.h.frames(2);
+    ASSERT_GE(s.screen->state, PreGameSettingTask::kPageEntry);
+    EXPECT_FALSE(band->isHidden());
+    for (int corner = 0; corner < 4; ++corner)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_FLOAT_EQ(cell->positions[corner][axis], laidOut[corner][axis]) << corner << " " << axis;
+}
+
 TEST(PreGameScreenTest, PreGameScreenResetsTheMainHalfOnly)
 {
     prepare(Kind::Local, 2, 0);
@@ -505,6 +545,41 @@ TEST(PreGameScreenTest, PreGameScreenHandicapsInTurnWrapAndAreWritten)
     EXPECT_EQ(s.screen->balloons[0][0].level, 0);
     s.repeat(kUp);
     EXPECT_EQ(s.screen->balloons[0][0].level, 4);
+}
+
+// The handicap page brings the rule items and the player panel back with its own "out_hande"
+// animations; coming back to the main page, only the buttons play "in" again, whether the
+// levels were confirmed or the page was backed out of.
+TEST(PreGameScreenTest, PreGameScreenBackFromHandicapsReplaysOnlyTheButtons)
+{
+    struct Case {
+        const char* how;
+        std::vector<uint32_t> keys;
+    };
+    const Case cases[] = {{"confirmed", {kDecide, kDecide}}, {"backed out", {kBack}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        prepare(Kind::Local, 2, 1);
+        Screen s;
+        s.open();
+        s.moveToButton(1);
+        s.press(kDecide);
+        s.reach(PreGameSettingTask::kHandicapPage);
+        for (uint32_t key : c.keys) s.press(key);
+        s.reach(PreGameSettingTask::kMainPage);
+        int items = 0;
+        for (const PreGameSetting::LayerControlMainItem& item : s.screen->mainItems) {
+            if (!item.shown()) continue;
+            ++items;
+            const char* animation = item.layer->getCurrentAnimationName();
+            EXPECT_STREQ(animation ? animation : "", "out_hande");
+        }
+        EXPECT_GT(items, 0);
+        const char* panel = s.screen->playerInfo.layer ? s.screen->playerInfo.layer->getCurrentAnimationName() : nullptr;
+        EXPECT_STREQ(panel ? panel : "", "out_hande");
+        const char* button = s.screen->mainButtons[1].layer->getCurrentAnimationName();
+        EXPECT_STREQ(button ? button : "", "in_on") << "the handicap button is the cursor again";
+    }
 }
 
 TEST(PreGameScreenTest, PreGameScreenHandicapStartConfirmsTheRestAndBackLeavesUnwritten)

@@ -383,6 +383,11 @@ void Cast::drawTree(DrawInterface& drawInterface, Transform* transforms, void* c
 // ---------------------------------------------------------------------------------------
 // Transforms and cells
 
+void Cast::setTransformStale(uint32_t bit)
+{
+    if (transform) transform->setStale(bit);
+}
+
 void Cast::bindTransform(Transform* transforms)
 {
     transform = transformAt(transforms);

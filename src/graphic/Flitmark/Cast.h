@@ -100,6 +100,9 @@ public:
     virtual void updateTransform(Cast* reference, Transform* transforms, void* cells) = 0;
     virtual void draw(DrawInterface& drawInterface, Transform* transforms, void* cells);
     Transform* getTransform() const { return transform; }
+    // Mark one item of the cast's own transform stale (a `stale::` bit), so the next update
+    // pass recomputes it; nothing before the transform is bound.
+    void setTransformStale(uint32_t bit);
     // The kinds with cells take these track values; plain casts ignore them.
     virtual void applyWidthTrack(float time, const uint8_t* track);
     virtual void applyHeightTrack(float time, const uint8_t* track);
