@@ -565,15 +565,20 @@ int32_t cmdExitTutorial()
     return 0;
 }
 
-// The local player reports a clear or a fail: the director hears of it and the field ends.
+// The local player reports a clear or a fail: the director hears of it with the player's
+// slot, and the player's field is held still (both machines stop) for the director to take
+// the lesson on; the field is not lost, so a clear never plays a defeat.
 int32_t reportOutcome(bool clear)
 {
-    if (ScriptDirector* d = currentDirector()) {
-        if (clear) d->reportClear();
-        else d->reportFail();
-    }
     Manager* m = managerInstance;
-    if (Player::NubiPlayerBase* p = m ? m->getMatchPlayer(matchSettings.localSlot) : nullptr) p->requestFieldOver();
+    Player::NubiPlayerBase* p = m ? m->getMatchPlayer(matchSettings.localSlot) : nullptr;
+    if (!p) return 0;
+    if (ScriptDirector* d = currentDirector()) {
+        if (clear) d->reportClear(p->getSlot());
+        else d->reportFail(p->getSlot());
+    }
+    if (clear) p->scriptEventA();
+    else p->scriptEventB();
     return 0;
 }
 

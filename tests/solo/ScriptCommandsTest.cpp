@@ -24,6 +24,7 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/TaskBase.h"
 #include "solo/ScriptCommands.h"
+#include "solo/ScriptDirector.h"
 #include "solo/TNubiScript.h"
 #include "runtime/SoundFrontEndFixture.h"
 #include "support/TempAssetRoot.h"
@@ -537,6 +538,48 @@ TEST_F(ScriptCommandsTest, ExitTutorialLeavesADecidedMatchAlone)
     s->runLabel("x");
     EXPECT_EQ(field()->getFieldState(), Nubi::Field::kFieldStopRequested) << "the field's play is not finished again";
     EXPECT_TRUE(m->isStopped());
+}
+
+namespace {
+
+// A director that writes down the outcomes the script reported.
+struct OutcomeDirector : Nubi::Script::ScriptDirector {
+    std::vector<std::string> reports;
+    void reportClear(int slot) override { reports.push_back("clear " + std::to_string(slot)); }
+    void reportFail(int slot) override { reports.push_back("fail " + std::to_string(slot)); }
+};
+
+} // namespace
+
+TEST_F(ScriptCommandsTest, ClearAndFailReportsTellTheDirectorAndHoldTheFieldWithoutLosingIt)
+{
+    struct Case {
+        const char* command;
+        const char* report;
+    } cases[] = {{"SetClearIf", "clear 0"}, {"SetFailIf", "fail 0"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        start(1);
+        OutcomeDirector director;
+        Nubi::Script::attachDirector(&director);
+        TNubiScript* s = script(std::string(":r ") + k.command + " int after 1 return");
+        s->runLabel("r");
+        EXPECT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "the routine goes on";
+        ASSERT_EQ(director.reports.size(), 1u);
+        EXPECT_EQ(director.reports[0], k.report) << "told once, with the local player's slot";
+        // The field stands still where it is: both machines stop, and it is neither lost
+        // nor asked to be.
+        EXPECT_TRUE(field()->getHold());
+        EXPECT_FALSE(field()->isPieceMachineActive());
+        EXPECT_FALSE(field()->isChainMachineActive());
+        EXPECT_FALSE(field()->isOverRequested());
+        for (int f = 0; f < 120; ++f) frame();
+        EXPECT_FALSE(player()->hasLost());
+        EXPECT_TRUE(field()->isPlaying());
+        EXPECT_FALSE(scene_->getManager()->getMatchPlayer(1)->getField()->getHold()) << "only the local player's field";
+        Nubi::Script::attachDirector(nullptr);
+        TearDown();
+    }
 }
 
 TEST_F(ScriptCommandsTest, SetFallNubiHoldsDownUntilThePieceHasLanded)
