@@ -227,17 +227,22 @@ int32_t cmdStopVoice()
     return 0;
 }
 
+// A volume change of a loaded music slot whose stream player exists. A count of frames
+// starts a ramp that the front end runs for that many frames (a negative count runs none);
+// no count sets the volume at once. Volumes beyond 0 to 127 are held to that range: the
+// player would otherwise amplify or invert the music.
 int32_t cmdSetVolumeBgm()
 {
     const int32_t number = readInt();
     int32_t volume = readInt();
-    int32_t frames = readInt();
+    const int32_t frames = readInt();
     const int slot = musicSlotOf(number);
     if (slot < 0 || !soundSystem) return 0;
+    SoundSystemXAudio2::StreamSlot& s = soundSystem->streams[slot];
+    if (!s.player) return 0;
     volume = volume < 0 ? 0 : (volume > 127 ? 127 : volume);
     const float target = static_cast<float>(volume) / 127.0f;
-    SoundSystemXAudio2::StreamSlot& s = soundSystem->streams[slot];
-    if (frames > 0) {
+    if (frames != 0) {
         s.fadeTarget = target;
         s.fadeStep = (target - s.volume) / static_cast<float>(frames);
         s.fadeFrames = frames;

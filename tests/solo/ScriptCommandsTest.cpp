@@ -702,4 +702,59 @@ TEST_F(ScriptMusicTest, PlayBgmOfAnUnloadedNumberOrASlotWithoutMusicPlaysNothing
         EXPECT_EQ(slot.playbackId, AudioKit::kInvalidPlaybackId);
 }
 
+TEST_F(ScriptMusicTest, SetVolumeBgmSetsOrRampsTheLoadedSlotsVolume)
+{
+    startSoundSystem();
+    struct Case {
+        const char* change;
+        float volume;       // the slot's volume right after the command
+        int32_t rampFrames; // the frames of ramp the front end has to run (0 or less: none)
+        float rampTarget;
+    } cases[] = {
+        {"SetVolumeBGM 2 0 0", 0.0f, 0, 0.0f},
+        {"SetVolumeBGM 2 64 0", 64.0f / 127.0f, 0, 0.0f},
+        {"SetVolumeBGM 2 0 10", 1.0f, 10, 0.0f},
+        {"SetVolumeBGM 2 0 -5", 1.0f, -5, 0.0f},
+        {"SetVolumeBGM 2 300 0", 1.0f, 0, 0.0f},
+        {"SetVolumeBGM 2 -3 0", 0.0f, 0, 0.0f},
+        {"SetVolumeBGM 7 0 0", 1.0f, 0, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        Nubi::Script::releaseSoundSlots();
+        TNubiScript* s = script(std::string(":v LoadBGM 2 ") + k.change + " return");
+        s->runLabel("v");
+        const SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[0];
+        ASSERT_NE(slot.player, nullptr);
+        EXPECT_FLOAT_EQ(slot.volume, k.volume);
+        EXPECT_EQ(slot.fadeFrames > 0 ? slot.fadeFrames : 0, k.rampFrames > 0 ? k.rampFrames : 0);
+        if (k.rampFrames > 0) {
+            EXPECT_FLOAT_EQ(slot.fadeTarget, k.rampTarget);
+            EXPECT_FLOAT_EQ(slot.fadeStep, (k.rampTarget - 1.0f) / static_cast<float>(k.rampFrames));
+        }
+        // A negative count runs no ramp: the volume stays where it was.
+        for (int f = 0; f < 3; ++f) soundSystem->update();
+        if (k.rampFrames <= 0) {
+            EXPECT_FLOAT_EQ(slot.volume, k.volume);
+        }
+        TaskBase::kill(s);
+        taskDeleteDead();
+    }
+}
+
+TEST_F(ScriptMusicTest, SetVolumeBgmOfASlotWithoutAStreamPlayerChangesNothing)
+{
+    // Loaded while the front end was away: the slot holds the number, no player was made.
+    TNubiScript* early = script(":m LoadBGM 4 return");
+    early->runLabel("m");
+    startSoundSystem();
+    ASSERT_EQ(soundSystem->streams[0].player, nullptr);
+    TNubiScript* s = script(":v SetVolumeBGM 4 0 0 SetVolumeBGM 4 0 20 return");
+    s->runLabel("v");
+    const SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[0];
+    EXPECT_FLOAT_EQ(slot.volume, 1.0f);
+    EXPECT_EQ(slot.fadeFrames, 0);
+    EXPECT_FLOAT_EQ(slot.fadeTarget, 1.0f);
+}
+
 } // namespace script_commands_test
