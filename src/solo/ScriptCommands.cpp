@@ -478,17 +478,19 @@ int32_t cmdSetFallField()
     return 0;
 }
 
+// A block of the given size: columns by rows, then its values. A size of 0 or less is the
+// field's, with no values to read (an empty drop). A block wider than the field, or of more
+// than 180 values (only 180 are read), has cells with no place or no value: nothing drops.
 int32_t cmdSetFallFieldEx()
 {
-    int32_t columns = readInt();
-    int32_t rows = readInt();
+    const int32_t columns = readInt();
+    const int32_t rows = readInt();
     int32_t values[256] = {};
-    int64_t count = int64_t(columns) * rows;
-    if (columns <= 0 || rows <= 0) count = 0;
-    if (count > 180) count = 180;
-    readInts(static_cast<int>(count), values, 180);
-    if (count == 0 || columns > 6 || rows > 30) return 0;
-    dropInto(columns, rows, values);
+    const int64_t size = columns > 0 && rows > 0 ? int64_t(columns) * rows : 0;
+    readInts(static_cast<int>(size > 180 ? 180 : size), values, 180);
+    if (columns > 6 || size > 180) return 0;
+    if (size == 0) dropInto(0, 0, values);
+    else dropInto(columns, rows, values);
     return 0;
 }
 

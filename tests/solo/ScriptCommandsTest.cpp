@@ -335,6 +335,46 @@ TEST_F(ScriptCommandsTest, WaitFallFieldHoldsUntilTheDroppedCellsHaveLanded)
     }
 }
 
+TEST_F(ScriptCommandsTest, SetFallFieldExDropsABlockOfTheGivenSize)
+{
+    // A column of kinds 1 to 4 in turn never holds four of a colour together, so nothing
+    // erases. Each case gives the block's size and which column cells hold what once landed
+    // (row 14 is the bottom row; the block's bottom row lands there).
+    struct Cell {
+        int column, row, kind;
+    };
+    struct Case {
+        const char* what;
+        int columns, rows;
+        bool drops;  // whether the drop starts at all
+        std::vector<Cell> landed;
+    } cases[] = {
+        {"two columns by three rows", 2, 3, true, {{1, 14, 1}, {2, 14, 2}, {1, 13, 3}, {2, 13, 4}, {1, 12, 1}, {2, 12, 2}, {1, 11, 0}, {3, 14, 0}}},
+        // Fourteen rows in one column: the bottom twelve fit, the top two have no room.
+        {"a column taller than the field", 1, 14, true, {{1, 14, 2}, {1, 13, 1}, {1, 3, 3}, {1, 2, 0}}},
+        {"a column of forty rows", 1, 40, true, {{1, 14, 4}, {1, 13, 3}, {1, 3, 1}, {1, 2, 0}}},
+        {"a size of nothing drops an empty block", 0, 0, true, {{1, 14, 0}, {6, 14, 0}}},
+        {"seven columns find no place", 7, 2, false, {{1, 14, 0}, {6, 14, 0}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        start(1);
+        int32_t empty[78] = {};
+        std::string text = ":d " + withValues("SetField", 78, empty) + " SetFallFieldEx " + std::to_string(k.columns) + " " +
+                           std::to_string(k.rows);
+        const int count = k.columns > 0 && k.rows > 0 ? k.columns * k.rows : 0;
+        for (int i = 0; i < count; ++i) text += " " + std::to_string(1 + i % 4);
+        text += " int read 1 WaitFallField int landed 1 return";
+        TNubiScript* s = script(text);
+        s->runLabel("d");
+        ASSERT_NE(s->findVariable("read", Nubi::Script::kTypeInt), nullptr) << "every value was taken";
+        EXPECT_EQ(field()->isDropping(), k.drops);
+        ASSERT_TRUE(runUntil([&] { return s->findVariable("landed", Nubi::Script::kTypeInt) != nullptr; }, 1200));
+        for (const Cell& c : k.landed) EXPECT_EQ(kindAt(field(), c.column, c.row), c.kind) << c.column << "," << c.row;
+        TearDown();
+    }
+}
+
 TEST_F(ScriptCommandsTest, TutorialTurnsWaitForNextTurn)
 {
     start(1);
