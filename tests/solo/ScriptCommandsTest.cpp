@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,87 @@ TEST_F(ScriptCommandsTest, EnableTurnClearsTheNoTurnFlagAndZeroSetsIt)
     const uint32_t before = player()->getRuleRecord().flags;
     s->runLabel("all");
     EXPECT_EQ(player()->getRuleRecord().flags, (before | 0x10u) & ~0x1u) << "only the named flags change";
+}
+
+TEST_F(ScriptCommandsTest, RuleAndSettingCommandsChangeWhatTheirRowsName)
+{
+    struct Case {
+        int rule;
+        const char* command;
+        std::function<bool()> holds;
+    } cases[] = {
+        {1, "SetAllClear 1", [this] { return (player()->getRuleRecord().flags & 0x10u) != 0; }},
+        {1, "SetAllClear 1 SetAllClear 0", [this] { return (player()->getRuleRecord().flags & 0x10u) == 0; }},
+        {1, "SetSousai 1", [this] { return (player()->getRuleRecord().flags & 0x1u) != 0; }},
+        {1, "SetSousai 1 SetSousai 0", [this] { return (player()->getRuleRecord().flags & 0x1u) == 0; }},
+        {1, "SetBarrier 5", [this] { return (player()->getRuleRecord().flags & 0x2u) != 0; }},
+        {1, "SetEnableQuickDrop 1", [this] { return (player()->getRuleRecord().flags & 0x100u) != 0; }},
+        {1, "SetEnableQuickDrop 1 SetEnableQuickDrop 0", [this] { return (player()->getRuleRecord().flags & 0x100u) == 0; }},
+        {1, "SetRate 250", [this] { return player()->getRuleRecord().targetPoints == 250; }},
+        {1, "SetMargin 30", [this] { return player()->getRuleRecord().marginTime == 30; }},
+        {1, "SetRensaShibari 3", [this] { return player()->getRuleRecord().minAttackChain == 3; }},
+        {1, "SetColors 3", [this] { return player()->getNextQueue()->getColourCount() == 3; }},
+        {1, "SetStartEff 0", [this] { return scene_->effectsEnabled == 0; }},
+        {1, "SetStartEff 0 SetStartEff 2", [this] { return scene_->effectsEnabled == 1; }},
+        {1, "SetChainFontType 2", [this] { return field()->chainFontMode == 2; }},
+        {1, "ReadyQuickTurn", [this] { return player()->getOperator()->getBlockedRotations() == 2; }},
+        {0, "StopBlazeTimer 1", [this] { return player()->getBlazeGauge()->frozen == 1; }},
+        {0, "StopBlazeTimer 1 StopBlazeTimer 0", [this] { return player()->getBlazeGauge()->frozen == 0; }},
+        {1, "SetInitMode 0", [this] { return matchSettings.rule == 0 && scene_->getManager()->initMode == 0; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        start(k.rule);
+        TNubiScript* s = script(std::string(":c ") + k.command + " return");
+        s->runLabel("c");
+        EXPECT_TRUE(k.holds());
+        TearDown();
+    }
+}
+
+TEST_F(ScriptCommandsTest, KeyCommandsPressTheirOwnBits)
+{
+    struct Case {
+        const char* command;
+        uint16_t bit;
+    } cases[] = {{"SetKeyL", 0x1}, {"SetKeyR", 0x2}, {"SetKeyU", 0x4}, {"SetKeyD", 0x8},
+                 {"SetTurnLeft", 0x10}, {"SetTurnRight", 0x20}, {"SetHold", 0x40}};
+    start(1);
+    Nubi::Operate::NubiOperateBase* op = player()->getOperator();
+    ASSERT_NE(op, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        op->extraCommands = 0;
+        TNubiScript* s = script(std::string(":k ") + k.command + " int after 1 return");
+        s->runLabel("k");
+        EXPECT_EQ(op->extraCommands, k.bit);
+        EXPECT_EQ(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "the routine pauses for a frame";
+        s->update();
+        EXPECT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr);
+    }
+}
+
+TEST_F(ScriptCommandsTest, OjamaTimeReservesGarbageForPlayerZeroAfterItsSeconds)
+{
+    struct Case {
+        const char* seconds;
+        uint32_t delay;  // seconds x 60 frames, truncated
+    } cases[] = {{"0.5", 30}, {"1.26", 75}, {"0", 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seconds);
+        start(1);
+        TNubiScript* s = script(std::string(":o SetOjamaTime ") + k.seconds + " 6 return");
+        const uint32_t from = player()->getFrame();
+        s->runLabel("o");
+        uint32_t arrived = 0;
+        ASSERT_TRUE(runUntil([&] { arrived = player()->getFrame(); return player()->fallingTotal() != 0; }, 400));
+        // Seen at the end of the frame whose player frame reached the arrival frame.
+        EXPECT_GE(arrived - from, k.delay);
+        EXPECT_LE(arrived - from, k.delay + 1);
+        EXPECT_EQ(player()->fallingTotal(), 6u);
+        EXPECT_EQ(scene_->getManager()->getMatchPlayer(1)->fallingTotal(), 0u) << "only player 0";
+        TearDown();
+    }
 }
 
 TEST_F(ScriptCommandsTest, BlazeCommandsActOnlyUnderTheBlazeRule)
