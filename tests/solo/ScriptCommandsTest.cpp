@@ -824,6 +824,28 @@ TEST_F(ScriptMusicTest, PlayBgmOfAnUnloadedNumberOrASlotWithoutMusicPlaysNothing
         EXPECT_EQ(slot.playbackId, AudioKit::kInvalidPlaybackId);
 }
 
+TEST_F(ScriptMusicTest, StopBgmStopsAPausedRampingSlotAndForgetsItsPlayback)
+{
+    startSoundSystem();
+    TNubiScript* s = script(":p LoadBGM 6 LoadBGM 2 PlayBGM 2 0 SetVolumeBGM 2 0 60 return :s StopBGM 2 0 int after 1 return");
+    s->runLabel("p");
+    SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[1];
+    ASSERT_NE(slot.player, nullptr);
+    ASSERT_TRUE(AudioKit::kitTestWaitDecoded(10000));
+    soundSystem->update();
+    ASSERT_EQ(AudioKit::PlayerGetStatus(slot.player), AudioKit::kPlayerPlaying);
+    AudioKit::PlayerPause(slot.player, true);
+    ASSERT_GT(slot.fadeFrames, 0);
+    s->runLabel("s");
+    EXPECT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "both numbers were read";
+    EXPECT_FALSE(AudioKit::PlayerIsPaused(slot.player)) << "the pause is released";
+    soundSystem->update();
+    EXPECT_NE(AudioKit::PlayerGetStatus(slot.player), AudioKit::kPlayerPlaying);
+    EXPECT_EQ(slot.playbackId, AudioKit::kInvalidPlaybackId);
+    EXPECT_EQ(slot.fadeFrames, 0) << "the ramp stops";
+    EXPECT_EQ(soundSystem->streams[0].fadeFrames, 0);
+}
+
 TEST_F(ScriptMusicTest, SetVolumeBgmSetsOrRampsTheLoadedSlotsVolume)
 {
     startSoundSystem();
