@@ -206,7 +206,8 @@ public:
     // values, and kinds no object class makes, are left empty.
     void setCells(const int32_t* kinds, int count);
     // Spawn a table of kinds falling, each column from its bottom row up, then run the chains.
-    // The drop flag stays set until the turn returns to the player.
+    // A size of 0 or less is the field's; of a table taller than the field only the bottom
+    // rows drop. The drop flag stays set until the turn returns to the player.
     void dropCells(const int32_t* kinds, int columns, int rows);
     // The field's break: every object leaves the field and the turn returns to the player.
     virtual void breakField();

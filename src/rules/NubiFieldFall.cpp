@@ -242,10 +242,13 @@ void NubiFieldBase::dropCells(const int32_t* kinds, int columns, int rows)
 {
     dropping = 1;
     if (columns <= 0 || columns > 6) columns = 6;
-    if (rows <= 0 || rows > playingRows - 2) rows = playingRows - 2;
+    if (rows <= 0) rows = playingRows - 2;
+    // A block taller than the field drops its bottom rows, which land first; the rows above
+    // them would find no room.
+    const int firstRow = rows > playingRows - 2 ? rows - (playingRows - 2) : 0;
     for (int c = 0; c < columns; ++c) {
         float delay = 0.0f;
-        for (int r = rows - 1; r >= 0; --r) {
+        for (int r = rows - 1; r >= firstRow; --r) {
             const int32_t kind = kinds[r * columns + c];
             if (kind == kKindEmpty) continue;
             if (spawnFalling(c + 1, kind, delay)) delay += 4.0f;

@@ -227,17 +227,22 @@ int32_t cmdStopVoice()
     return 0;
 }
 
+// A volume change of a loaded music slot whose stream player exists. A count of frames
+// starts a ramp that the front end runs for that many frames (a negative count runs none);
+// no count sets the volume at once. Volumes beyond 0 to 127 are held to that range: the
+// player would otherwise amplify or invert the music.
 int32_t cmdSetVolumeBgm()
 {
     const int32_t number = readInt();
     int32_t volume = readInt();
-    int32_t frames = readInt();
+    const int32_t frames = readInt();
     const int slot = musicSlotOf(number);
     if (slot < 0 || !soundSystem) return 0;
+    SoundSystemXAudio2::StreamSlot& s = soundSystem->streams[slot];
+    if (!s.player) return 0;
     volume = volume < 0 ? 0 : (volume > 127 ? 127 : volume);
     const float target = static_cast<float>(volume) / 127.0f;
-    SoundSystemXAudio2::StreamSlot& s = soundSystem->streams[slot];
-    if (frames > 0) {
+    if (frames != 0) {
         s.fadeTarget = target;
         s.fadeStep = (target - s.volume) / static_cast<float>(frames);
         s.fadeFrames = frames;
@@ -473,17 +478,19 @@ int32_t cmdSetFallField()
     return 0;
 }
 
+// A block of the given size: columns by rows, then its values. A size of 0 or less is the
+// field's, with no values to read (an empty drop). A block wider than the field, or of more
+// than 180 values (only 180 are read), has cells with no place or no value: nothing drops.
 int32_t cmdSetFallFieldEx()
 {
-    int32_t columns = readInt();
-    int32_t rows = readInt();
+    const int32_t columns = readInt();
+    const int32_t rows = readInt();
     int32_t values[256] = {};
-    int64_t count = int64_t(columns) * rows;
-    if (columns <= 0 || rows <= 0) count = 0;
-    if (count > 180) count = 180;
-    readInts(static_cast<int>(count), values, 180);
-    if (count == 0 || columns > 6 || rows > 30) return 0;
-    dropInto(columns, rows, values);
+    const int64_t size = columns > 0 && rows > 0 ? int64_t(columns) * rows : 0;
+    readInts(static_cast<int>(size > 180 ? 180 : size), values, 180);
+    if (columns > 6 || size > 180) return 0;
+    if (size == 0) dropInto(0, 0, values);
+    else dropInto(columns, rows, values);
     return 0;
 }
 
@@ -565,15 +572,20 @@ int32_t cmdExitTutorial()
     return 0;
 }
 
-// The local player reports a clear or a fail: the director hears of it and the field ends.
+// The local player reports a clear or a fail: the director hears of it with the player's
+// slot, and the player's field is held still (both machines stop) for the director to take
+// the lesson on; the field is not lost, so a clear never plays a defeat.
 int32_t reportOutcome(bool clear)
 {
-    if (ScriptDirector* d = currentDirector()) {
-        if (clear) d->reportClear();
-        else d->reportFail();
-    }
     Manager* m = managerInstance;
-    if (Player::NubiPlayerBase* p = m ? m->getMatchPlayer(matchSettings.localSlot) : nullptr) p->requestFieldOver();
+    Player::NubiPlayerBase* p = m ? m->getMatchPlayer(matchSettings.localSlot) : nullptr;
+    if (!p) return 0;
+    if (ScriptDirector* d = currentDirector()) {
+        if (clear) d->reportClear(p->getSlot());
+        else d->reportFail(p->getSlot());
+    }
+    if (clear) p->scriptEventA();
+    else p->scriptEventB();
     return 0;
 }
 

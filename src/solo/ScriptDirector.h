@@ -4,8 +4,8 @@ class TNubiScript;
 
 // The scripted-match director: the one global slot through which the match core reaches the
 // match's interpreter. A mode that plays a scripted match attaches a director whose holder
-// holds the interpreter; while the slot is empty every hook is skipped. It is told when the
-// script reports the local player's clear or fail.
+// holds the interpreter; while the slot is empty every hook is skipped. It is told, with the
+// player's slot, when the script reports the local player's clear or fail.
 
 namespace Nubi::Script {
 
@@ -14,8 +14,8 @@ public:
     virtual ~ScriptDirector();
     // The interpreter the director holds (null: none).
     TNubiScript* script = nullptr;
-    virtual void reportClear() {}
-    virtual void reportFail() {}
+    virtual void reportClear(int /*slot*/) {}
+    virtual void reportFail(int /*slot*/) {}
     // A hook label is about to run on the held interpreter.
     virtual void onHook(const char*) {}
     // A statement began with a word that names no command; the interpreter passes it over.

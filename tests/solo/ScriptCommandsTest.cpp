@@ -24,6 +24,7 @@
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/TaskBase.h"
 #include "solo/ScriptCommands.h"
+#include "solo/ScriptDirector.h"
 #include "solo/TNubiScript.h"
 #include "runtime/SoundFrontEndFixture.h"
 #include "support/TempAssetRoot.h"
@@ -32,6 +33,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,87 @@ TEST_F(ScriptCommandsTest, EnableTurnClearsTheNoTurnFlagAndZeroSetsIt)
     const uint32_t before = player()->getRuleRecord().flags;
     s->runLabel("all");
     EXPECT_EQ(player()->getRuleRecord().flags, (before | 0x10u) & ~0x1u) << "only the named flags change";
+}
+
+TEST_F(ScriptCommandsTest, RuleAndSettingCommandsChangeWhatTheirRowsName)
+{
+    struct Case {
+        int rule;
+        const char* command;
+        std::function<bool()> holds;
+    } cases[] = {
+        {1, "SetAllClear 1", [this] { return (player()->getRuleRecord().flags & 0x10u) != 0; }},
+        {1, "SetAllClear 1 SetAllClear 0", [this] { return (player()->getRuleRecord().flags & 0x10u) == 0; }},
+        {1, "SetSousai 1", [this] { return (player()->getRuleRecord().flags & 0x1u) != 0; }},
+        {1, "SetSousai 1 SetSousai 0", [this] { return (player()->getRuleRecord().flags & 0x1u) == 0; }},
+        {1, "SetBarrier 5", [this] { return (player()->getRuleRecord().flags & 0x2u) != 0; }},
+        {1, "SetEnableQuickDrop 1", [this] { return (player()->getRuleRecord().flags & 0x100u) != 0; }},
+        {1, "SetEnableQuickDrop 1 SetEnableQuickDrop 0", [this] { return (player()->getRuleRecord().flags & 0x100u) == 0; }},
+        {1, "SetRate 250", [this] { return player()->getRuleRecord().targetPoints == 250; }},
+        {1, "SetMargin 30", [this] { return player()->getRuleRecord().marginTime == 30; }},
+        {1, "SetRensaShibari 3", [this] { return player()->getRuleRecord().minAttackChain == 3; }},
+        {1, "SetColors 3", [this] { return player()->getNextQueue()->getColourCount() == 3; }},
+        {1, "SetStartEff 0", [this] { return scene_->effectsEnabled == 0; }},
+        {1, "SetStartEff 0 SetStartEff 2", [this] { return scene_->effectsEnabled == 1; }},
+        {1, "SetChainFontType 2", [this] { return field()->chainFontMode == 2; }},
+        {1, "ReadyQuickTurn", [this] { return player()->getOperator()->getBlockedRotations() == 2; }},
+        {0, "StopBlazeTimer 1", [this] { return player()->getBlazeGauge()->frozen == 1; }},
+        {0, "StopBlazeTimer 1 StopBlazeTimer 0", [this] { return player()->getBlazeGauge()->frozen == 0; }},
+        {1, "SetInitMode 0", [this] { return matchSettings.rule == 0 && scene_->getManager()->initMode == 0; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        start(k.rule);
+        TNubiScript* s = script(std::string(":c ") + k.command + " return");
+        s->runLabel("c");
+        EXPECT_TRUE(k.holds());
+        TearDown();
+    }
+}
+
+TEST_F(ScriptCommandsTest, KeyCommandsPressTheirOwnBits)
+{
+    struct Case {
+        const char* command;
+        uint16_t bit;
+    } cases[] = {{"SetKeyL", 0x1}, {"SetKeyR", 0x2}, {"SetKeyU", 0x4}, {"SetKeyD", 0x8},
+                 {"SetTurnLeft", 0x10}, {"SetTurnRight", 0x20}, {"SetHold", 0x40}};
+    start(1);
+    Nubi::Operate::NubiOperateBase* op = player()->getOperator();
+    ASSERT_NE(op, nullptr);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        op->extraCommands = 0;
+        TNubiScript* s = script(std::string(":k ") + k.command + " int after 1 return");
+        s->runLabel("k");
+        EXPECT_EQ(op->extraCommands, k.bit);
+        EXPECT_EQ(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "the routine pauses for a frame";
+        s->update();
+        EXPECT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr);
+    }
+}
+
+TEST_F(ScriptCommandsTest, OjamaTimeReservesGarbageForPlayerZeroAfterItsSeconds)
+{
+    struct Case {
+        const char* seconds;
+        uint32_t delay;  // seconds x 60 frames, truncated
+    } cases[] = {{"0.5", 30}, {"1.26", 75}, {"0", 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seconds);
+        start(1);
+        TNubiScript* s = script(std::string(":o SetOjamaTime ") + k.seconds + " 6 return");
+        const uint32_t from = player()->getFrame();
+        s->runLabel("o");
+        uint32_t arrived = 0;
+        ASSERT_TRUE(runUntil([&] { arrived = player()->getFrame(); return player()->fallingTotal() != 0; }, 400));
+        // Seen at the end of the frame whose player frame reached the arrival frame.
+        EXPECT_GE(arrived - from, k.delay);
+        EXPECT_LE(arrived - from, k.delay + 1);
+        EXPECT_EQ(player()->fallingTotal(), 6u);
+        EXPECT_EQ(scene_->getManager()->getMatchPlayer(1)->fallingTotal(), 0u) << "only player 0";
+        TearDown();
+    }
 }
 
 TEST_F(ScriptCommandsTest, BlazeCommandsActOnlyUnderTheBlazeRule)
@@ -331,6 +414,46 @@ TEST_F(ScriptCommandsTest, WaitFallFieldHoldsUntilTheDroppedCellsHaveLanded)
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(kindAt(field(), c + 1, 14), bottom[c]) << c;
         EXPECT_EQ(kindAt(field(), c + 1, 13), above[c]) << c;
+    }
+}
+
+TEST_F(ScriptCommandsTest, SetFallFieldExDropsABlockOfTheGivenSize)
+{
+    // A column of kinds 1 to 4 in turn never holds four of a colour together, so nothing
+    // erases. Each case gives the block's size and which column cells hold what once landed
+    // (row 14 is the bottom row; the block's bottom row lands there).
+    struct Cell {
+        int column, row, kind;
+    };
+    struct Case {
+        const char* what;
+        int columns, rows;
+        bool drops;  // whether the drop starts at all
+        std::vector<Cell> landed;
+    } cases[] = {
+        {"two columns by three rows", 2, 3, true, {{1, 14, 1}, {2, 14, 2}, {1, 13, 3}, {2, 13, 4}, {1, 12, 1}, {2, 12, 2}, {1, 11, 0}, {3, 14, 0}}},
+        // Fourteen rows in one column: the bottom twelve fit, the top two have no room.
+        {"a column taller than the field", 1, 14, true, {{1, 14, 2}, {1, 13, 1}, {1, 3, 3}, {1, 2, 0}}},
+        {"a column of forty rows", 1, 40, true, {{1, 14, 4}, {1, 13, 3}, {1, 3, 1}, {1, 2, 0}}},
+        {"a size of nothing drops an empty block", 0, 0, true, {{1, 14, 0}, {6, 14, 0}}},
+        {"seven columns find no place", 7, 2, false, {{1, 14, 0}, {6, 14, 0}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        start(1);
+        int32_t empty[78] = {};
+        std::string text = ":d " + withValues("SetField", 78, empty) + " SetFallFieldEx " + std::to_string(k.columns) + " " +
+                           std::to_string(k.rows);
+        const int count = k.columns > 0 && k.rows > 0 ? k.columns * k.rows : 0;
+        for (int i = 0; i < count; ++i) text += " " + std::to_string(1 + i % 4);
+        text += " int read 1 WaitFallField int landed 1 return";
+        TNubiScript* s = script(text);
+        s->runLabel("d");
+        ASSERT_NE(s->findVariable("read", Nubi::Script::kTypeInt), nullptr) << "every value was taken";
+        EXPECT_EQ(field()->isDropping(), k.drops);
+        ASSERT_TRUE(runUntil([&] { return s->findVariable("landed", Nubi::Script::kTypeInt) != nullptr; }, 1200));
+        for (const Cell& c : k.landed) EXPECT_EQ(kindAt(field(), c.column, c.row), c.kind) << c.column << "," << c.row;
+        TearDown();
     }
 }
 
@@ -539,6 +662,48 @@ TEST_F(ScriptCommandsTest, ExitTutorialLeavesADecidedMatchAlone)
     EXPECT_TRUE(m->isStopped());
 }
 
+namespace {
+
+// A director that writes down the outcomes the script reported.
+struct OutcomeDirector : Nubi::Script::ScriptDirector {
+    std::vector<std::string> reports;
+    void reportClear(int slot) override { reports.push_back("clear " + std::to_string(slot)); }
+    void reportFail(int slot) override { reports.push_back("fail " + std::to_string(slot)); }
+};
+
+} // namespace
+
+TEST_F(ScriptCommandsTest, ClearAndFailReportsTellTheDirectorAndHoldTheFieldWithoutLosingIt)
+{
+    struct Case {
+        const char* command;
+        const char* report;
+    } cases[] = {{"SetClearIf", "clear 0"}, {"SetFailIf", "fail 0"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        start(1);
+        OutcomeDirector director;
+        Nubi::Script::attachDirector(&director);
+        TNubiScript* s = script(std::string(":r ") + k.command + " int after 1 return");
+        s->runLabel("r");
+        EXPECT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "the routine goes on";
+        ASSERT_EQ(director.reports.size(), 1u);
+        EXPECT_EQ(director.reports[0], k.report) << "told once, with the local player's slot";
+        // The field stands still where it is: both machines stop, and it is neither lost
+        // nor asked to be.
+        EXPECT_TRUE(field()->getHold());
+        EXPECT_FALSE(field()->isPieceMachineActive());
+        EXPECT_FALSE(field()->isChainMachineActive());
+        EXPECT_FALSE(field()->isOverRequested());
+        for (int f = 0; f < 120; ++f) frame();
+        EXPECT_FALSE(player()->hasLost());
+        EXPECT_TRUE(field()->isPlaying());
+        EXPECT_FALSE(scene_->getManager()->getMatchPlayer(1)->getField()->getHold()) << "only the local player's field";
+        Nubi::Script::attachDirector(nullptr);
+        TearDown();
+    }
+}
+
 TEST_F(ScriptCommandsTest, SetFallNubiHoldsDownUntilThePieceHasLanded)
 {
     start(1);
@@ -657,6 +822,83 @@ TEST_F(ScriptMusicTest, PlayBgmOfAnUnloadedNumberOrASlotWithoutMusicPlaysNothing
     EXPECT_NE(s->findVariable("went", Nubi::Script::kTypeInt), nullptr);
     for (const SoundSystemXAudio2::StreamSlot& slot : soundSystem->streams)
         EXPECT_EQ(slot.playbackId, AudioKit::kInvalidPlaybackId);
+}
+
+TEST_F(ScriptMusicTest, StopBgmStopsAPausedRampingSlotAndForgetsItsPlayback)
+{
+    startSoundSystem();
+    TNubiScript* s = script(":p LoadBGM 6 LoadBGM 2 PlayBGM 2 0 SetVolumeBGM 2 0 60 return :s StopBGM 2 0 int after 1 return");
+    s->runLabel("p");
+    SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[1];
+    ASSERT_NE(slot.player, nullptr);
+    ASSERT_TRUE(AudioKit::kitTestWaitDecoded(10000));
+    soundSystem->update();
+    ASSERT_EQ(AudioKit::PlayerGetStatus(slot.player), AudioKit::kPlayerPlaying);
+    AudioKit::PlayerPause(slot.player, true);
+    ASSERT_GT(slot.fadeFrames, 0);
+    s->runLabel("s");
+    EXPECT_NE(s->findVariable("after", Nubi::Script::kTypeInt), nullptr) << "both numbers were read";
+    EXPECT_FALSE(AudioKit::PlayerIsPaused(slot.player)) << "the pause is released";
+    soundSystem->update();
+    EXPECT_NE(AudioKit::PlayerGetStatus(slot.player), AudioKit::kPlayerPlaying);
+    EXPECT_EQ(slot.playbackId, AudioKit::kInvalidPlaybackId);
+    EXPECT_EQ(slot.fadeFrames, 0) << "the ramp stops";
+    EXPECT_EQ(soundSystem->streams[0].fadeFrames, 0);
+}
+
+TEST_F(ScriptMusicTest, SetVolumeBgmSetsOrRampsTheLoadedSlotsVolume)
+{
+    startSoundSystem();
+    struct Case {
+        const char* change;
+        float volume;       // the slot's volume right after the command
+        int32_t rampFrames; // the frames of ramp the front end has to run (0 or less: none)
+        float rampTarget;
+    } cases[] = {
+        {"SetVolumeBGM 2 0 0", 0.0f, 0, 0.0f},
+        {"SetVolumeBGM 2 64 0", 64.0f / 127.0f, 0, 0.0f},
+        {"SetVolumeBGM 2 0 10", 1.0f, 10, 0.0f},
+        {"SetVolumeBGM 2 0 -5", 1.0f, -5, 0.0f},
+        {"SetVolumeBGM 2 300 0", 1.0f, 0, 0.0f},
+        {"SetVolumeBGM 2 -3 0", 0.0f, 0, 0.0f},
+        {"SetVolumeBGM 7 0 0", 1.0f, 0, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        Nubi::Script::releaseSoundSlots();
+        TNubiScript* s = script(std::string(":v LoadBGM 2 ") + k.change + " return");
+        s->runLabel("v");
+        const SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[0];
+        ASSERT_NE(slot.player, nullptr);
+        EXPECT_FLOAT_EQ(slot.volume, k.volume);
+        EXPECT_EQ(slot.fadeFrames > 0 ? slot.fadeFrames : 0, k.rampFrames > 0 ? k.rampFrames : 0);
+        if (k.rampFrames > 0) {
+            EXPECT_FLOAT_EQ(slot.fadeTarget, k.rampTarget);
+            EXPECT_FLOAT_EQ(slot.fadeStep, (k.rampTarget - 1.0f) / static_cast<float>(k.rampFrames));
+        }
+        // A negative count runs no ramp: the volume stays where it was.
+        for (int f = 0; f < 3; ++f) soundSystem->update();
+        if (k.rampFrames <= 0) {
+            EXPECT_FLOAT_EQ(slot.volume, k.volume);
+        }
+        TaskBase::kill(s);
+        taskDeleteDead();
+    }
+}
+
+TEST_F(ScriptMusicTest, SetVolumeBgmOfASlotWithoutAStreamPlayerChangesNothing)
+{
+    // Loaded while the front end was away: the slot holds the number, no player was made.
+    TNubiScript* early = script(":m LoadBGM 4 return");
+    early->runLabel("m");
+    startSoundSystem();
+    ASSERT_EQ(soundSystem->streams[0].player, nullptr);
+    TNubiScript* s = script(":v SetVolumeBGM 4 0 0 SetVolumeBGM 4 0 20 return");
+    s->runLabel("v");
+    const SoundSystemXAudio2::StreamSlot& slot = soundSystem->streams[0];
+    EXPECT_FLOAT_EQ(slot.volume, 1.0f);
+    EXPECT_EQ(slot.fadeFrames, 0);
+    EXPECT_FLOAT_EQ(slot.fadeTarget, 1.0f);
 }
 
 } // namespace script_commands_test

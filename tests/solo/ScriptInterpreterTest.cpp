@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -295,11 +296,33 @@ TEST(ScriptInterpreterRoutines, SelfNestingWordsAndThreadsStopAtTheNestingLimit)
 
 TEST(ScriptInterpreterCommands, TheTableListsEveryCommandOnceInItsOrder)
 {
-    const char* expectedStart[] = {"if", "else", "endif", "while", "break", "loop", "switch", "endcase", "wait",
-                                   "return", "int", "float", "string", "set", "call", ";", "//", "/*", "add",
-                                   "dec", "mul", "div", "createthread", "DbgPrint"};
-    for (size_t i = 0; i < sizeof expectedStart / sizeof expectedStart[0]; ++i)
-        EXPECT_STREQ(Nubi::Script::commandTable[i].name, expectedStart[i]);
+    const char* expected[] = {"if", "else", "endif", "while", "break", "loop", "switch", "endcase", "wait", "return",
+                              "int", "float", "string", "set", "call", ";", "//", "/*", "add", "dec", "mul", "div",
+                              "createthread", "DbgPrint", "TestWaitKey", "SystemAbort", "Wait", "GetKeyOk",
+                              "GetKeyCancel", "LoadBGM", "LoadSE", "LoadManzaiVoice", "PlayBGM", "PlaySE",
+                              "PlayVoice", "StopBGM", "StopSE", "StopVoice", "SetVolumeBGM", "SetInitMode",
+                              "SetAllClear", "SetSousai", "SetBarrier", "SetBlaze", "SetRate", "SetMargin",
+                              "SetFallLevel", "SetRensaShibari", "SetColors", "SetBlazeCount", "SetBlazeHosei",
+                              "SetStartEff", "SetTutoreal", "NextTurn", "WaitTurnEnd", "ExitTutorial", "SetClearIf",
+                              "SetFailIf", "SetShadow", "SetShadowOff", "SetShadowFailCursol", "SetArrow",
+                              "SetArrowEx", "ClearArrow", "GetUsedNubiSet", "GetChainCount", "GetChainCounter",
+                              "GetEraseNum", "GetNubiOnField", "GetScore", "GetScoreOne", "GetGameCount",
+                              "GetShadowSames", "SetKeyL", "SetKeyR", "SetKeyD", "SetKeyU", "SetHold", "SetTurnLeft",
+                              "SetTurnRight", "SetKeyMask", "SetField", "SetFallField", "SetFallFieldEx",
+                              "WaitFallField", "BreakField", "SetQuadrixField", "SetQuadNubiField",
+                              "RestoreNextNubi", "SetNubiColors", "SetNubiPattern", "SetQuadletPattern",
+                              "SetQuadNubiPattern", "ChkFail", "SetOjamaTime", "DisableCreateChainSeed",
+                              "ReadyQuickTurn", "SetEnableQuickDrop", "SetFallNubi", "SetTanePattern", "FallTane",
+                              "SetNubiPause", "SetStockNubiNum", "AddStockNubiNum", "SetEnableStockDisp",
+                              "SetEnableTurn", "HideFieldColumns", "HideFieldColumnsOff", "SetTaneFlagFieldNubi",
+                              "SetVisibleTaneArea", "GetTaneNubiEraseFlag", "StopBlazeTimer", "DecBlazeTimer",
+                              "SetExamNum", "FadeIn", "FadeOut", "SetText", "SetTextEx", "WaitText", "ClearText",
+                              "ChangeItem", "ChangeItemExam", "SetItemDisp", "SetEvalTable", "SetChainFontType",
+                              "RegisterChainStartTime", "RegisterChainCount", "RegisterEraseNum",
+                              "StartChallengeTimer", "PauseChallengeTimer", "GetLanguage"};
+    static_assert(sizeof expected / sizeof expected[0] == Nubi::Script::kCommandCount);
+    for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i)
+        EXPECT_STREQ(Nubi::Script::commandTable[i].name, expected[i]) << i;
     EXPECT_STREQ(Nubi::Script::commandTable[Nubi::Script::kCommandCount - 1].name, "GetLanguage");
     for (const Nubi::Script::Command& c : Nubi::Script::commandTable) {
         ASSERT_NE(c.name, nullptr);
@@ -307,6 +330,7 @@ TEST(ScriptInterpreterCommands, TheTableListsEveryCommandOnceInItsOrder)
         EXPECT_EQ(Nubi::Script::findCommand(c.name)->handler, c.handler) << c.name;
     }
     EXPECT_EQ(Nubi::Script::findCommand("Wait")->handler, Nubi::Script::commandTable[26].handler);
+    EXPECT_EQ(Nubi::Script::findCommand("return")->handler, Nubi::Script::findCommand(";")->handler);
     EXPECT_NE(Nubi::Script::findCommand("wait")->handler, Nubi::Script::findCommand("Wait")->handler);
     EXPECT_EQ(Nubi::Script::findCommand("WAIT"), nullptr) << "names are case-sensitive";
     EXPECT_EQ(Nubi::Script::findCommand(""), nullptr);
@@ -319,6 +343,104 @@ TEST(ScriptInterpreterCommands, PlaySeTakesNoArgumentAndDbgPrintFormatsNothing)
     s->runLabel("main");
     EXPECT_EQ(intOf(s, "r"), 2) << "both commands leave their words to be passed over";
     drop(s);
+}
+
+namespace {
+
+// How many words of a text of numbers a command's handler takes, and what it answers. The
+// text starts with `first` (the count of the counted lists) and goes on with 300 words "1".
+struct Reading {
+    int words;
+    int32_t result;
+};
+
+Reading readBy(const char* command, int first)
+{
+    std::string text = std::to_string(first);
+    for (int i = 0; i < 300; ++i) text += " 1";
+    TNubiScript* s = load(text);
+    s->cursor = s->text;
+    Nubi::Script::shared.current = s;
+    Nubi::Script::shared.argumentCursor = &s->cursor;
+    const Nubi::Script::Command* c = Nubi::Script::findCommand(command);
+    Reading r{-1, -1};
+    if (c) {
+        r.result = c->handler();
+        r.words = 0;
+        for (const char* p = s->text; p < s->cursor; ++p)
+            if (!Nubi::Script::isSeparator(*p) && (p == s->text || Nubi::Script::isSeparator(p[-1]))) ++r.words;
+    }
+    Nubi::Script::shared = Nubi::Script::Shared{};
+    drop(s);
+    return r;
+}
+
+struct ArgumentCase {
+    std::vector<const char*> commands;
+    int first;     // the text's first word
+    int words;     // words the command takes
+    int32_t result;
+};
+
+// The argument lists and results of the game commands, read off their tables. With no match
+// and no sound front end every command acts on nothing, so only its reading shows.
+const ArgumentCase kArgumentCases[] = {
+    {{"DbgPrint", "TestWaitKey", "LoadManzaiVoice", "SetShadowOff", "ClearArrow", "HideFieldColumnsOff",
+      "SetTaneFlagFieldNubi", "ClearText", "RegisterChainStartTime", "StartChallengeTimer"}, 7, 0, 0},
+    {{"GetKeyOk", "GetKeyCancel", "PlaySE", "SetShadowFailCursol", "GetGameCount", "GetShadowSames",
+      "GetTaneNubiEraseFlag", "GetLanguage"}, 7, 0, 2},
+    {{"SetStockNubiNum", "AddStockNubiNum", "SetEnableStockDisp", "HideFieldColumns", "SetVisibleTaneArea", "SetExamNum",
+      "FadeIn", "FadeOut", "ChangeItem", "ChangeItemExam", "SetItemDisp", "RegisterChainCount", "RegisterEraseNum",
+      "PauseChallengeTimer", "StopSE"}, 7, 1, 0},
+    {{"SetArrow", "SetTextEx"}, 7, 3, 0},
+    {{"SetArrowEx", "SetText"}, 7, 4, 0},
+    {{"SetEvalTable"}, 7, 5, 0},
+    {{"SetShadow"}, 7, 72, 0},
+    {{"SetQuadletPattern", "SetNubiColors"}, 7, 8, 0},
+    {{"SetQuadletPattern", "SetNubiColors"}, 100, 81, 0},
+    {{"SetQuadNubiPattern", "SetNubiPattern"}, 7, 8, 0},
+    {{"SetQuadNubiPattern", "SetNubiPattern"}, 100, 33, 0},
+    {{"GetUsedNubiSet", "GetChainCount", "GetChainCounter", "GetEraseNum", "GetScore", "GetScoreOne"}, 7, 0, 2},
+    {{"GetNubiOnField", "ChkFail"}, 7, 1, 2},
+    {{"LoadBGM", "LoadSE", "PlayVoice", "StopVoice"}, 7, 1, 0},
+    {{"PlayBGM", "StopBGM"}, 7, 2, 0},
+    {{"SetVolumeBGM"}, 7, 3, 0},
+    {{"SetInitMode", "SetAllClear", "SetSousai", "SetBarrier", "SetEnableQuickDrop", "SetEnableTurn", "SetRate",
+      "SetMargin", "SetRensaShibari", "SetBlaze", "StopBlazeTimer", "DecBlazeTimer", "SetBlazeCount", "SetBlazeHosei",
+      "SetColors", "SetStartEff", "SetTutoreal", "SetChainFontType", "SetFallLevel", "FallTane", "SetNubiPause",
+      "SetKeyMask", "Wait"}, 7, 1, 0},
+    {{"SetOjamaTime", "RestoreNextNubi"}, 7, 2, 0},
+    {{"SetField"}, 7, 78, 0},
+    {{"SetQuadrixField"}, 7, 200, 0},
+    {{"SetQuadNubiField"}, 7, 128, 0},
+    {{"SetFallField"}, 7, 72, 0},
+    {{"SetFallFieldEx"}, 3, 2 + 3, 0},   // 3 columns by 1 row
+    {{"SetFallFieldEx"}, 200, 2 + 180, 0},  // 200 by 1: at most 180 values
+    {{"SetTanePattern"}, 7, 3, 0},
+    {{"BreakField", "DisableCreateChainSeed", "ReadyQuickTurn", "SetKeyL", "SetKeyR", "SetKeyU", "SetKeyD", "SetHold",
+      "SetTurnLeft", "SetTurnRight", "NextTurn", "WaitTurnEnd", "WaitFallField", "SetFallNubi", "WaitText",
+      "ExitTutorial", "SetClearIf", "SetFailIf", "SystemAbort"}, 7, 0, 0},
+};
+
+} // namespace
+
+TEST(ScriptInterpreterCommands, EachGameCommandReadsItsArgumentsAndAnswersItsType)
+{
+    TaskSystem tasks;
+    std::set<std::string> covered;
+    for (const ArgumentCase& k : kArgumentCases) {
+        for (const char* command : k.commands) {
+            SCOPED_TRACE(command);
+            const Reading r = readBy(command, k.first);
+            EXPECT_EQ(r.words, k.words);
+            EXPECT_EQ(r.result, k.result);
+            covered.insert(command);
+        }
+    }
+    Nubi::Script::releaseSoundSlots();
+    // Every command after the language's 23 words is in a row above.
+    for (int i = 23; i < Nubi::Script::kCommandCount; ++i)
+        EXPECT_EQ(covered.count(Nubi::Script::commandTable[i].name), 1u) << Nubi::Script::commandTable[i].name;
 }
 
 } // namespace script_interpreter_test

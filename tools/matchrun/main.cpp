@@ -109,7 +109,9 @@ constexpr unsigned long kMaxFrames = 65535ul * 60ul;
 // Event scripts are short texts; a larger file is refused unread.
 constexpr std::uintmax_t kMaxEventScriptBytes = 1u << 20;
 
-// The test director: holds the interpreter and prints each hook with the frame it ran in.
+// The test director: holds the interpreter and prints each hook with the frame it ran in. A
+// clear or fail the script reports is printed with the player's slot and ends the match, as a
+// lesson ends there (the reporting field only stands still).
 class TraceDirector final : public Nubi::Script::ScriptDirector {
 public:
     void onHook(const char* label) override
@@ -117,14 +119,19 @@ public:
         const uint32_t frame = Nubi::managerInstance ? Nubi::managerInstance->getPlayFrames() : 0;
         std::printf("hook %u %s\n", frame, label);
     }
-    void reportClear() override { std::printf("clear\n"); }
-    void reportFail() override { std::printf("fail\n"); }
+    void reportClear(int slot) override { report("clear", slot); }
+    void reportFail(int slot) override { report("fail", slot); }
     void onUnknownCommand(const char* word) override { fault("names no command", word); }
     void onUnknownLabel(const char* label) override { fault("is a label the script does not have", label); }
     std::string text;
     int faults = 0;
 
 private:
+    void report(const char* outcome, int slot)
+    {
+        std::printf("%s %d\n", outcome, slot);
+        if (Nubi::managerInstance) Nubi::managerInstance->finishMatch();
+    }
     void fault(const char* what, const char* word)
     {
         const std::string shown = textEscapeForLog(word);
