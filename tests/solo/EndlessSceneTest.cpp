@@ -11,6 +11,7 @@
 #include "presentation/PointGetTypeNormal.h"
 #include "presentation/ResultResourceCache.h"
 #include "match/MatchSetup.h"
+#include "presentation/Bg2P.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/cNubi2P.h"
 #include "rules/NubiFieldBase.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace endless_scene_test {
 
@@ -384,6 +386,33 @@ TEST_F(EndlessSceneTest, TheOpponentJoinsAtTheHumansElapsedTime)
     matchSettings.localSlot = 0;
     ASSERT_GT(human, 60u) << "the human has played through a whole opponent";
     EXPECT_LE(std::abs(static_cast<int64_t>(human) - static_cast<int64_t>(opponent)), 1) << "human " << human << ", opponent " << opponent;
+}
+
+// The waiting use draws its stage background at random; the one drawn for the first run
+// stays for every later run of the scene.
+TEST_F(EndlessSceneTest, TheFirstRunsBackgroundStaysForTheRunsPlayedAgain)
+{
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    std::vector<int> indices;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+        ASSERT_TRUE(Nubi::P2P::stageBackgroundShown());
+        indices.push_back(Nubi::P2P::bg2P->index());
+        scene()->getManager()->getMatchPlayer(0)->loseField();
+        ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
+        ASSERT_TRUE(runUntil([this] {
+            if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+            return scene()->state != Nubi::Main::SceneState::RecordScreen;
+        }, 60 * 20));
+        ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
+        scene()->menu.chosen = 1;  // play again
+        ASSERT_TRUE(runUntil([] { return scene()->state == Nubi::Main::SceneState::FadeIn; }, 60 * 20));
+    }
+    for (size_t i = 1; i < indices.size(); ++i) EXPECT_EQ(indices[i], indices[0]) << "run " << i;
 }
 
 // Every opponent brings its own large picture (start call and result): after the first
