@@ -11,6 +11,7 @@
 #include "presentation/PointGetTypeNormal.h"
 #include "presentation/ResultResourceCache.h"
 #include "match/MatchSetup.h"
+#include "match/MatchSound.h"
 #include "presentation/Bg2P.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/cNubi2P.h"
@@ -312,7 +313,7 @@ TEST_F(EndlessSceneTest, EachOpponentsResultPictureIsReadAheadOfTheRunsResult)
 // nothing.
 TEST_F(EndlessSceneTest, TheNextOpponentWaitsUntilTheDefeatHasPlayedOut)
 {
-    enum Hold { kNothing, kLeftoverCount, kVoiceToCome, kAttackFlying };
+    enum Hold { kNothing, kLeftoverCount, kVoiceToCome, kAttackFlying, kVoiceNeverEnds };
     struct Case {
         Hold hold;
         bool held;
@@ -322,6 +323,9 @@ TEST_F(EndlessSceneTest, TheNextOpponentWaitsUntilTheDefeatHasPlayedOut)
         {kLeftoverCount, false, "a count left beside a cleared pending bit"},
         {kVoiceToCome, true, "a queued voice still to come"},
         {kAttackFlying, true, "the human's attack on its way to the defeated field"},
+        // The frames here never let the sound system finish a voice, as a stalled device
+        // would not: the wait gives up on it rather than hold the run for ever.
+        {kVoiceNeverEnds, false, "a voice of the defeated opponent that never ends"},
     };
     bool first = true;
     for (const Case& k : cases) {
@@ -347,6 +351,10 @@ TEST_F(EndlessSceneTest, TheNextOpponentWaitsUntilTheDefeatHasPlayedOut)
         // One voice pending, due in 200 frames.
         case kVoiceToCome: sequence[0] = (1 << 1) | 1; sequence[1] = 31; sequence[2] = 200; sequence[3] = 200; break;
         case kAttackFlying: human->setAttacking(1, true); break;
+        case kVoiceNeverEnds:
+            soundPlayVoice(1, Nubi::matchVoiceCue(matchSettings.entries[1].character, 31));
+            ASSERT_NE(soundSystem->voiceChannels[1].serial, kSoundNoSerial) << "the voice plays";
+            break;
         }
         ASSERT_TRUE(runUntil([] { return scene()->getWins() == 1; }, 600)) << "the defeat counts";
         auto nextOpponentComing = [] {
@@ -354,7 +362,7 @@ TEST_F(EndlessSceneTest, TheNextOpponentWaitsUntilTheDefeatHasPlayedOut)
             return state < Nubi::P2P::TokoPlayerLoadAsync::kDefeatShown;
         };
         if (!k.held) {
-            EXPECT_TRUE(runUntil(nextOpponentComing, 600)) << "the next opponent is held at state " << loader()->getState();
+            EXPECT_TRUE(runUntil(nextOpponentComing, 3000)) << "the next opponent is held at state " << loader()->getState();
             continue;
         }
         for (int f = 0; f < 90; ++f) {
