@@ -181,6 +181,12 @@ public:
     void chainVoice(int link, int variant) override;
     bool isInBlazePhase() const override { return false; }
     void setAttacking(int targetSlot, bool on) override;
+    // Whether an attack of this player is on its way to the slot (set at its launch, cleared
+    // when it lands).
+    bool isAttacking(int targetSlot) const
+    {
+        return targetSlot >= 0 && targetSlot < 32 && ((attackingMask >> targetSlot) & 1u) != 0;
+    }
     void noteAttackedTarget(int targetSlot) override;
     void attackEnded(int targetSlot) override;
     void onAttackLanded() override {}

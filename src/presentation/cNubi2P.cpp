@@ -275,6 +275,8 @@ bool cNubi2P::resultsPreloaded() const
     return sceneKind != SceneKind::Endless && sceneKind != SceneKind::AttractDemo;
 }
 
+void cNubi2P::preloadResultCharacter(int character) { resultPreloadCharacter(character, resultPreloadContext()); }
+
 ResultPreloadContext cNubi2P::resultPreloadContext() const
 {
     ResultPreloadContext context;

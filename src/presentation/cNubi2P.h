@@ -190,6 +190,9 @@ public:
     virtual int resultWinStreak() const { return 0; }
     void loadDigitTexture();
     bool isEightPlayer() const { return eightPlayer != 0; }
+    // A character's result-window picture (and the layouts not held yet) read ahead for this
+    // scene's kind of match, so that its result opens without a loading pause.
+    void preloadResultCharacter(int character);
     // The stage background of this match (a task that the match end kills).
     virtual void createBackground();
     // Choose and build the background of this match on a background task.

@@ -28,8 +28,10 @@ struct Group {
 
 constexpr Group kGroups_[kGroups] = {{kGroup0, 5}, {kGroup1, 5}, {kGroup2, 4}, {kGroup3, 4}, {kGroup4, 3}, {kGroup5, 3}};
 
-// Empty group draws before any free character is taken.
-constexpr int kDrawAttempts = 8;
+// Empty group draws before any free character is taken. A group is emptied by the human and
+// the three recent opponents at most, so a working generator soon draws another one; the
+// bound only keeps a generator that repeats itself from drawing for ever.
+constexpr int kDrawAttempts = 1000;
 
 bool excluded(int character, int human, const int32_t recent[kRecentOpponents])
 {
@@ -105,8 +107,7 @@ int chooseOpponent(int wins, int humanCharacter, const int32_t recent[kRecentOpp
         }
         if (count > 0) return candidates[below(random, context, static_cast<uint32_t>(count))];
     }
-    // The groups hold every character once, so at most four are ever excluded and this is
-    // never reached with the tables above; it keeps a broken table from drawing for ever.
+    // Reached only with a generator that keeps drawing emptied groups.
     int count = 0;
     for (int c = 0; c < kCharacters; ++c)
         if (!excluded(c, human, recent)) candidates[count++] = static_cast<uint8_t>(c);

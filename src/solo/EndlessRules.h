@@ -28,7 +28,8 @@ int opponentIdentity(int character);
 
 // The next opponent: a group drawn by the weights of the win count, then a character of that
 // group other than the human's and the three recent opponents. A group with no candidate is
-// drawn again; after eight empty draws any free character is taken, so the draw always ends.
+// drawn again; after a thousand empty draws any free character is taken, so the draw always
+// ends.
 int chooseOpponent(int wins, int humanCharacter, const int32_t recent[kRecentOpponents], RandomBelow random,
                    void* context);
 

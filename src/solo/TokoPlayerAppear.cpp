@@ -1,6 +1,5 @@
 #include "solo/TokoPlayerAppear.h"
 
-#include "online/MatchSettings.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/Effect2P.h"
@@ -78,7 +77,8 @@ void TokoPlayerAppear::startOpponent(int slot)
     if (!manager) return;
     Player::NubiPlayerBase* player = manager->getMatchPlayer(slot);
     if (!player) return;
-    if (Player::NubiPlayerBase* local = manager->getMatchPlayer(matchSettings.localSlot)) player->setFrame(local->getFrame());
+    // The human always plays slot 0 here, whichever slot a network match left as the local one.
+    if (Player::NubiPlayerBase* human = manager->getMatchPlayer(0)) player->setFrame(human->getFrame());
     manager->startPlayer(player);
     // The computers of the match woke when play started; this one joins later.
     player->wakeThink();

@@ -24,8 +24,8 @@ public:
     void update() override;
     // Back to the start of the slide.
     void restart();
-    // The opponent of `slot` joins the running match: it takes the local player's frame and
-    // starts.
+    // The opponent of `slot` joins the running match: it takes the human's (player 0's)
+    // elapsed time and starts.
     static void startOpponent(int slot);
     // The horizontal offset (cells) of field row `row` of `rows` (from 1 at the top) for a
     // bounce angle and amplitude: 2 b cos^2(theta), b = cos(angle) x amplitude, theta running

@@ -1,6 +1,7 @@
 #include "solo/TokoPlayerLoadAsync.h"
 
 #include "match/MatchSetup.h"
+#include "match/MatchSound.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/CutIn2P.h"
@@ -140,6 +141,8 @@ void TokoPlayerLoadAsync::update()
         // The archives are in memory now: opening them reads nothing.
         scene_->openPlayerArchive(kSlot);
         scene_->createPlayerPanel(kSlot);
+        // The run ends on this opponent's win: its result picture is read while it plays.
+        scene_->preloadResultCharacter(matchSettings.entries[kSlot].character);
         releaseReads();
         state = kWaitMatch;
         [[fallthrough]];
@@ -159,16 +162,21 @@ void TokoPlayerLoadAsync::update()
         break;
     }
     case kDefeatShown: {
+        // Bit 0 marks a queued voice still to come; the count beside it may stay behind once
+        // the queue has taken the voice over, and must not hold the next opponent.
         const uint8_t* sequence = manager->voiceSequence(kSlot);
-        if (sequence && sequence[0] != 0) return;
-        if (soundSystem && soundSystem->voiceChannels[kSlot].voice) return;
+        if (sequence && (sequence[0] & 1) != 0) return;
+        // The match sound's wait gives up on a voice that never ends (a stalled device).
+        if (matchSound().isVoiceBusy(kSlot)) return;
         state = kSettle;
         break;
     }
     case kSettle: {
+        // The human's chain and its attack still flying at the defeated field play out first.
         Player::NubiPlayerBase* human = manager->getMatchPlayer(0);
         const Field::NubiFieldBase* field = human ? human->getFieldConst() : nullptr;
         if (field && field->getChainCount() != 0) return;
+        if (human && human->isAttacking(kSlot)) return;
         // The defeated opponent's pictures are let go: the next one's large picture is read
         // for it, not the first opponent's kept for the whole run.
         scene_->resetPlayerFlag(kSlot);

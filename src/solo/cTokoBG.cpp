@@ -50,10 +50,16 @@ void cTokoBG::update()
     Bg2P::update();
     // Endless play itself has no level steps to mark.
     if (matchSettings.sceneKind == SceneKind::Endless) return;
-    const bool running = managerInstance && managerInstance->isRunning();
-    if (watch.step(running, localLevel()) && voiceIsEnabled() && soundSystem) soundSystem->playSe(kFlashSound, 1.0f);
-    if (flash_ && (watch.state() == 3 || watch.state() == 7))
-        flash_->alpha = static_cast<uint8_t>(watch.alpha() * 255.0f);
+    stepFlash(managerInstance && managerInstance->isRunning(), localLevel());
+}
+
+void cTokoBG::stepFlash(bool running, int level)
+{
+    // The frames that raise and lower the flash set its opacity, the last of each too: the
+    // flash shows fully white at its peak and leaves nothing over the screen once it is gone.
+    const int stepped = watch.state();
+    if (watch.step(running, level) && voiceIsEnabled() && soundSystem) soundSystem->playSe(kFlashSound, 1.0f);
+    if (flash_ && (stepped == 3 || stepped == 7)) flash_->alpha = static_cast<uint8_t>(watch.alpha() * 255.0f);
 }
 
 } // namespace Nubi::P2P

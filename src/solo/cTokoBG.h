@@ -19,6 +19,9 @@ public:
     ~cTokoBG() override;
 
     void update() override;
+    // One frame of the level watch and its flash, for the local player's level.
+    void stepFlash(bool matchRunning, int level);
+    const Sprite* flashSprite() const { return flash_; }
 
     Endless::LevelWatch watch;
 

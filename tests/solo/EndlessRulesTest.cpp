@@ -1,8 +1,11 @@
 // Endless play's rules without a match: the opponent draw against its weight and group
-// tables, the computer strength by win count, the 16-byte best record and the level watch.
+// tables, the computer strength by win count, the 16-byte best record, the level watch and
+// the background's flash.
 
 #include "runtime/PlayerTable.h"
+#include "graphic/Sprite.h"
 #include "solo/EndlessRules.h"
+#include "solo/cTokoBG.h"
 #include "solo/TokoPlayerAppear.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +111,23 @@ TEST(EndlessRulesOpponent, AnEmptiedGroupIsDrawnAgain)
     EXPECT_EQ(s.bounds[0], 100u);
     EXPECT_EQ(s.bounds[1], 100u) << "the emptied group draws again";
     EXPECT_EQ(s.bounds[2], 5u);
+}
+
+TEST(EndlessRulesOpponent, AGroupEmptiedDrawAfterDrawIsDrawnAgainUntilAnotherComes)
+{
+    // Wins 6: d = 60 is group 4 {20, 15, 22}, emptied by the human 20 and the recent 15 and
+    // 22. However many times in a row it comes, the draw goes on until d = 0 gives group 0,
+    // whose first member 1 the index 0 picks.
+    const int32_t recent[3] = {15, 22, -1};
+    for (int empties : {1, 8, 9, 50, 500}) {
+        Scripted s;
+        s.answers.assign(static_cast<size_t>(empties), 60);
+        s.answers.push_back(0);
+        s.answers.push_back(0);
+        EXPECT_EQ(Nubi::Endless::chooseOpponent(6, 20, recent, &Scripted::below, &s), 1) << empties << " empty draws";
+        ASSERT_EQ(s.bounds.size(), static_cast<size_t>(empties) + 2) << empties << " empty draws";
+        EXPECT_EQ(s.bounds.back(), 5u) << "the index is drawn below group 0's size";
+    }
 }
 
 TEST(EndlessRulesOpponent, IdsTwentyFourAndTwentyFiveCountAsTwoAndSix)
@@ -242,6 +262,35 @@ TEST(EndlessRulesLevelWatch, OneNinetyFiveGivesOneNinetyUnarmed)
     v.step(true, 5);
     v.step(false, 5);
     EXPECT_EQ(v.state(), 0);
+}
+
+// The white flash over the screen follows the watch's opacity on every frame that raises or
+// lowers it, the last ones included: fully white at its peak, nothing left once it is gone.
+TEST(EndlessBackgroundFlash, TheFlashPeaksFullyWhiteAndLeavesNothingBehind)
+{
+    auto* background = new Nubi::P2P::cTokoBG(nullptr);
+    const Sprite* flash = background->flashSprite();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->alpha, 0);
+    EXPECT_EQ(flash->layer, 108);
+    EXPECT_EQ(flash->width, 1920.0f);
+    EXPECT_EQ(flash->height, 1080.0f);
+    background->stepFlash(true, 5);   // the watch starts at level 5
+    background->stepFlash(true, 6);   // the next step is 10
+    background->stepFlash(true, 10);  // reached: the flash starts
+    // 16 frames up by a sixteenth, 1 + 8 frames held, 16 frames down.
+    std::vector<int> expected;
+    for (int k = 1; k <= 16; ++k) expected.push_back(k * 255 / 16);
+    for (int k = 0; k < 9; ++k) expected.push_back(255);
+    for (int k = 15; k >= 0; --k) expected.push_back(k * 255 / 16);
+    std::vector<int> seen;
+    for (size_t f = 0; f < expected.size(); ++f) {
+        background->stepFlash(true, 10);
+        seen.push_back(flash->alpha);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(background->watch.state(), 1) << "the watch waits for the next step";
+    delete background;
 }
 
 TEST(EndlessSlideInLean, RowsLeanByTwiceTheSwingTimesTheSquaredCosineDownTheField)

@@ -9,7 +9,10 @@
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "presentation/GameStartEffectTask.h"
 #include "presentation/PointGetTypeNormal.h"
+#include "presentation/ResultResourceCache.h"
 #include "match/MatchSetup.h"
+#include "match/MatchSound.h"
+#include "presentation/Bg2P.h"
 #include "presentation/CutIn2P.h"
 #include "presentation/cNubi2P.h"
 #include "rules/NubiFieldBase.h"
@@ -24,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace endless_scene_test {
 
@@ -268,6 +274,153 @@ TEST_F(EndlessSceneTest, TheBlazeBackgroundBendsWithoutItsFrameWhileTheOpponentS
         EXPECT_EQ(background->showFrame, 1);
     }
     EXPECT_TRUE(blazeSeen[0] && blazeSeen[1]) << "one rule of each family";
+}
+
+// The run ends with the opponent's win, so each opponent's result picture is read while it
+// comes in (one kept at a time), and the result of the run opens without reading anything.
+TEST_F(EndlessSceneTest, EachOpponentsResultPictureIsReadAheadOfTheRunsResult)
+{
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
+    const int first = matchSettings.entries[1].character;
+    EXPECT_NE(Nubi::P2P::resultCacheSlotState(Nubi::P2P::kResultCharacterPicture, first), 0) << "first opponent " << first;
+    ASSERT_TRUE(defeatOpponent());
+    ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kLoading; }, 60 * 20));
+    ASSERT_TRUE(runUntil([] { return loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
+    const int second = matchSettings.entries[1].character;
+    ASSERT_NE(second, first);
+    EXPECT_NE(Nubi::P2P::resultCacheSlotState(Nubi::P2P::kResultCharacterPicture, second), 0) << "second opponent " << second;
+    EXPECT_EQ(Nubi::P2P::resultCacheSlotState(Nubi::P2P::kResultCharacterPicture, first), 0) << "one picture is kept";
+    ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+    // The human loses to the second opponent: the result windows open from what was read.
+    const int opensBefore = Nubi::P2P::resultSynchronousOpens();
+    scene()->getManager()->getMatchPlayer(0)->loseField();
+    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
+    ASSERT_TRUE(runUntil([this] {
+        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+        return scene()->state != Nubi::Main::SceneState::RecordScreen;
+    }, 60 * 20));
+    ASSERT_TRUE(runUntil([] { return Nubi::PointGetNormal::pointGetTypeNormalInstance != nullptr; }, 60 * 20));
+    EXPECT_EQ(Nubi::P2P::resultSynchronousOpens(), opensBefore) << "the result read an archive while it opened";
+}
+
+// After a defeat the next opponent waits until the defeat has played out: a queued voice of
+// the defeated opponent still to come, the human's chain and its attack still flying at the
+// defeated field. What the voice queue leaves behind once it has taken a voice over holds
+// nothing.
+TEST_F(EndlessSceneTest, TheNextOpponentWaitsUntilTheDefeatHasPlayedOut)
+{
+    enum Hold { kNothing, kLeftoverCount, kVoiceToCome, kAttackFlying, kVoiceNeverEnds };
+    struct Case {
+        Hold hold;
+        bool held;
+        const char* what;
+    } cases[] = {
+        {kNothing, false, "nothing left to play out"},
+        {kLeftoverCount, false, "a count left beside a cleared pending bit"},
+        {kVoiceToCome, true, "a queued voice still to come"},
+        {kAttackFlying, true, "the human's attack on its way to the defeated field"},
+        // The frames here never let the sound system finish a voice, as a stalled device
+        // would not: the wait gives up on it rather than hold the run for ever.
+        {kVoiceNeverEnds, false, "a voice of the defeated opponent that never ends"},
+    };
+    bool first = true;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        setUpRun(1);
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+        ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+        ASSERT_TRUE(defeatOpponent());
+        Nubi::Manager* manager = scene()->getManager();
+        uint8_t* sequence = manager->voiceSequence(1);
+        ASSERT_NE(sequence, nullptr);
+        Nubi::Player::NubiPlayerBase* human = manager->getMatchPlayer(0);
+        ASSERT_NE(human, nullptr);
+        switch (k.hold) {
+        case kNothing: break;
+        // Two voices counted, the first taken over by the voice queue: bit 0 is clear.
+        case kLeftoverCount: sequence[0] = 2 << 1; sequence[1] = 31; break;
+        // One voice pending, due in 200 frames.
+        case kVoiceToCome: sequence[0] = (1 << 1) | 1; sequence[1] = 31; sequence[2] = 200; sequence[3] = 200; break;
+        case kAttackFlying: human->setAttacking(1, true); break;
+        case kVoiceNeverEnds:
+            soundPlayVoice(1, Nubi::matchVoiceCue(matchSettings.entries[1].character, 31));
+            ASSERT_NE(soundSystem->voiceChannels[1].serial, kSoundNoSerial) << "the voice plays";
+            break;
+        }
+        ASSERT_TRUE(runUntil([] { return scene()->getWins() == 1; }, 600)) << "the defeat counts";
+        auto nextOpponentComing = [] {
+            const int state = loader()->getState();
+            return state < Nubi::P2P::TokoPlayerLoadAsync::kDefeatShown;
+        };
+        if (!k.held) {
+            EXPECT_TRUE(runUntil(nextOpponentComing, 3000)) << "the next opponent is held at state " << loader()->getState();
+            continue;
+        }
+        for (int f = 0; f < 90; ++f) {
+            frame();
+            ASSERT_FALSE(nextOpponentComing()) << "frame " << f;
+        }
+        if (k.hold == kAttackFlying) human->setAttacking(1, false);
+        EXPECT_TRUE(runUntil(nextOpponentComing, 600)) << "once it has played out the next opponent comes";
+    }
+}
+
+// The opponent that has slid in joins at the human's elapsed time, whatever slot an earlier
+// network match left as the local one.
+TEST_F(EndlessSceneTest, TheOpponentJoinsAtTheHumansElapsedTime)
+{
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    ASSERT_TRUE(defeatOpponent());
+    ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+    matchSettings.localSlot = 1;
+    Nubi::Manager* manager = scene()->getManager();
+    ASSERT_TRUE(runUntil([manager] {
+        Nubi::Player::NubiPlayerBase* p = manager->getMatchPlayer(1);
+        return p && p->isPlaying();
+    }, 300));
+    const uint32_t human = manager->getMatchPlayer(0)->getFrame();
+    const uint32_t opponent = manager->getMatchPlayer(1)->getFrame();
+    matchSettings.localSlot = 0;
+    ASSERT_GT(human, 60u) << "the human has played through a whole opponent";
+    EXPECT_LE(std::abs(static_cast<int64_t>(human) - static_cast<int64_t>(opponent)), 1) << "human " << human << ", opponent " << opponent;
+}
+
+// The waiting use draws its stage background at random; the one drawn for the first run
+// stays for every later run of the scene.
+TEST_F(EndlessSceneTest, TheFirstRunsBackgroundStaysForTheRunsPlayedAgain)
+{
+    setUpRun(1);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    std::vector<int> indices;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
+        ASSERT_TRUE(Nubi::P2P::stageBackgroundShown());
+        indices.push_back(Nubi::P2P::bg2P->index());
+        scene()->getManager()->getMatchPlayer(0)->loseField();
+        ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
+        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
+        ASSERT_TRUE(runUntil([this] {
+            if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+            return scene()->state != Nubi::Main::SceneState::RecordScreen;
+        }, 60 * 20));
+        ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
+        scene()->menu.chosen = 1;  // play again
+        ASSERT_TRUE(runUntil([] { return scene()->state == Nubi::Main::SceneState::FadeIn; }, 60 * 20));
+    }
+    for (size_t i = 1; i < indices.size(); ++i) EXPECT_EQ(indices[i], indices[0]) << "run " << i;
 }
 
 // Every opponent brings its own large picture (start call and result): after the first
