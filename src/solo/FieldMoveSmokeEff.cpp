@@ -10,8 +10,8 @@ FieldMoveSmokeEff::FieldMoveSmokeEff(NubiField2P* view, ResTex* texture) : TaskB
     if (!view || !texture) return;
     sprite = new Sprite(this, texture);
     if (!sprite) return;
-    // At the field's leading edge (its left side on screen, as it comes in from the right),
-    // on its bottom edge, where it drags along the ground.
+    // Half the field's width left of its middle and a quarter of its height below it: at the
+    // leading edge (its left side on screen, as it comes in from the right), low on the field.
     const float scaleX = view->scale.x * view->extraScale.x;
     const float scaleY = view->scale.y * view->extraScale.y;
     const float left = view->cellToScreen(0.0f, 0.0f).x;
@@ -19,7 +19,7 @@ FieldMoveSmokeEff::FieldMoveSmokeEff(NubiField2P* view, ResTex* texture) : TaskB
     sprite->mode = view->getScreenSide();
     sprite->layer = 40;
     sprite->scale = {scaleX, scaleY};
-    sprite->position = {left < right ? left : right, view->origin.y + view->localOffset.y + view->size.y * scaleY};
+    sprite->position = {left < right ? left : right, view->origin.y + view->localOffset.y + view->size.y * 0.75f * scaleY};
     showCell();
 }
 

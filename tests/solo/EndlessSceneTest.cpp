@@ -6,6 +6,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/ResFlitmarkProject.h"
+#include "graphic/Sprite.h"
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
 #include "presentation/GameStartEffectTask.h"
 #include "presentation/PointGetTypeNormal.h"
@@ -225,7 +226,19 @@ TEST_F(EndlessSceneTest, ACarriedCountShowsAtOnceAndStrengthensTheFirstOpponent)
     };
     ASSERT_TRUE(runUntil([&] { return !appear() || appear()->phase == 1; }, 60));
     int puffs = 0;
-    for (TaskBase* t = view->firstChild; t; t = t->nextSibling) puffs += dynamic_cast<Nubi::P2P::FieldMoveSmokeEff*>(t) != nullptr;
+    // Each puff stands at the field's leading (left) edge, a quarter of the field's height
+    // below its middle, at the field's scale.
+    const auto* fieldView = static_cast<const Nubi::P2P::NubiField2P*>(view);
+    const float scaleY = fieldView->scale.y * fieldView->extraScale.y;
+    const float puffY = fieldView->origin.y + fieldView->localOffset.y + fieldView->size.y * scaleY * 0.75f;
+    for (TaskBase* t = view->firstChild; t; t = t->nextSibling) {
+        const auto* puff = dynamic_cast<Nubi::P2P::FieldMoveSmokeEff*>(t);
+        if (!puff) continue;
+        ++puffs;
+        ASSERT_NE(puff->sprite, nullptr);
+        EXPECT_FLOAT_EQ(puff->sprite->position.y, puffY);
+        EXPECT_FLOAT_EQ(puff->sprite->scale.y, scaleY);
+    }
     EXPECT_EQ(puffs, 8);
     // Once it has slid in, the opponent plays: its first piece falls.
     ASSERT_TRUE(runUntil([] {
