@@ -127,6 +127,10 @@ AdvRanking::AdvRanking(TaskBase* scene) : TaskBase(6, scene)
 
     const RankingCache& ranking = owner.net.rankingCaches[table_];
     formatHeader(ranking.rankingId, systemTextWide(kRankingTitleText), header_, 128);
+    // The texts stand in the panel's own draw layer: a text of a farther layer would be drawn
+    // under the panel's board. Their managers are updated in an earlier task group than the
+    // panel, so within the layer they are drawn after it.
+    headerControl_.drawLayer = kDrawLayer;
     headerControl_.attach(layers_[kPanel2], "panel2", 0);
     headerControl_.setString(this, header_, 1.0f, 0);
 
@@ -142,6 +146,8 @@ AdvRanking::AdvRanking(TaskBase* scene) : TaskBase(6, scene)
                 copyText(names_[entry], kDashes);
                 copyText(ratings_[entry], kDashes);
             }
+            nameControls_[entry].drawLayer = kDrawLayer;
+            ratingControls_[entry].drawLayer = kDrawLayer;
             nameControls_[entry].attach(layers_[kRank1 + page], kNameCasts[row - 1], 0);
             nameControls_[entry].setString(this, names_[entry], 1.0f, 0);
             ratingControls_[entry].attach(layers_[kRank1 + page], kRatingCasts[row - 1], 0);
@@ -201,7 +207,7 @@ void AdvRanking::loadLayout()
     }
     if (!player_) return;
     player_->mode = 0;
-    player_->layer = 1;
+    player_->layer = kDrawLayer;
     for (int i = 0; i < kLayers; ++i) layers_[i] = player_->findLayer(kLayerNames[i]);
 }
 
@@ -235,8 +241,8 @@ void AdvRanking::update()
     }
     if (timer_ > 0) --timer_;
     if (timer_ != 0) return;
+    // The page that goes keeps its texts: its "out" takes them away with it.
     if (layers_[kRank1 + page_]) layers_[kRank1 + page_]->playAnimationByName("out");
-    showPage(page_, false);
     page_ = static_cast<int16_t>(page_ == 0 ? kPages - 1 : page_ - 1);
     setLayerHidden(kRank1 + page_, false);
     if (layers_[kRank1 + page_]) layers_[kRank1 + page_]->playAnimationByName("in");

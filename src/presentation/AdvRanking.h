@@ -24,6 +24,8 @@ class MadeAhead;
 class AdvRanking : public TaskBase {
 public:
     static constexpr uint16_t kPageFrames = 300;
+    // The panel and its texts.
+    static constexpr uint8_t kDrawLayer = 1;
     static constexpr int kPages = 4;
     static constexpr int kRows = 5;
     static constexpr int kEntries = kPages * kRows;
@@ -69,6 +71,11 @@ public:
     const char16_t* nameText(int entry) const { return entry >= 0 && entry < kEntries ? names_[entry] : nullptr; }
     const char16_t* ratingText(int entry) const { return entry >= 0 && entry < kEntries ? ratings_[entry] : nullptr; }
     const char16_t* headerText() const { return header_; }
+    const SystemTextControl* nameControl(int entry) const { return entry >= 0 && entry < kEntries ? &nameControls_[entry] : nullptr; }
+    const SystemTextControl* ratingControl(int entry) const
+    {
+        return entry >= 0 && entry < kEntries ? &ratingControls_[entry] : nullptr;
+    }
     // Whether the texts of an entry are shown now.
     bool entryShown(int entry) const;
     FlitmarkScenePlayer* scenePlayer() const { return player_; }

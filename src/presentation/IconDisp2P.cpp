@@ -13,15 +13,12 @@ IconDisp2P::IconDisp2P(TaskBase* manager, ResTex* const (*icons)[3], int players
 void IconDisp2P::show(int player, ResTex* const icon[3])
 {
     static constexpr float kPlaces[2][2] = {{170.0f, 975.0f}, {1750.0f, 975.0f}};
-    if (player < 0 || player >= 4 || !icon || !icon[0]) return;
+    if (player < 0 || player >= 4 || !icon) return;
     const int position = managerInstance ? static_cast<int>(managerInstance->getPosition(player)) : player;
     // Only the two places of this layout have an icon.
     if (position < 0 || position > 1) return;
     for (int part = 0; part < 3; ++part) {
-        if (Sprite* shown = sprites_[player][part]) {
-            shown->texture = icon[part];
-            continue;
-        }
+        if (!icon[part]) continue;
         Sprite* s = new Sprite(this, icon[part]);
         s->mode = 0;
         s->layer = kLayer;

@@ -14,15 +14,15 @@ class IconDisp2P : public TaskBase {
 public:
     static constexpr uint8_t kLayer = 55;
 
-    // `icons`: per player its background, picture and frame (null: nothing for it).
+    // `icons`: per player its background, picture and frame. A player whose icon was not
+    // loaded gets no sprites: a sprite without a texture would draw a plain white square.
     IconDisp2P(TaskBase* manager, ResTex* const (*icons)[3], int players);
-    // Show a player's icon (its background, picture and frame), or the new one in place of
-    // the one shown. An icon without textures changes nothing.
-    void show(int player, ResTex* const icon[3]);
 
     Sprite* sprite(int player, int part) const { return player >= 0 && player < 4 && part >= 0 && part < 3 ? sprites_[player][part] : nullptr; }
 
 private:
+    void show(int player, ResTex* const icon[3]);
+
     Sprite* sprites_[4][3] = {};
 };
 

@@ -249,9 +249,11 @@ void cNubi2P::prefetchSetUp()
 
 bool cNubi2P::iconMembers(int player, int members[3]) const
 {
-    // The icon code as loadIconTriple will write it into the entry.
+    // The icon code as loadIconTriple (or loadEndlessIcon) will write it into the entry.
     MatchEntry entry = matchSettings.entries[player];
-    if (entryIsEmpty(entry) || entry.character < 0) return false;
+    if (entryIsEmpty(entry)) return false;
+    // Endless play loads the one seat's icon; elsewhere a seat without a character has none.
+    if (showsOneIcon() ? player != endlessIconPlayer() : entry.character < 0) return false;
     PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
     PlayerIconCode::members(entry, members);
     return true;
@@ -668,7 +670,11 @@ void cNubi2P::loadPlayerIcons()
 {
     if (!manager) return;
     const int players = manager->getPlayerCount() > 4 ? 4 : manager->getPlayerCount();
-    if (!loadIconTriples(kLargeIcons, largeIcons, players)) return;
+    if (showsOneIcon()) {
+        if (!loadEndlessIcon(players)) return;
+    } else if (!loadIconTriples(kLargeIcons, largeIcons, players)) {
+        return;
+    }
     // The 8-player scene shows its own small icons.
     if (sceneKind == SceneKind::AttractDemo || eightPlayer) return;
     iconDisplay.set(new IconDisp2P(manager, largeIcons, players));
@@ -678,23 +684,37 @@ void cNubi2P::loadPlayerIcons()
     loadIconTriples(kSmallIcons, smallIconSet, players);
 }
 
-void cNubi2P::showArrivedOpponentIcon(int player)
+bool cNubi2P::showsOneIcon() const { return sceneKind == SceneKind::Endless && !eightPlayer; }
+
+int cNubi2P::endlessIconPlayer() const
 {
-    auto* display = dynamic_cast<IconDisp2P*>(iconDisplay.get());
-    if (!display || player < 0 || player >= 4) return;
-    uint32_t archive = fileOpenArchive(kLargeIcons, 0, true);
-    if (archive == kNoArchive) return;
-    ResTex* icon[3] = {};
-    loadIconTriple(archive, player, icon);
-    closeArchive(archive);
-    if (!icon[0]) {
-        for (ResTex* part : icon) delete part;
-        return;
+    // A single play shows its own player; the game played while the network looks for an
+    // opponent shows the computer's seat.
+    return arcadePlayState.hasFlag(ArcadePlayState::kSingleMode) ? 0 : 1;
+}
+
+bool cNubi2P::loadEndlessIcon(int players)
+{
+    // Only when some seat has a player with a character at all.
+    bool seated = false;
+    for (int p = 0; p < players && p < 4; ++p) {
+        const MatchEntry& entry = matchSettings.entries[p];
+        if (!entryIsEmpty(entry) && entry.character != -1) seated = true;
     }
-    // The last opponent's textures are not deleted here: a winner dialogue may still draw
-    // them. They are the scene's and go with it.
-    display->show(player, icon);
-    for (int part = 0; part < 3; ++part) largeIcons[player][part] = icon[part];
+    if (!seated) return true;
+    const int player = endlessIconPlayer();
+    MatchEntry& entry = matchSettings.entries[player];
+    if (entryIsEmpty(entry)) return true;
+    uint32_t archive = fileOpenArchive(kLargeIcons, 0, true);
+    if (archive == kNoArchive) return false;
+    // The icon code is written back into the entry: the result windows read it there.
+    PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
+    int members[3];
+    PlayerIconCode::members(entry, members);
+    for (int part = 0; part < 3; ++part)
+        largeIcons[player][part] = madeAheadTexture(this, archive, members[kIconStackOrder[part]]);
+    closeArchive(archive);
+    return true;
 }
 
 bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)
@@ -816,9 +836,6 @@ void cNubi2P::openPlayerArchive(int player)
     }
     const MatchEntry& entry = matchSettings.entries[player];
     const int character = entry.character;
-    // Endless play's opponents arrive one after the other once the match is set up: each
-    // shows its own icon beside its score.
-    if (sceneKind == SceneKind::Endless) showArrivedOpponentIcon(player);
     char path[64];
     if (!playerArchivePath(player, false, path, sizeof path)) return;
     if (cutIns) cutIns->loadPlayer(player, character, manager ? static_cast<int>(manager->getPosition(player)) : player);

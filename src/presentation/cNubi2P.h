@@ -165,8 +165,8 @@ public:
     static constexpr uint64_t kResultSoundRepeatMs = 3000;
     static constexpr int kResultSound = 75;
     // Each player's icon code filled and its large icon loaded, and the icons shown beside the
-    // scores and the small icons loaded (not in the attract demo; endless play loads no small
-    // icons, and its winner dialogue shows one of the large ones).
+    // scores and the small icons loaded (not in the attract demo). Endless play loads one
+    // large icon only and no small ones.
     void loadPlayerIcons();
     ResTex* getLargeIcon(int player, int part) const
     {
@@ -250,9 +250,12 @@ protected:
     bool loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players);
     // The same for the entry of one player from an open archive (nothing for an empty entry).
     void loadIconTriple(uint32_t archive, int player, ResTex* out[3]);
-    // Endless play: a new opponent's icon loaded and shown in place of the last one's (nothing
-    // before the icon display is made or for an empty entry).
-    void showArrivedOpponentIcon(int player);
+    // Endless play shows one large icon, in the triple of its seat: the player's own in a
+    // single play (seat 0), else the opponent seat's (1); nothing for an empty seat. False when
+    // the icon archive is missing.
+    bool showsOneIcon() const;
+    int endlessIconPlayer() const;
+    bool loadEndlessIcon(int players);
     // Replace the chain hint's banner texture (the scene owns it).
     void setChainHintBanner(ResTex* texture);
     // Delete the texture of a scene slot (nothing outside 0 to 45).

@@ -8,7 +8,9 @@
 
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/DrawList.h"
 #include "graphic/MessageManager.h"
+#include "graphic/TextWriter.h"
 #include "presentation/AdvRanking.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
@@ -184,6 +186,80 @@ TEST_F(AdvRankingPanel, PagesTurnEveryThreeHundredFramesAndShortRankingsShowDash
         Flitmark::LayerHandle shownPage = panel->scenePlayer()->findLayer(("Rank" + std::to_string(s.page + 1)).c_str());
         ASSERT_TRUE(shownPage);
         EXPECT_FALSE(shownPage->isHidden());
+    }
+    TaskBase::kill(parent);
+    frame();
+}
+
+// What a player sees of the panel while its pages turn, frame by frame through the task
+// system (the layout's animations run): once a turn's animations have played, only the new
+// page's rows and texts are seen, and the texts are drawn over the panel, not under it.
+class AdvRankingSeen : public AdvRankingPanel {
+protected:
+    // The place of a draw object in this frame's draw pass (layers 127 down to 1, then 0;
+    // each layer from its head); -1 when it is not queued.
+    static int drawPlace(const DrawList::Obj* object)
+    {
+        int place = 0;
+        for (int i = 0; i < kDrawListLayers; ++i) {
+            const int layer = i < kDrawListLayers - 1 ? kDrawListLayers - 1 - i : 0;
+            for (const DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer, ++place)
+                if (o == object) return place;
+        }
+        return -1;
+    }
+    // A text is seen when its writer is drawn this frame, not hidden, with some opacity.
+    static bool seen(const SystemTextControl* control)
+    {
+        const MessageManager* text = control ? control->text : nullptr;
+        const TextWriter* writer = text ? text->writer() : nullptr;
+        return writer && drawPlace(writer) >= 0 && !writer->isHidden() && writer->anchor.shown() && text->visible &&
+               (text->color & 0xFFu) != 0;
+    }
+    // A page's rows are seen when its layer is shown and a row has some opacity.
+    static bool rowsSeen(FlitmarkScenePlayer* player, int page)
+    {
+        Flitmark::LayerHandle layer = player->findLayer(("Rank" + std::to_string(page + 1)).c_str());
+        if (!layer || layer->isHidden()) return false;
+        for (int row = 1; row <= 5; ++row) {
+            Flitmark::CastHandle cast = layer->findCast(("row" + std::to_string(row)).c_str());
+            if (cast && (cast->getWorldColor() >> 24) != 0) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(AdvRankingSeen, AfterEachTurnOnlyTheNewPageIsSeenWithItsTextsOverThePanel)
+{
+    PlayerTableEntry& owner = playerTable.entries[0];
+    owner.game.profileFlags &= ~(1u << 8);
+    fillRanking(owner.net.rankingCaches[0], 20);
+    auto* parent = new TaskBase(1, nullptr);
+    auto* panel = new AdvRanking(parent);
+    ASSERT_NE(panel->scenePlayer(), nullptr);
+    // Turns at frames 300, 600, 900 and 1200 (pages 4, 3, 2, 1, then 4 again); each looked at
+    // 30 frames after it began, when its animations are over.
+    struct Look {
+        int frame, page;
+    };
+    int at = 0;
+    for (const Look& look : {Look{30, 3}, Look{330, 2}, Look{630, 1}, Look{930, 0}, Look{1230, 3}}) {
+        for (; at < look.frame; ++at) frame();
+        SCOPED_TRACE("frame " + std::to_string(look.frame));
+        ASSERT_EQ(panel->pageIndex(), look.page);
+        const int board = drawPlace(panel->scenePlayer());
+        ASSERT_GE(board, 0) << "the panel is drawn";
+        for (int e = 0; e < AdvRanking::kEntries; ++e) {
+            const bool current = e / AdvRanking::kRows == look.page;
+            for (const SystemTextControl* control : {panel->nameControl(e), panel->ratingControl(e)}) {
+                EXPECT_EQ(seen(control), current) << "entry " << e;
+                if (current && seen(control)) {
+                    EXPECT_GT(drawPlace(control->text->writer()), board) << "entry " << e << " under the panel";
+                }
+            }
+        }
+        for (int page = 0; page < AdvRanking::kPages; ++page)
+            EXPECT_EQ(rowsSeen(panel->scenePlayer(), page), page == look.page) << "the rows of page " << page + 1;
     }
     TaskBase::kill(parent);
     frame();

@@ -1,20 +1,25 @@
 // The player icon a match shows for each entry: computers and remote players always show
 // their character's own icon, link and network entries keep theirs, the local player shows
 // the profile's; and the archive members of an icon, where a byte out of range takes the first
-// member of its own group, never one of a neighbouring group. Endless play shows its players'
-// icons beside their scores.
+// member of its own group, never one of a neighbouring group. Endless play shows one seat's
+// icon beside its score.
 #include "GeneratedMatchScene.h"
 
 #include "graphic/DrawList.h"
 #include "graphic/Sprite.h"
+#include "match/MatchSetup.h"
 #include "online/ArcadePlayState.h"
 #include "online/MatchSettings.h"
+#include "platform/AssetReport.h"
 #include "presentation/IconDisp2P.h"
 #include "presentation/PlayerIconCode.h"
 #include "presentation/cNubi2P.h"
 #include "runtime/PlayerTable.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
 
 namespace player_icons_test {
 namespace {
@@ -86,41 +91,48 @@ TEST(PlayerIconFill, BytesOutOfRangeTakeTheFirstMemberOfTheirGroup)
     }
 }
 
-// Endless play (scene kind 2), the single play a player starts from the main menu: the local
-// player's profile icon (written back into the entry, where the winner dialogue reads it) and
-// the computer's own icon stand beside their scores, whether or not the cabinet's single-play
-// flag is set yet; each opponent that arrives shows its own. No small icons are loaded.
+// Endless play (scene kind 2) shows one large icon: the single play's own player (seat 0)
+// when the cabinet's single-play flag is set, else the opponent's seat (1), in the triple of
+// that seat. Only that entry's icon bytes are written (the result windows read them there);
+// the other seat has no icon and nothing is drawn for it. No small icons are loaded, and an
+// opponent that arrives later changes nothing.
 class EndlessIcons : public GeneratedMatchScene {
 protected:
+    // Every member of the large icon archive that was looked up.
+    class LargeIconLookups : public AssetLookupRecorder {
+    public:
+        void lookup(const AssetLookup& l) override
+        {
+            if (l.kind == AssetLookupKind::Member && l.container && std::strcmp(l.container, "common/playericon_M.narc") == 0)
+                members.insert(l.index);
+        }
+        std::set<int> members;
+    };
+
     void TearDown() override
     {
+        assetLookupRecorder = nullptr;
         GeneratedMatchScene::TearDown();
         arcadePlayState.flags = 0;
         playerTable.entries[0].game.profileFlags2 = savedProfile;
     }
+    // Entry 0 a person, entry 1 a computer; both entries' icon bytes hold a mark first.
     Nubi::P2P::cNubi2P* startEndless(bool single)
     {
         savedProfile = playerTable.entries[0].game.profileFlags2;
         playerTable.entries[0].game.profileFlags2 = kProfile;
         matchSetupLocal(1, 2, 1);
         matchSettings.sceneKind = SceneKind::Endless;
+        for (MatchEntry& e : matchSettings.entries) {
+            e.decorationBytes[0] = kMark[0];
+            e.decorationBytes[1] = kMark[1];
+            e.decorationBytes[2] = kMark[2];
+        }
         arcadePlayState.flags = single ? int(ArcadePlayState::kSingleMode) : 0;
+        lookups.members.clear();
+        assetLookupRecorder = &lookups;
         if (!sceneSwitchStart(SceneId::Match2P) || !runUntilState(Nubi::Main::SceneState::Play, 600)) return nullptr;
         return dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
-    }
-    // The sprites of a player's icon: its large textures, stacked at its place, drawn this frame.
-    static void expectShown(const Nubi::P2P::cNubi2P* scene, const Nubi::P2P::IconDisp2P* display, int player, float x)
-    {
-        for (int part = 0; part < 3; ++part) {
-            const Sprite* s = display->sprite(player, part);
-            ASSERT_NE(s, nullptr) << "player " << player << " part " << part;
-            EXPECT_NE(s->texture, nullptr);
-            EXPECT_EQ(s->texture, scene->getLargeIcon(player, part)) << "player " << player << " part " << part;
-            EXPECT_FLOAT_EQ(s->position.x, x);
-            EXPECT_FLOAT_EQ(s->position.y, 975.0f);
-            EXPECT_FALSE(s->isHidden());
-            EXPECT_TRUE(queuedOnLayer(s, Nubi::P2P::IconDisp2P::kLayer)) << "player " << player << " part " << part << " is not drawn";
-        }
     }
     static bool queuedOnLayer(const DrawList::Obj* object, int layer)
     {
@@ -128,50 +140,108 @@ protected:
             if (o == object) return true;
         return false;
     }
+    static constexpr uint8_t kMark[3] = {99, 9, 8};
     uint32_t savedProfile = 0;
+    LargeIconLookups lookups;
 };
 
-TEST_F(EndlessIcons, ThePlayersProfileIconAndTheComputersOwnStandBesideTheScores)
+TEST_F(EndlessIcons, OneSeatsIconIsLoadedAndShownByTheSinglePlayFlag)
 {
-    for (bool single : {true, false}) {
-        SCOPED_TRACE(single ? "single-play flag set" : "single-play flag clear");
-        Nubi::P2P::cNubi2P* scene = startEndless(single);
+    struct Row {
+        const char* what;
+        bool single;
+        int seat;              // the seat whose icon shows
+        float x;               // where
+        uint8_t picture, frame, background;  // the profile's icon (the computer's is looked up)
+    };
+    const Row rows[] = {
+        {"single play: the player's own icon", true, 0, 170.0f, 40, 17, 21},
+        {"waiting game: the computer seat's icon", false, 1, 1750.0f, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Nubi::P2P::cNubi2P* scene = startEndless(r.single);
         ASSERT_NE(scene, nullptr);
+        Row expected = r;
+        if (r.seat == 1) {
+            // The computer's own icon, from the table of default icons by character.
+            const PlayerIconCode::Icon own = PlayerIconCode::defaultIcon(matchSettings.entries[1].character);
+            expected.picture = own.picture;
+            expected.frame = own.frame;
+            expected.background = own.background;
+        }
+        const int other = 1 - r.seat;
+        const MatchEntry& shown = matchSettings.entries[r.seat];
+        EXPECT_EQ(shown.decorationBytes[0], expected.picture);
+        EXPECT_EQ(shown.decorationBytes[1], expected.frame);
+        EXPECT_EQ(shown.decorationBytes[2], expected.background);
+        const MatchEntry& untouched = matchSettings.entries[other];
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(untouched.decorationBytes[i], kMark[i]) << "the other seat's byte " << i;
+        // Only the shown icon's members are read: background, picture from 30, frame from 186.
+        const std::set<int> members = {expected.background, 30 + expected.picture, 186 + expected.frame};
+        EXPECT_EQ(lookups.members, members);
+
         auto* display = dynamic_cast<Nubi::P2P::IconDisp2P*>(scene->getIconDisplay());
         ASSERT_NE(display, nullptr) << "no icon beside the scores";
         frame();
-        expectShown(scene, display, 0, 170.0f);
-        expectShown(scene, display, 1, 1750.0f);
-        for (int part = 0; part < 3; ++part) EXPECT_EQ(scene->getSmallIcon(0, part), nullptr) << part;
-        const MatchEntry& e = matchSettings.entries[0];
-        EXPECT_EQ(e.decorationBytes[0], 40) << "the profile's picture";
-        EXPECT_EQ(e.decorationBytes[1], 17) << "the profile's frame";
-        EXPECT_EQ(e.decorationBytes[2], 21) << "the profile's background";
-        const MatchEntry& c = matchSettings.entries[1];
-        EXPECT_EQ(c.decorationBytes[0], PlayerIconCode::defaultIcon(c.character).picture) << "the computer's own";
+        for (int part = 0; part < 3; ++part) {
+            EXPECT_NE(scene->getLargeIcon(r.seat, part), nullptr) << part;
+            EXPECT_EQ(scene->getLargeIcon(other, part), nullptr) << "the other seat's triple stays empty " << part;
+            EXPECT_EQ(scene->getSmallIcon(0, part), nullptr);
+            EXPECT_EQ(scene->getSmallIcon(1, part), nullptr);
+            const Sprite* s = display->sprite(r.seat, part);
+            ASSERT_NE(s, nullptr) << part;
+            EXPECT_EQ(s->texture, scene->getLargeIcon(r.seat, part));
+            EXPECT_FLOAT_EQ(s->position.x, r.x);
+            EXPECT_FLOAT_EQ(s->position.y, 975.0f);
+            EXPECT_TRUE(queuedOnLayer(s, Nubi::P2P::IconDisp2P::kLayer)) << part << " is not drawn";
+            EXPECT_EQ(display->sprite(other, part), nullptr) << "nothing is drawn for the other seat " << part;
+        }
         TearDown();
         SetUp();
     }
 }
 
-TEST_F(EndlessIcons, EachArrivingOpponentShowsItsOwnIcon)
+TEST_F(EndlessIcons, AnEmptySeatGetsNoIcon)
+{
+    // The waiting game before its first opponent came: seat 1 is empty, nothing is loaded.
+    savedProfile = playerTable.entries[0].game.profileFlags2;
+    matchSetupSingle(1);
+    arcadePlayState.flags = 0;
+    assetLookupRecorder = &lookups;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene && Nubi::Main::inGameScene->getManager(); }, 600));
+    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    for (int f = 0; f < 3; ++f) frame();
+    EXPECT_TRUE(lookups.members.empty());
+    for (int p = 0; p < 2; ++p)
+        for (int part = 0; part < 3; ++part) EXPECT_EQ(scene->getLargeIcon(p, part), nullptr) << p << " " << part;
+    if (auto* display = dynamic_cast<Nubi::P2P::IconDisp2P*>(scene->getIconDisplay())) {
+        for (int p = 0; p < 2; ++p)
+            for (int part = 0; part < 3; ++part) EXPECT_EQ(display->sprite(p, part), nullptr) << p << " " << part;
+    }
+}
+
+TEST_F(EndlessIcons, AnArrivingOpponentChangesNoIcon)
 {
     Nubi::P2P::cNubi2P* scene = startEndless(true);
     ASSERT_NE(scene, nullptr);
     auto* display = dynamic_cast<Nubi::P2P::IconDisp2P*>(scene->getIconDisplay());
     ASSERT_NE(display, nullptr);
-    const ResTex* before = scene->getLargeIcon(1, 1);
+    const ResTex* own = scene->getLargeIcon(0, 1);
+    ASSERT_NE(own, nullptr);
     MatchEntry& opponent = matchSettings.entries[1];
     opponent.character = opponent.character == 4 ? 5 : 4;
     scene->openPlayerArchive(1);
     frame();
-    const PlayerIconCode::Icon own = PlayerIconCode::defaultIcon(opponent.character);
-    EXPECT_EQ(opponent.decorationBytes[0], own.picture);
-    EXPECT_EQ(opponent.decorationBytes[1], own.frame);
-    EXPECT_EQ(opponent.decorationBytes[2], own.background);
-    EXPECT_NE(scene->getLargeIcon(1, 1), before) << "the new opponent's picture is loaded";
-    expectShown(scene, display, 1, 1750.0f);
-    expectShown(scene, display, 0, 170.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(opponent.decorationBytes[i], kMark[i]) << i;
+    EXPECT_EQ(scene->getLargeIcon(0, 1), own);
+    for (int part = 0; part < 3; ++part) {
+        EXPECT_EQ(scene->getLargeIcon(1, part), nullptr) << part;
+        EXPECT_EQ(display->sprite(1, part), nullptr) << part;
+        EXPECT_NE(display->sprite(0, part), nullptr) << part;
+    }
 }
 
 } // namespace

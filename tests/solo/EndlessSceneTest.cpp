@@ -8,7 +8,9 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "graphic/Sprite.h"
 #include "graphic/Flitmark/draw/pc/DrawInterfaceImpl.h"
+#include "graphic/Sprite.h"
 #include "presentation/GameStartEffectTask.h"
+#include "presentation/IconDisp2P.h"
 #include "presentation/PointGetTypeNormal.h"
 #include "presentation/ResultResourceCache.h"
 #include "match/MatchSetup.h"
@@ -111,6 +113,38 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene == nullptr; }, 120));
     EXPECT_EQ(matchSettings.playerCount, 1);
     EXPECT_TRUE(entryIsEmpty(matchSettings.entries[1]));
+}
+
+TEST_F(EndlessSceneTest, ASinglePlayShowsThePlayersOwnIconAndNoneForTheOpponents)
+{
+    // As the cabinet's entry starts a single play: its flag is set before the scene comes.
+    matchSetupSingle(1);
+    matchSettings.playerCount = 2;
+    struct KeepProfile {
+        uint32_t saved = playerTable.entries[0].game.profileFlags2;
+        ~KeepProfile() { playerTable.entries[0].game.profileFlags2 = saved; }
+    } keep;
+    // Profile icon: picture 40 (bits 7-14), background 21 (bits 15-22), frame 17 (bits 23-30).
+    playerTable.entries[0].game.profileFlags2 = (40u << 7) | (21u << 15) | (17u << 23) | 1u;
+    arcadePlayState.beginPlayFlags(false, true, false);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20))
+        << "the first opponent comes into play";
+    const MatchEntry& own = matchSettings.entries[0];
+    EXPECT_EQ(own.decorationBytes[0], 40);
+    EXPECT_EQ(own.decorationBytes[1], 17);
+    EXPECT_EQ(own.decorationBytes[2], 21);
+    auto* display = dynamic_cast<Nubi::P2P::IconDisp2P*>(scene()->getIconDisplay());
+    ASSERT_NE(display, nullptr);
+    for (int part = 0; part < 3; ++part) {
+        EXPECT_NE(scene()->getLargeIcon(0, part), nullptr) << part;
+        EXPECT_EQ(scene()->getLargeIcon(1, part), nullptr) << part;
+        const Sprite* s = display->sprite(0, part);
+        ASSERT_NE(s, nullptr) << part;
+        EXPECT_EQ(s->texture, scene()->getLargeIcon(0, part));
+        EXPECT_FLOAT_EQ(s->position.x, 170.0f);
+        EXPECT_EQ(display->sprite(1, part), nullptr) << "no plain square beside the opponent's score " << part;
+    }
 }
 
 TEST_F(EndlessSceneTest, TheResultWindowsAreGivenTheRunsWinsNotTheVersusStreak)

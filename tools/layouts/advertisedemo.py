@@ -7,7 +7,7 @@ two fields. Its layers: "Base" (the dark board), "Ranking_panel" (the nationwide
 "Ranking_panel2" (the home-region heading: the header text cast "panel2" and the region
 picture "Todoufuken", one crop per home region 1-182), "Rank1" to "Rank4" (one page of five
 rows each, the text casts "ID1".."ID5" for the names and "Rate1".."Rate5" for the ratings;
-"in" slides a page in, "out" slides it away), "Start_Button" and "Fade". The names are the
+"in" slides a page in, "out" slides it away and fades it out, texts and all), "Start_Button" and "Fade". The names are the
 ones the game looks up; places, sizes and pictures are this file's choice.
 
 Run from the repository root: tools/layouts/advertisedemo.py.
@@ -116,13 +116,32 @@ def page_layer(page, lid):
         # Texts are laid out from their cast, read in world terms (origin at the screen's
         # centre, y up) while the pictures stand in screen pixels: the name on the left half,
         # the rating on the right, both on the row's middle line.
-        rows.append(plain(20 + r, "ID%d" % (r + 1), *text_place(cx - WIDTH // 2 + 60, 540 + y, cx, 540)))
-        rows.append(plain(30 + r, "Rate%d" % (r + 1), *text_place(cx + 110, 540 + y, cx, 540)))
+        # Centred on that line.
+        for cid, name, sx in ((20 + r, "ID%d", cx - WIDTH // 2 + 60), (30 + r, "Rate%d", cx + 70)):
+            text = plain(cid, name % (r + 1), *text_place(sx, 540 + y, cx, 540))
+            text["userData"] = {"font_align_v": 1}
+            rows.append(text)
     root = plain(1, "page", cx, 540, rows)
-    slide_in = [{"cast": "page", "tracks": [track("positionX", [[0, cx + 240], [12, cx]])]}]
-    slide_out = [{"cast": "page", "tracks": [track("positionX", [[0, cx], [12, cx - 240]])]}]
+    # A page comes in from the right and goes out to the left, fading as it moves: a page
+    # that went out stays in its layer, so it must end unseen. Each row and text fades with
+    # its own cast (a text follows its cast's own colour).
+    faded = [c["name"] for c in rows]
+    fade_in = [{"cast": name, "tracks": [track("alpha", [[0, 0], [12, 255]])]} for name in faded]
+    fade_out = [{"cast": name, "tracks": [track("alpha", [[0, 255], [12, 0]])]} for name in faded]
+    slide_in = [{"cast": "page", "tracks": [track("positionX", [[0, cx + 240], [12, cx]])]}] + fade_in
+    slide_out = [{"cast": "page", "tracks": [track("positionX", [[0, cx], [12, cx - 240]])]}] + fade_out
     return {"name": "Rank%d" % (page + 1), "id": lid, "casts": [root],
             "animations": [anim(1, "in", 12, slide_in), anim(2, "out", 12, slide_out)]}
+
+
+def header_text(cx):
+    """The home-region heading's text (date and title), centred in the room right of the
+    region picture."""
+    picture_right = LEFT + 70 + 96 // 2
+    plate_right = cx + 280
+    cast = plain(3, "panel2", *text_place((picture_right + plate_right) // 2, TOP + 60))
+    cast["userData"] = {"font_align_h": 1, "font_align_v": 1}
+    return cast
 
 
 def project():
@@ -135,7 +154,7 @@ def project():
         {"name": "Ranking_panel2", "id": 2, "casts": [
             image(1, "heading", cx, TOP + 60, 560, 64, "adv_heading2"),
             image(2, "Todoufuken", LEFT + 70, TOP + 60, 96, 48, "adv_regions", crops),
-            plain(3, "panel2", *text_place(cx + 40, TOP + 60))]},
+            header_text(cx)]},
     ]
     layers += [page_layer(p, 3 + p) for p in range(4)]
     layers.append({"name": "Start_Button", "id": 7, "casts": [image(1, "start", cx, TOP + 600, 320, 56, "adv_start")]})
