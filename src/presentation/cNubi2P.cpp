@@ -803,6 +803,15 @@ void cNubi2P::releasePlayerResources()
             }
 }
 
+void cNubi2P::adjustEntry(MatchEntry& entry)
+{
+    if (entryComputerNumber(entry) == 0) return;
+    const PlayerIconCode::Icon own = PlayerIconCode::defaultIcon(entry.character);
+    entry.decorationBytes[0] = own.picture;
+    entry.decorationBytes[1] = own.frame;
+    entry.decorationBytes[2] = own.background;
+}
+
 void cNubi2P::resetPlayerFlags()
 {
     for (int i = 0; i < playerCount && i < 4; ++i) resourcesLoaded[i] = 0;

@@ -72,6 +72,9 @@ public:
     // Where those reports go instead of the trophy and statistics services (null: the
     // services; a recorder in tests).
     static MatchAchievements::Sink* achievementSink;
+    // A computer's entry, before the scene writes it back for a match, takes its character's
+    // own icon as its decoration bytes (what its icon and the result windows show).
+    void adjustEntry(MatchEntry& entry) override;
     // Before a further match: each current player's result picture archive is opened again.
     void resetPlayerFlags() override;
     // The same for one player: its next character's result picture is read and opened (the

@@ -175,8 +175,13 @@ TEST_F(EndlessIcons, OneSeatsIconIsLoadedAndShownByTheSinglePlayFlag)
         EXPECT_EQ(shown.decorationBytes[0], expected.picture);
         EXPECT_EQ(shown.decorationBytes[1], expected.frame);
         EXPECT_EQ(shown.decorationBytes[2], expected.background);
-        const MatchEntry& untouched = matchSettings.entries[other];
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(untouched.decorationBytes[i], kMark[i]) << "the other seat's byte " << i;
+        // The other seat's bytes: the person's stay as they were; the computer's entry took
+        // its character's own icon when the scene prepared it, though no icon of it is loaded.
+        const MatchEntry& unshown = matchSettings.entries[other];
+        const PlayerIconCode::Icon computers = PlayerIconCode::defaultIcon(matchSettings.entries[1].character);
+        const uint8_t computerBytes[3] = {computers.picture, computers.frame, computers.background};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(unshown.decorationBytes[i], other == 1 ? computerBytes[i] : kMark[i]) << "the other seat's byte " << i;
         // Only the shown icon's members are read: background, picture from 30, frame from 186.
         const std::set<int> members = {expected.background, 30 + expected.picture, 186 + expected.frame};
         EXPECT_EQ(lookups.members, members);
@@ -232,10 +237,11 @@ TEST_F(EndlessIcons, AnArrivingOpponentChangesNoIcon)
     const ResTex* own = scene->getLargeIcon(0, 1);
     ASSERT_NE(own, nullptr);
     MatchEntry& opponent = matchSettings.entries[1];
+    const MatchEntry before = opponent;
     opponent.character = opponent.character == 4 ? 5 : 4;
     scene->openPlayerArchive(1);
     frame();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(opponent.decorationBytes[i], kMark[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(opponent.decorationBytes[i], before.decorationBytes[i]) << i;
     EXPECT_EQ(scene->getLargeIcon(0, 1), own);
     for (int part = 0; part < 3; ++part) {
         EXPECT_EQ(scene->getLargeIcon(1, part), nullptr) << part;
