@@ -456,16 +456,7 @@ TEST_F(EndlessSceneTest, TheFirstRunsBackgroundStaysForTheRunsPlayedAgain)
         ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
         ASSERT_TRUE(Nubi::P2P::stageBackgroundShown());
         indices.push_back(Nubi::P2P::bg2P->index());
-        scene()->getManager()->getMatchPlayer(0)->loseField();
-        ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
-        ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
-        ASSERT_TRUE(runUntil([this] {
-            if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-            return scene()->state != Nubi::Main::SceneState::RecordScreen;
-        }, 60 * 20));
-        ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
-        scene()->menu.chosen = 1;  // play again
-        ASSERT_TRUE(runUntil([] { return scene()->state == Nubi::Main::SceneState::FadeIn; }, 60 * 20));
+        ASSERT_TRUE(loseRunAndPlayAgain());
     }
     for (size_t i = 1; i < indices.size(); ++i) EXPECT_EQ(indices[i], indices[0]) << "run " << i;
 }
@@ -506,18 +497,9 @@ TEST_F(EndlessSceneTest, APlayedAgainRunCallsItsNewOpponentWithItsOwnPicture)
     // The next run's opponent must be another character: playing as the one the run was lost
     // to keeps the choice off it.
     matchSettings.entries[0].character = lostTo;
-    scene()->getManager()->getMatchPlayer(0)->loseField();
-    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
-    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
-    ASSERT_TRUE(runUntil([this] {
-        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-        return scene()->state != Nubi::Main::SceneState::RecordScreen;
-    }, 60 * 20));
-    ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
-    scene()->menu.chosen = 1;  // play again
     // The new run's opponent is in (its pictures read and opened) before its start call is
     // raised; the call made now shows what the scene's call shows.
-    ASSERT_TRUE(runUntil([] { return scene()->state == Nubi::Main::SceneState::FadeIn; }, 60 * 20)) << "the run starts again";
+    ASSERT_TRUE(loseRunAndPlayAgain()) << "the run starts again";
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() >= Nubi::P2P::TokoPlayerLoadAsync::kWaitMatch; }, 600));
     const int opponent = matchSettings.entries[1].character;
     ASSERT_NE(opponent, lostTo);
