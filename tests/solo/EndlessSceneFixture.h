@@ -95,18 +95,24 @@ protected:
         return true;
     }
 
-    // The human loses the run in play; its record screen is pressed through and the run is
-    // played again from the result menu, up to the fade that brings the new run in.
-    bool loseRunAndPlayAgain()
+    // The human loses the run in play, and its record screen (the count shown) is pressed
+    // through.
+    bool loseRunAndPassTheRecord()
     {
         scene()->getManager()->getMatchPlayer(0)->loseField();
         if (!runUntil([] { return scene()->isEnded(); }, 60 * 20)) return false;
         if (!runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30)) return false;
-        if (!runUntil([this] {
-                if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-                return scene()->state != Nubi::Main::SceneState::RecordScreen;
-            }, 60 * 20))
-            return false;
+        return runUntil([this] {
+            if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+            return scene()->state != Nubi::Main::SceneState::RecordScreen;
+        }, 60 * 20);
+    }
+
+    // The same, and the run is played again from the result menu, up to the fade that brings
+    // the new run in.
+    bool loseRunAndPlayAgain()
+    {
+        if (!loseRunAndPassTheRecord()) return false;
         if (!runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30)) return false;
         scene()->menu.chosen = 1;  // play again
         return runUntil([] { return scene()->state == Nubi::Main::SceneState::FadeIn; }, 60 * 20);

@@ -93,14 +93,8 @@ TEST_F(EndlessSceneTest, OpponentsComeInEachDefeatIsAWinAndTheBestRunIsKept)
     EXPECT_NE(met[0], met[1]) << "a recent opponent does not come back";
     // The third opponent comes; then the human loses and the run ends.
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
-    scene()->getManager()->getMatchPlayer(0)->loseField();
-    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
     // The result: the count shows, a key confirms it, the new record is stored.
-    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
-    ASSERT_TRUE(runUntil([this] {
-        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-        return scene()->state != Nubi::Main::SceneState::RecordScreen;
-    }, 60 * 20));
+    ASSERT_TRUE(loseRunAndPassTheRecord());
     const uint8_t* record = playerTable.entries[0].game.endlessRecords[1];
     EXPECT_EQ(record[4] | (record[5] << 8), 2) << "two wins stored for the classic rule";
     EXPECT_EQ(record[13], human + 1);
@@ -160,13 +154,7 @@ TEST_F(EndlessSceneTest, TheResultWindowsAreGivenTheRunsWinsNotTheVersusStreak)
         ASSERT_TRUE(runUntil([n] { return scene()->getWins() == n + 1; }, 600)) << "the defeat counts";
     }
     ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
-    scene()->getManager()->getMatchPlayer(0)->loseField();
-    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
-    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
-    ASSERT_TRUE(runUntil([this] {
-        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-        return scene()->state != Nubi::Main::SceneState::RecordScreen;
-    }, 60 * 20));
+    ASSERT_TRUE(loseRunAndPassTheRecord());
     // The result windows come up with their point display.
     ASSERT_TRUE(runUntil([] { return Nubi::PointGetNormal::pointGetTypeNormalInstance != nullptr; }, 60 * 20))
         << "the result windows show a point display";
@@ -343,13 +331,7 @@ TEST_F(EndlessSceneTest, EachOpponentsResultPictureIsReadAheadOfTheRunsResult)
     ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
     // The human loses to the second opponent: the result windows open from what was read.
     const int opensBefore = Nubi::P2P::resultSynchronousOpens();
-    scene()->getManager()->getMatchPlayer(0)->loseField();
-    ASSERT_TRUE(runUntil([] { return scene()->isEnded(); }, 60 * 20));
-    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::RecordScreen, 60 * 30));
-    ASSERT_TRUE(runUntil([this] {
-        if (frame_ % 20 == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
-        return scene()->state != Nubi::Main::SceneState::RecordScreen;
-    }, 60 * 20));
+    ASSERT_TRUE(loseRunAndPassTheRecord());
     ASSERT_TRUE(runUntil([] { return Nubi::PointGetNormal::pointGetTypeNormalInstance != nullptr; }, 60 * 20));
     EXPECT_EQ(Nubi::P2P::resultSynchronousOpens(), opensBefore) << "the result read an archive while it opened";
 }
