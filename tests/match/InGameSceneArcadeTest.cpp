@@ -1,5 +1,6 @@
 #include "InGameSceneFixture.h"
 #include "match/MatchSetup.h"
+#include "OneUserMatchInfo.h"
 #include "runtime/SceneId.h"
 #include "support/VynFolderFixture.h"
 
@@ -150,18 +151,6 @@ TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives
     EXPECT_EQ(inGameScene->playOver, 0);
 }
 
-// The statistics' view of an endless play of one signed-in player.
-bool endlessOfOneUser(StatsMatchInfo* out)
-{
-    out->sceneKind = SceneKind::Endless;
-    out->matchKind = MatchKind::Ordinary;
-    out->rule = 1;
-    out->playerCount = 2;
-    out->hasUser[0] = true;
-    out->userId[0] = 5;
-    return true;
-}
-
 // The continue question suspends the match's record and so holds the players; once a
 // continue is bought they play on, after the start effect or, with the effects off, at once.
 class ContinueInPlay : public ArcadeOnPlatform, public ::testing::WithParamInterface<bool> {
@@ -170,7 +159,7 @@ protected:
     {
         ArcadeOnPlatform::SetUp();
         statsSystemInit();
-        statsSetMatchInfoSource(&endlessOfOneUser);
+        statsSetMatchInfoSource(&oneUserMatchInfo<SceneKind::Endless>);
     }
     void TearDown() override
     {

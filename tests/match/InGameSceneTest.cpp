@@ -7,6 +7,7 @@
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"
 #include "match/NubiManager.h"
+#include "OneUserMatchInfo.h"
 #include "match/Player.h"
 #include "match/MatchSetup.h"
 #include "online/NetworkManager.h"
@@ -722,22 +723,10 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     EXPECT_EQ(scene->state, SceneState::Menu);
 }
 
-// The statistics' view of an ordinary versus match of two players, one of them signed in.
-bool versusOfOneUser(StatsMatchInfo* out)
-{
-    out->sceneKind = SceneKind::Versus;
-    out->matchKind = MatchKind::Ordinary;
-    out->rule = 1;
-    out->playerCount = 2;
-    out->hasUser[0] = true;
-    out->userId[0] = 5;
-    return true;
-}
-
 TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 {
     statsSystemInit();
-    statsSetMatchInfoSource(&versusOfOneUser);
+    statsSetMatchInfoSource(&oneUserMatchInfo<SceneKind::Versus>);
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     EXPECT_TRUE(statsMatchState().recorded);
@@ -762,7 +751,7 @@ TEST_F(SceneFixture, TheStatisticsFollowTheMatchAndItsPause)
 TEST_F(SceneFixture, APauseHoldsThePlayTimeAndASuspendedRecordHoldsThePlayers)
 {
     statsSystemInit();
-    statsSetMatchInfoSource(&versusOfOneUser);
+    statsSetMatchInfoSource(&oneUserMatchInfo<SceneKind::Versus>);
     auto* scene = new HeadlessScene(nullptr);
     ASSERT_TRUE(runUntil(scene, SceneState::Play, 20));
     runFrames(10);
