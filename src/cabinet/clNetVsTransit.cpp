@@ -55,17 +55,21 @@ void clNetVsTransit::update()
         sceneChangeUnwind(SceneId::Endless);
         return;
     case kWaitReady:
-        if (matching && !matching->isBusy() && matching->isReady()) {
+        // A busy matching is waited for without spending the link's ten seconds; the wait
+        // has its own bound, as in state 0, so a matching that stays busy cannot hold the
+        // play: it is aborted like a link that never became ready.
+        if (matching && matching->isBusy()) {
+            if (++waitFrames_ < kGiveUpFrames) return;
+            setState(kAborting);
+            return;
+        }
+        if (matching && matching->isReady()) {
             if (setupOnlineMatch()) {
                 sceneChangeUnwind(SceneId::CharacterSelect);
                 return;
             }
             // The matching's numbers make no match: abort it as a link that never came.
             readyCountdown_ = 0;
-        }
-        if (matching && matching->isBusy() && readyCountdown_ > 0) {
-            --readyCountdown_;
-            return;
         }
         if (--readyCountdown_ > 0) return;
         setState(kAborting);

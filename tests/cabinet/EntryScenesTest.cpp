@@ -691,6 +691,42 @@ TEST_F(TransitTest, TransitAbortsEveryFrameOnceTheLinkHadItsTenSeconds)
     EXPECT_FALSE(left());
 }
 
+TEST_F(TransitTest, TransitBusyMatchingDoesNotSpendTheLinksTime)
+{
+    // Busy frames are waited out without touching the ten seconds: after 300 busy frames
+    // the link still has all 600 not-ready frames before the first abort.
+    support::ScopedNetworkManager scoped(&network);
+    matching.ready = false;
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
+    step();
+    ASSERT_EQ(transit()->state(), clNetVsTransit::kWaitReady);
+    matching.busy = true;
+    steps(300);
+    EXPECT_EQ(transit()->readyCountdown(), clNetVsTransit::kReadyFrames);
+    matching.busy = false;
+    steps(599);
+    EXPECT_EQ(network.abortCalls, 0u);
+    step();
+    EXPECT_EQ(network.abortCalls, 1u);
+}
+
+TEST_F(TransitTest, TransitMatchingBusyForEverIsAborted)
+{
+    // The busy wait has its own bound: a matching that never comes back is aborted, and
+    // the play goes on alone when no network result follows.
+    support::ScopedNetworkManager scoped(&network);
+    start(SceneId::NetVsTransit, &clNetVsTransit::create);
+    step();
+    ASSERT_EQ(transit()->state(), clNetVsTransit::kWaitReady);
+    matching.busy = true;
+    steps(clNetVsTransit::kGiveUpFrames - 2);
+    EXPECT_EQ(network.abortCalls, 0u);
+    ASSERT_TRUE(until([&] { return network.abortCalls > 0; }, 5));
+    EXPECT_FALSE(sceneRequested(SceneId::CharacterSelect));
+    ASSERT_TRUE(until([&] { return left(); }, clNetVsTransit::kGiveUpFrames + 5));
+    EXPECT_EQ(h->sceneRequests.front().scene, SceneId::Endless);
+}
+
 TEST_F(TransitTest, TransitReadyWithinTheTimeIsNotAborted)
 {
     support::ScopedNetworkManager scoped(&network);
