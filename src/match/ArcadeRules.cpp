@@ -4,6 +4,9 @@
 #include "online/KestoManager.h"
 #include "platform/vyn/Vyn.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Nubi::Main {
 
 bool VynArcadePlatform::isFreePlay() { return Credit_isFreePlay(); }
@@ -24,8 +27,10 @@ bool VynArcadePlatform::continuePlay()
 ArcadeSettings ArcadeSettings::current()
 {
     ArcadeSettings s;
-    s.minutesPerLife = int32_t(operatorSettings.playMinutes);
-    s.livesPerContinue = int32_t(operatorSettings.livesOnContinue);
+    // The stored operator values are read as they come: any size gives a timer the display
+    // can hold (lifeFrames caps it) and one to three lives, as at the start of a play.
+    s.minutesPerLife = int32_t(std::min<uint32_t>(operatorSettings.playMinutes, INT32_MAX));
+    s.livesPerContinue = int32_t(std::clamp<uint32_t>(operatorSettings.livesOnContinue, 1, ArcadePlayState::kMaxLives));
     s.continuesAllowed = operatorSettings.continueEnabled != 0;
     const GameSettings& game = currentGameSettings();
     s.closingMarginMinutes = uint32_t(game.closeMinutesPlay < 0 ? 0 : game.closeMinutesPlay);

@@ -4,6 +4,7 @@
 #include "platform/vyn/Vyn.h"
 #include "runtime/SoundSystemXAudio2.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -106,9 +107,10 @@ bool backupCheckRecords()
         backupResetRecord(i);
         Backup_saveRecord(uint32_t(i));
     }
-    // Values written by some other hand are brought into range before anyone reads them.
-    operatorSettings.clampToRanges();
-    soundSettings.volume = soundSettings.clampedVolume();
+    // A valid record keeps the operator's values as stored: whoever reads a value brings it
+    // into the range it needs. Only a volume that is not a number is put back, since no
+    // reader can make anything of it and the test mode would show and store it again.
+    if (std::isnan(soundSettings.volume)) soundSettings.volume = soundSettings.clampedVolume();
     backupApplyMasterVolume();
     return false;
 }

@@ -74,19 +74,9 @@ void CardPlayerRecord::applyToLocalPlayer() const
     net.value1526[0] = 0;
     net.value1526[1] = 0;
 
-    // The main menu shows its notice on a player's first visit (bit 8 of the notice bits, once
-    // shown). The play's reset of the game section would show it on every play: a card player
-    // who has played before has had it; a guest, of whom nothing is known, has it once while
-    // the cabinet runs.
-    constexpr uint32_t kMainMenuNoticeShown = 0x100;
-    const uint32_t noticesShown = local.game.noticeBits & kMainMenuNoticeShown;
+    // Every play starts from a fresh game section: the cabinet keeps no player's settings
+    // between plays, the main menu's first-visit notice included.
     playerSaveReset(&local.game);
-    if (playerId != 0) {
-        const bool playedBefore = classicGames + blazeGames + classicSaWins + blazeSaWins > 0 || classicSaScore + blazeSaScore > 0;
-        local.game.noticeBits = playedBefore ? kMainMenuNoticeShown : 0;
-    } else {
-        local.game.noticeBits = noticesShown;
-    }
 
     uint64_t user = 0;
     if (userIdCurrentUser(&user)) {

@@ -10,7 +10,7 @@
 struct OperatorSettings {
     static constexpr uint32_t kIndex = 0;
     static constexpr uint32_t kVersion = 20190107;
-    // Ranges the test mode offers; restored values outside them are clamped.
+    // Ranges the test mode offers; its page edits a copy brought into them.
     static constexpr uint8_t kMinWinsNeeded = 1, kMaxWinsNeeded = 10;
     static constexpr uint32_t kMinLives = 1, kMaxLives = 2;
     static constexpr uint32_t kMinPlayMinutes = 3, kMaxPlayMinutes = 5;

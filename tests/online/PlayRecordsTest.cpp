@@ -276,32 +276,29 @@ TEST(PlayRecordsLocalPlayer, TheProfileGoesIntoTheFirstSignedInUsersEntry)
     playerTableClear();
 }
 
-// The main menu's first-visit notice (bit 8 of the notice bits once shown) is not shown again
-// on every play: a returning card player has had it, a new card player has not, a guest keeps
-// what the cabinet's last play left.
-TEST(PlayRecordsLocalPlayer, TheFirstVisitNoticeIsShownOncePerPlayer)
+// Every play starts from a fresh game section: whatever the cabinet's last play left in the
+// notice bits (the main menu's first-visit notice is bit 8) is gone for card players, new or
+// returning, and for guests alike.
+TEST(PlayRecordsLocalPlayer, EveryPlayStartsWithTheNoticeBitsCleared)
 {
-    constexpr uint32_t kShown = 0x100;
     struct Case {
         const char* name;
         uint32_t playerId, games;
-        uint32_t before, after;
     };
     const Case cases[] = {
-        {"a returning card player", 7, 12, 0, kShown},
-        {"a new card player", 8, 0, kShown, 0},
-        {"a guest after a play that showed it", 0, 0, kShown, kShown},
-        {"the first guest", 0, 0, 0, 0},
+        {"a returning card player", 7, 12},
+        {"a new card player", 8, 0},
+        {"a guest", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         playerTableClear();
-        playerTable.entries[0].game.noticeBits = c.before;
+        playerTable.entries[0].game.noticeBits = 0xFFFFFFFFu;
         CardPlayerRecord card;
         card.playerId = c.playerId;
         card.classicGames = c.games;
         card.applyToLocalPlayer();
-        EXPECT_EQ(playerTable.entries[0].game.noticeBits & kShown, c.after);
+        EXPECT_EQ(playerTable.entries[0].game.noticeBits, 0u);
     }
     playerTableClear();
 }
@@ -493,16 +490,22 @@ TEST_F(PlayRecordsBackup, ASoundRecordOfAnotherVersionIsFullVolume)
     EXPECT_FLOAT_EQ(soundMasterVolume, 0.8f);
 }
 
-TEST_F(PlayRecordsBackup, RestoredValuesOutsideTheirRangesAreClamped)
+TEST_F(PlayRecordsBackup, AValidRecordKeepsItsValuesAndTheReadersClamp)
 {
-    struct Case { float volume; float wantVolume; };
-    const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), 1.0f}, {3.0f, 1.0f}, {-0.5f, 0.0f}, {0.7f, 0.7f}};
+    // The check rewrites nothing of a valid record but a volume that is not a number; the
+    // master volume and the play's readers bring each stored value into their own range.
+    struct Case { float volume; float wantVolume; float wantMaster; };
+    const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.8f},
+                          {3.0f, 3.0f, 0.8f},
+                          {-0.5f, -0.5f, 0.0f},
+                          {0.7f, 0.7f, 0.56f}};
+    const ArcadePlayState savedPlay = arcadePlayState;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
         setStoredValues();
         soundSettings.volume = c.volume;
-        operatorSettings.playMinutes = 9;
-        operatorSettings.livesPerCredit = 0;
+        operatorSettings.playMinutes = 100;
+        operatorSettings.livesPerCredit = 5;
         operatorSettings.livesOnContinue = 7;
         operatorSettings.inStoreMatchLimit = 300;
         operatorSettings.continueEnabled = 5;
@@ -511,16 +514,28 @@ TEST_F(PlayRecordsBackup, RestoredValuesOutsideTheirRangesAreClamped)
         for (int i = 0; i < 2; ++i) writeRecordFile(i);
         restoreAndCheck();
         EXPECT_EQ(soundSettings.volume, c.wantVolume);
-        EXPECT_FLOAT_EQ(soundMasterVolume, c.wantVolume * 0.8f);
-        EXPECT_EQ(operatorSettings.playMinutes, 5u);
-        EXPECT_EQ(operatorSettings.livesPerCredit, 1u);
-        EXPECT_EQ(operatorSettings.livesOnContinue, 2u);
-        EXPECT_EQ(operatorSettings.inStoreMatchLimit, 10u);
-        EXPECT_EQ(operatorSettings.continueEnabled, 1);
-        EXPECT_EQ(operatorSettings.inStoreRules.classicWinsNeeded, 1);
-        EXPECT_EQ(operatorSettings.inStoreRules.blazeWinsNeeded, 10);
+        EXPECT_FLOAT_EQ(soundMasterVolume, c.wantMaster);
+        EXPECT_EQ(operatorSettings.playMinutes, 100u);
+        EXPECT_EQ(operatorSettings.livesPerCredit, 5u);
+        EXPECT_EQ(operatorSettings.livesOnContinue, 7u);
+        EXPECT_EQ(operatorSettings.inStoreMatchLimit, 300u);
+        EXPECT_EQ(operatorSettings.continueEnabled, 5);
+        EXPECT_EQ(operatorSettings.inStoreRules.classicWinsNeeded, 0);
+        EXPECT_EQ(operatorSettings.inStoreRules.blazeWinsNeeded, 200);
+
+        // What a play makes of them: three lives at most, the timer at its 99 minutes,
+        // no match limit in the shop.
+        arcadePlayState.startPlay(CardPlayerRecord{}, false, true, false);
+        EXPECT_EQ(arcadePlayState.lives, 3);
+        EXPECT_EQ(arcadePlayState.playTimer, 356400.0f);
+        EXPECT_EQ(getMatchCountLimit(), 0xFFFF);
+        const Nubi::Main::ArcadeSettings now = Nubi::Main::ArcadeSettings::current();
+        EXPECT_EQ(now.livesPerContinue, 3);
+        EXPECT_EQ(Nubi::Main::ArcadeRules::lifeFrames(now.minutesPerLife), 356400.0f);
+        arcadePlayState.reset();
         restart();
     }
+    arcadePlayState = savedPlay;
 }
 
 TEST_F(PlayRecordsBackup, ASetUpThatNeverSucceedsEndsWithTheDefaults)
