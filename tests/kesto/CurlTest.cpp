@@ -135,6 +135,25 @@ TEST_F(CurlTest, RefusedConnection)
     EXPECT_EQ(status, 77);
 }
 
+TEST_F(CurlTest, HttpsIsSpokenAndOtherSchemesAreRefused)
+{
+    // Against a port nobody listens on, a scheme that is spoken fails at the connection
+    // (-7); a scheme that is refused never gets that far (-9).
+    struct Case {
+        const char* scheme;
+        int want;
+    };
+    const Case cases[] = {{"http", -7}, {"https", -7}, {"ftp", -9}, {"telnet", -9}};
+    const std::string port = std::to_string(closedLoopbackPort());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        const std::string target = std::string(c.scheme) + "://127.0.0.1:" + port + "/api/server/alive";
+        ASSERT_EQ(curl.request(4, target, posted.data(), 4, &response), 0);
+        uint16_t status = 0;
+        EXPECT_EQ(waitResult(4, &status), c.want);
+    }
+}
+
 TEST_F(CurlTest, StalledTransferTimesOut)
 {
     ASSERT_EQ(curl.setTimeout(1), 0);

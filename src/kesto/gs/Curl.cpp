@@ -171,8 +171,13 @@ int Curl::request(uint8_t id, const std::string& url, const void* bytes, int32_t
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headers);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, impl->userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    // Only plain HTTP is spoken; a URL of another scheme is refused by libcurl.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    // The servers are reached over HTTP or HTTPS. Nothing else is spoken: a URL from a
+    // server's settings must never make the transfer read a local file or talk another
+    // protocol. HTTPS keeps libcurl's certificate and host checks, set here so that no
+    // default can switch them off.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(impl->overallTimeoutMs));
