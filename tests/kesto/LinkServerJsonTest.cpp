@@ -149,19 +149,31 @@ TEST(LinkServerJson, MatchResultRefusesBadMembersWhole)
     LinkMatchResult result;
     result.status = 4;
     result.members.resize(1);
-    // An element that is no object, and more members than a match can hold.
-    const char* const texts[] = {
-        "{\"status\":1,\"match\":{\"num\":2,\"members\":[{\"route\":\"a\"},5]}}",
-        "{\"status\":1,\"match\":{\"num\":6,\"members\":[{},{},{},{},{},{}]}}",
-    };
-    for (const char* text : texts) {
-        EXPECT_EQ(link::parseMatchResult(text, result), -1) << text;
-        EXPECT_EQ(result.status, 4);
-        EXPECT_EQ(result.num, 0);
-        EXPECT_EQ(result.members.size(), 1u);
+    // An element that is no object refuses the whole answer.
+    EXPECT_EQ(link::parseMatchResult("{\"status\":1,\"match\":{\"num\":2,\"members\":[{\"route\":\"a\"},5]}}", result), -1);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.num, 0);
+    EXPECT_EQ(result.members.size(), 1u);
+}
+
+TEST(LinkServerJson, MatchResultReadsMembersOfAnyNumber)
+{
+    // More members than a match holds are still read, each in its place; the matching takes
+    // its peers from them.
+    const size_t counts[] = {5, 6, 9};
+    for (size_t count : counts) {
+        SCOPED_TRACE(count);
+        std::string text = "{\"status\":1,\"match\":{\"num\":" + std::to_string(count) + ",\"members\":[";
+        for (size_t i = 0; i < count; ++i)
+            text += std::string(i ? "," : "") + "{\"ready\":1,\"route\":\"r" + std::to_string(i) + "\"}";
+        text += "]}}";
+        LinkMatchResult result;
+        ASSERT_EQ(link::parseMatchResult(text, result), 0);
+        EXPECT_EQ(result.num, count);
+        ASSERT_EQ(result.members.size(), count);
+        EXPECT_EQ(result.members.back().route, "r" + std::to_string(count - 1));
+        EXPECT_EQ(result.members.back().ready, 1);
     }
-    EXPECT_EQ(link::parseMatchResult("{\"match\":{\"members\":[{},{},{},{},{}]}}", result), 0);
-    EXPECT_EQ(result.members.size(), LinkMatchResult::kMaxMembers);
 }
 
 } // namespace

@@ -132,9 +132,9 @@ int parseMatchResult(const std::string& text, LinkMatchResult& out)
     if (auto found = object.find("match"); found != object.end() && found->second.is<picojson::object>()) {
         match = &found->second.get<picojson::object>();
         if (auto list = match->find("members"); list != match->end() && list->second.is<picojson::array>()) {
+            // Any number of members is read (the answer's size is bounded by the transfer);
+            // the matching takes at most four peers from them.
             members = &list->second.get<picojson::array>();
-            if (members->size() > LinkMatchResult::kMaxMembers)
-                return -1;
             for (const picojson::value& element : *members)
                 if (!element.is<picojson::object>())
                     return -1;

@@ -66,10 +66,6 @@ struct LinkMatchMember {
 };
 
 struct LinkMatchResult {
-    // A match has this machine and at most 4 peers; an answer listing more members is
-    // refused.
-    static constexpr size_t kMaxMembers = 5;
-
     uint8_t status = 0;
     std::string reqId;
     uint8_t id = 0;
