@@ -987,6 +987,7 @@ void MatchingInet_Win::fillPlayerSlots(MatchSettings& settings)
         entry.options = static_cast<uint16_t>(entry.options & ~kOptionHandicapMask);
         entry.rankingValueA = profile.rankingValue1;
         entry.rankingValueB = profile.rankingValue2;
+        entry.setWins = profile.ratedWins;
         entry.rating = profile.rating;
         entry.decorationBytes[0] = profile.iconChara;
         entry.decorationBytes[1] = profile.iconFrame;

@@ -936,19 +936,24 @@ bool playLockStep(Cabinet& a, Cabinet& b, int32_t frames)
 
 // The match entries take the players' profiles field by field; the league byte of an entry is
 // what a replay of the match later shows as each player's affiliation (a league of 0 hides the
-// player's texts there).
+// player's texts there), and the set wins start from the player's rated wins.
 TEST_F(MatchingInetPairTest, TheMatchEntriesTakeEachPlayersLeagueFromItsProfile)
 {
     playerTable.entries[0].net.league = 9;
     playerTable.entries[0].net.ratedMatches = 31;
+    playerTable.entries[0].net.ratedWins = 417;
     frame(a, b);
     exchangeProfiles();
-    for (MatchEntry& e : matchSettings.entries) e.league = 0;
+    for (MatchEntry& e : matchSettings.entries) {
+        e.league = 0;
+        e.setWins = 0;
+    }
     a.matching->fillPlayerSlots(matchSettings);
     for (int slot = 0; slot < 2; ++slot) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(matchSettings.entries[slot].league, 9);
         EXPECT_EQ(matchSettings.entries[slot].ratedMatches, 31);
+        EXPECT_EQ(matchSettings.entries[slot].setWins, 417);
     }
 }
 
