@@ -40,6 +40,9 @@ void convertOnWorker(uint8_t* replay, uint8_t order) { NetworkRadioManager::setR
 
 int stampField(uint32_t stamp, int shift, uint32_t mask) { return static_cast<int>((stamp >> shift) & mask); }
 
+static_assert(sizeof(PlayerSaveNet::radioListIds[0]) / sizeof(uint32_t) >= NetworkRadioManager::kStationEntries,
+              "the player's online data holds a whole list of ids");
+
 // Whether the cached ranking pages are stale: more than a day (month, year) apart, or another
 // hour.
 bool needsRefresh(uint32_t now, uint32_t cached)
@@ -319,6 +322,7 @@ void NetworkRadioManager::stepChoosePage()
     uint32_t now = 0;
     timePackLocalStamp(&now);
     refreshed = !local || needsRefresh(now, local->net.radioStamp);
+    stamp = now;
     if (!local) {
         chosenPage = 0;
     } else if (refreshed) {
@@ -332,7 +336,6 @@ void NetworkRadioManager::stepChoosePage()
             candidates[count++] = static_cast<uint8_t>(p);
         }
         chosenPage = count ? candidates[randNext(static_cast<uint16_t>(count))] : 0;
-        local->net.radioStamp = now;
     } else {
         chosenPage = local->net.radioRecentPages[0];
     }
@@ -344,11 +347,25 @@ void NetworkRadioManager::stepAskList(int list)
     if (!dataStore) return;
     if (list < 2) {
         std::vector<uint32_t>& ids = listIds[list];
-        if ((refreshed || ids.empty()) && ranking) {
-            ids.clear();
-            const uint32_t count = ranking->playerIds ? std::min<uint32_t>(ranking->entryCount, kStationEntries) : 0;
+        PlayerTableEntry* local = localPlayerEntry();
+        ids.clear();
+        if (refreshed || !local) {
+            const uint32_t count = ranking && ranking->playerIds ? std::min<uint32_t>(ranking->entryCount, kStationEntries) : 0;
             for (uint32_t i = 0; i < count; ++i)
                 if (ranking->playerIds[i] != 0) ids.push_back(ranking->playerIds[i]);
+            // The refresh is kept only now that its ids are: a refresh that failed before
+            // them is tried again at the next request rather than leaving the cache stale
+            // for the hour.
+            if (local) {
+                PlayerSaveNet& net = local->net;
+                std::copy(ids.begin(), ids.end(), net.radioListIds[list]);
+                net.radioListIdCounts[list] = static_cast<uint8_t>(ids.size());
+                net.radioStamp = stamp;
+            }
+        } else {
+            PlayerSaveNet& net = local->net;
+            const size_t count = std::min<size_t>(net.radioListIdCounts[list], kStationEntries);
+            ids.assign(net.radioListIds[list], net.radioListIds[list] + count);
         }
         dataStore->requestReplayList(ids.data(), static_cast<int>(ids.size()));
     } else {

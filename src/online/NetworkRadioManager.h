@@ -135,7 +135,8 @@ private:
     void finish(bool moveOn, int32_t next);
     void stepChoosePage();
     // Ask the data store for list `list`: the first two by the ids of the ranked players (the
-    // ranking's answer on a refresh, else the ids kept from the last one).
+    // ranking's answer on a refresh, kept in the player's online data with the stamp; else
+    // the ids kept there at the last refresh).
     void stepAskList(int list);
     // Take the data store's answer into list `list`; false (the request ends) on a failure.
     bool takeList(int list);
@@ -166,7 +167,9 @@ private:
     uint8_t chosenPage = 0;
     bool refreshed = false;
     bool converting = false;
-    // The ranked players' ids of the first two lists, kept for the requests within the hour.
+    // The packed local time the page was chosen at; stored with the ids of a refresh.
+    uint32_t stamp = 0;
+    // The ranked players' ids the data store is asked with for the first two lists.
     std::vector<uint32_t> listIds[2];
 
     std::vector<ReplayListEntry> lists[kStationLists];

@@ -128,11 +128,16 @@ struct PlayerSaveNet {
     uint8_t radioLastPage;       // 1619
     uint8_t radioRankingTotal;   // 1620, entries the ranking held, at most 255
     uint8_t radioPageCounter;    // 1621, 1-4
-    uint8_t reserved1622[1640 - 1622];
+    uint8_t radioListIdCounts[2];  // 1622, ids held in each table below, at most 50
+    uint8_t reserved1624[1640 - 1624];
     // The standby rooms' greeting picker: the greeting numbers (0-14) most recently chosen,
     // the latest first; 255 marks an empty place.
     uint8_t greetingHistory[15];  // 1640
-    uint8_t reserved1655[6424 - 1655];
+    uint8_t reserved1655[1656 - 1655];
+    // The ranked players whose replays the station's first and second lists were asked
+    // for at the last refresh; reused until the next one.
+    uint32_t radioListIds[2][50];  // 1656
+    uint8_t reserved2056[6424 - 2056];
     int64_t value6424;
     int32_t value6432;
     uint16_t value6436;
@@ -156,7 +161,9 @@ static_assert(offsetof(PlayerSaveNet, value1600) == 1600);
 static_assert(offsetof(PlayerSaveNet, value1608) == 1608);
 static_assert(offsetof(PlayerSaveNet, radioStamp) == 1612);
 static_assert(offsetof(PlayerSaveNet, radioPageCounter) == 1621);
+static_assert(offsetof(PlayerSaveNet, radioListIdCounts) == 1622);
 static_assert(offsetof(PlayerSaveNet, greetingHistory) == 1640);
+static_assert(offsetof(PlayerSaveNet, radioListIds) == 1656);
 static_assert(offsetof(PlayerSaveNet, value6424) == 6424);
 static_assert(offsetof(PlayerSaveNet, value6432) == 6432);
 static_assert(offsetof(PlayerSaveNet, value6436) == 6436);

@@ -10,6 +10,7 @@
 #include "online/DataStore_Win.h"
 #include "online/NetworkRadioManager.h"
 #include "online/Ranking_Win.h"
+#include "platform/SysTime.h"
 #include "runtime/DataConvert.h"
 #include "runtime/ExtSaveDataUtility.h"
 #include "runtime/PlayerTable.h"
@@ -312,6 +313,61 @@ TEST(NetworkRadioStation, TheListsComeFromTheRankedPlayersAndAreMerged)
     EXPECT_EQ(manager.mergedList().back().header.protection & 3u, 3u) << "the station's pick";
     EXPECT_EQ(script.ranking.entries, nullptr) << "the ranking's answer is released";
     EXPECT_EQ(script.ranking.playerIds, nullptr);
+}
+
+// The ids of a refresh are kept in the player's online data with its stamp: a manager made
+// later within the hour asks the store for the same players, whatever the ranking now says;
+// a refresh that failed before its ids were kept leaves the stamp, so the next request
+// refreshes again.
+TEST(NetworkRadioStation, TheRankedPlayersOfARefreshAreKeptInThePlayersData)
+{
+    playerTableClear();
+    playerTableAdd(1, u"LOCAL");
+    ASSERT_NE(localPlayerEntry(), nullptr);
+    PlayerSaveNet& net = localPlayerEntry()->net;
+    // 10:20 on 2026-03-14, local time; the stamp packs minute, hour, day, month, year.
+    sysTimeTestSetWallClock(1773483600, 0);
+    const uint32_t stamp = 20u | 10u << 6 | 14u << 11 | 3u << 16 | 26u << 20;
+
+    {
+        StationScript script;
+        script.ranking.answers[0].ok = false;
+        Manager manager(&script.ranking, &script.store, &script.authentication);
+        ASSERT_TRUE(manager.requestStationLists());
+        runStation(manager);
+        EXPECT_EQ(manager.getResult(), 0);
+        EXPECT_EQ(net.radioStamp, 0u) << "no ids kept, no stamp";
+    }
+    {
+        StationScript script;
+        Manager manager(&script.ranking, &script.store, &script.authentication);
+        ASSERT_TRUE(manager.requestStationLists());
+        runStation(manager);
+        ASSERT_EQ(manager.getResult(), 1);
+        EXPECT_EQ(script.store.askedIds[0], (std::vector<uint32_t>{11, 12}));
+        EXPECT_EQ(net.radioStamp, stamp);
+        EXPECT_EQ(net.radioListIdCounts[0], 2);
+        EXPECT_EQ(net.radioListIdCounts[1], 1);
+        EXPECT_EQ(net.radioListIds[0][1], 12u);
+        EXPECT_EQ(net.radioListIds[1][0], 21u);
+    }
+    // Half an hour later, a new manager: the ranking has other players, the store is asked
+    // for the kept ones.
+    sysTimeTestSetWallClock(1773483600 + 30 * 60, 0);
+    {
+        StationScript script;
+        script.ranking.answers[0].ids = {77, 78, 79};
+        script.ranking.answers[Manager::kSecondRanking].ids = {88};
+        Manager manager(&script.ranking, &script.store, &script.authentication);
+        ASSERT_TRUE(manager.requestStationLists());
+        runStation(manager);
+        ASSERT_EQ(manager.getResult(), 1);
+        const std::vector<std::vector<uint32_t>> askedIds = {{11, 12}, {21}, {}};
+        EXPECT_EQ(script.store.askedIds, askedIds);
+        EXPECT_EQ(net.radioStamp, stamp);
+    }
+    sysTimeTestClearWallClock();
+    playerTableClear();
 }
 
 TEST(NetworkRadioStation, AFailedStepEndsTheRequestWithoutLists)
