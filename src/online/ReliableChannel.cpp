@@ -97,17 +97,15 @@ bool ReliableChannel::pushBlock(const uint8_t* data, size_t length)
 
 void ReliableChannel::buildPacket()
 {
-    // 1. Blocks whose wait ran out go back to the front of the queue, oldest first; a block
-    //    resent too often fails the channel.
+    // 1. Blocks whose wait ran out go back to the front of the queue one by one, in sending
+    //    order, so several that run out together are resent newest first (the receiver holds
+    //    early arrivals until the gap is filled); a block resent too often fails the channel.
     size_t keep = 0;
-    int requeued = 0;
     for (size_t i = 0; i < sent.size(); ++i) {
         SentEntry& e = sent[i];
         if (e.countdown == 0) {
             ++e.block->resendCount;
-            // In sending order, ahead of the blocks never sent.
             pending.pushFront(e.block);
-            ++requeued;
             continue;
         }
         if (static_cast<uint32_t>(e.block->resendCount) * config.resendWait > config.failureLimit) failed = true;
@@ -115,12 +113,6 @@ void ReliableChannel::buildPacket()
         sent[keep++] = e;
     }
     sent.resize(keep);
-    // pushFront reversed the requeued blocks: put them back in sending order.
-    for (int a = 0, b = requeued - 1; a < b; ++a, --b) {
-        const size_t n = pending.slots.size();
-        std::swap(pending.slots[(static_cast<size_t>(pending.head + a)) % n],
-                  pending.slots[(static_cast<size_t>(pending.head + b)) % n]);
-    }
 
     // 2. Pacing.
     if (sendCountdown > 0) --sendCountdown;

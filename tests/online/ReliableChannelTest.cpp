@@ -183,6 +183,45 @@ TEST(ReliableChannelKeepAlive, ASilentPeerFailsTheChannelAfterElevenWaits)
     EXPECT_TRUE(orphan.isFailed()) << "a channel with no sender is failed from the start";
 }
 
+// Blocks whose wait runs out in the same frame go back to the front of the queue one by one
+// in sending order, so they are resent newest first; a peer still delivers them in order.
+TEST(ReliableChannelResend, BlocksRunningOutTogetherAreResentNewestFirst)
+{
+    struct Wire : PacketMediator {
+        std::vector<std::vector<uint8_t>> packets;
+        bool send(int, int, const uint8_t* data, size_t length) override
+        {
+            packets.emplace_back(data, data + length);
+            return true;
+        }
+    } wire;
+    ReliableChannel a(ReliableChannel::Config{}, &wire);
+    for (uint8_t n = 1; n <= 3; ++n) {
+        const uint8_t payload[] = {n, n};
+        ASSERT_TRUE(a.pushBlock(payload, sizeof payload));
+    }
+    a.buildPacket();
+    ASSERT_EQ(wire.packets.size(), 1u);
+    for (int frame = 1; frame <= 31 && wire.packets.size() < 2; ++frame) a.buildPacket();
+    ASSERT_EQ(wire.packets.size(), 2u);
+    const ParsedPacket resent = parse(wire.packets[1]);
+    ASSERT_EQ(resent.blocks.size(), 3u);
+    const uint32_t order[] = {3, 2, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(resent.blocks[i].sequence, order[i]) << i;
+        EXPECT_EQ(resent.blocks[i].resendCount, 1) << i;
+    }
+
+    CaptureSender back;
+    ReliableChannel b(ReliableChannel::Config{}, &back);
+    b.receivePacket(wire.packets[1].data(), wire.packets[1].size());
+    uint8_t out[ReliableChannel::kMaxPayload];
+    for (uint8_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(b.takeNextBlock(out), 2) << int(n);
+        EXPECT_EQ(out[0], n);
+    }
+}
+
 TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseBoth)
 {
     CaptureSender captured;
