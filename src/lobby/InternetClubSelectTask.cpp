@@ -718,6 +718,16 @@ void InternetClubSelectTask::onButton(int32_t kind, int32_t)
     }
 }
 
+bool InternetClubSelectTask::isButtonAvailable(int32_t kind)
+{
+    if (kind != kButtonKindBack || listFocus) return true;
+    const PopupController* popup = currentPopup();
+    if (popup && popup->isOpen) return true;
+    return roomList && roomList->itemCount > 0;
+}
+
+int32_t InternetClubSelectTask::requestPage(int32_t direction) { return direction == 1 ? -2 : -1; }
+
 void InternetClubSelectTask::onListDecide(int32_t)
 {
     if (screenState >= kChosenWait) return;

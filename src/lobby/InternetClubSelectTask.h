@@ -81,6 +81,12 @@ public:
     void onListEvent(int32_t row, int32_t event) override;
     bool canAcceptRow(int32_t row) override;
     void onExtraButton(int32_t area) override;
+    // CommonButtonDelegateProtocol: back is not offered on the setting panel over an empty
+    // list (no popup open); every other button is.
+    bool isButtonAvailable(int32_t kind) override;
+    // InternetListDelegater: no page before the first (-2) nor after it (-1): the list holds
+    // the whole tab.
+    int32_t requestPage(int32_t direction) override;
     // InternetListDelegater: a pressed row has played out; the cursor moved.
     void onListDecide(int32_t row) override;
     void onListCursorMoved(int32_t dataIndex) override;

@@ -124,7 +124,7 @@ void CommonMenuFMTask::inputStep()
         kind = kButtonKindExtra5;
     }
     if (kind >= 0) {
-        onButton(kind, cursor);
+        if (isButtonAvailable(kind)) onButton(kind, cursor);
         if (kind <= kButtonKindBack && repeatCooldown > 0) repeatCooldown = 0;
         return;
     }

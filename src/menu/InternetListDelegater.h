@@ -7,6 +7,9 @@
 class InternetListDelegater {
 public:
     virtual ~InternetListDelegater() = default;
+    // The list asks for the page in `direction`; the answer is the page, or negative for
+    // none. The lists of this game hold all their items and do not ask.
+    virtual int32_t requestPage(int32_t) { return -1; }
     // A press on the cursor row has played out (with decide notification on).
     virtual void onListDecide(int32_t) {}
     // The cursor moved; the argument is the data index of the cursor row.

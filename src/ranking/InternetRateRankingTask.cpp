@@ -830,8 +830,9 @@ void InternetRateRankingTask::changeTab(int32_t step)
     rowRefill = 1;
 }
 
-bool InternetRateRankingTask::decideOffered() const
+bool InternetRateRankingTask::isButtonAvailable(int32_t kind)
 {
+    if (kind != kButtonKindDecide) return true;
     return openIndex < 0 && tabFocus && tabs[tab].count > 0;
 }
 

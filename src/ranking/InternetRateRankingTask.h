@@ -75,9 +75,9 @@ public:
     void onPopupClosed(int32_t index, int32_t result) override;
     void onIconPartLoaded(int32_t slot, int32_t part, ResTex* texture) override;
 
-    // Whether the guide offers decide: no popup open, the tab selector focused and the tab
-    // holding entries.
-    bool decideOffered() const;
+    // CommonButtonDelegateProtocol: decide is offered only with no popup open, the tab
+    // selector focused and the tab holding entries; the other buttons always are.
+    bool isButtonAvailable(int32_t kind) override;
 
     // Move the cursor by `delta` entries, the list drawn focused or not; false when the tab
     // is empty or the move would leave the list.

@@ -366,6 +366,36 @@ TEST_F(ClubSelectTest, AnEmptyTabTakesNoDecideAndNoDown)
     EXPECT_EQ(h.sounds.size(), sounds) << "silent";
 }
 
+// Back is not offered on the setting panel over an empty tab: the press does nothing there,
+// while in the list, with a popup open, or over a tab with rooms it is offered.
+TEST_F(ClubSelectTest, BackIsRefusedOnThePanelOverAnEmptyTab)
+{
+    openIdle();
+    EXPECT_TRUE(screen()->isButtonAvailable(CommonMenuFMTask::kButtonKindBack)) << "tab 0 has rooms";
+    h.press(kRight);
+    ASSERT_TRUE(untilIdle());
+    ASSERT_EQ(rows()->itemCount, 0);
+    ASSERT_FALSE(screen()->listFocus);
+    EXPECT_FALSE(screen()->isButtonAvailable(CommonMenuFMTask::kButtonKindBack));
+    for (int32_t kind : {CommonMenuFMTask::kButtonKindDecide, CommonMenuFMTask::kButtonKindKey2, CommonMenuFMTask::kButtonKindKey3})
+        EXPECT_TRUE(screen()->isButtonAvailable(kind)) << kind;
+    const size_t sounds = h.sounds.size();
+    h.press(kBack);
+    h.frames(5);
+    EXPECT_EQ(screen()->exitReason, Screen::kExitNone);
+    EXPECT_EQ(screen()->screenState, Screen::kIdle);
+    EXPECT_EQ(h.soundCount(kSeCancel, sounds), 0);
+
+    screen()->showPopup(Screen::kPopupNotice1);
+    ASSERT_TRUE(h.runUntil([&] { return screen()->currentPopup() && screen()->currentPopup()->isOpen; }, 60));
+    EXPECT_TRUE(screen()->isButtonAvailable(CommonMenuFMTask::kButtonKindBack)) << "the popup takes it";
+
+    // No page before the first nor after it.
+    EXPECT_EQ(screen()->requestPage(1), -2);
+    EXPECT_EQ(screen()->requestPage(0), -1);
+    EXPECT_EQ(screen()->requestPage(2), -1);
+}
+
 TEST_F(ClubSelectTest, RoomMakingLeavesForItsScreenUnlessAPopupIsOpen)
 {
     openIdle();

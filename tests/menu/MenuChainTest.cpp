@@ -94,6 +94,7 @@ public:
     }
     void onRepeatReleased(int32_t) override { ++releases; }
     void onDecide(int32_t at) override { decides.push_back(at); }
+    bool isButtonAvailable(int32_t kind) override { return kind != refusedKind; }
     int32_t hitTestPointer(int16_t x, int16_t y) override
     {
         // The rectangle test over the bound layers (the layout has no textures, so no cells).
@@ -124,6 +125,7 @@ public:
     int enters = 0;
     int releases = 0;
     int keepPending = 0;
+    int32_t refusedKind = -1;
     std::vector<int32_t> buttons;
     std::vector<int32_t> decides;
     std::vector<std::string> finished;
@@ -247,6 +249,19 @@ TEST_F(MenuChainTest, ChainDecideWaitsForThePressAnimationAndSwallowsInput)
     bool played = false;
     for (const auto& play : h.animations) played |= play.layer == "item1" && play.animation == "press";
     EXPECT_TRUE(played);
+}
+
+// A button the screen does not offer just now is not delivered; the others are.
+TEST_F(MenuChainTest, ChainAButtonTheScreenRefusesIsNotDelivered)
+{
+    open();
+    screen->refusedKind = CommonMenuFMTask::kButtonKindBack;
+    h.press(kBack);
+    h.frames(3);
+    EXPECT_TRUE(screen->buttons.empty());
+    EXPECT_EQ(screen->state, OutgameTask::kStateInput) << "no back taken";
+    h.press(kDecide);
+    EXPECT_EQ(screen->buttons, std::vector<int32_t>{CommonMenuFMTask::kButtonKindDecide});
 }
 
 TEST_F(MenuChainTest, ChainPressFinishedTrueKeepsSwallowing)

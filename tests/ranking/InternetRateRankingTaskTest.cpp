@@ -18,6 +18,7 @@
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/InternetMargeMyIcon.h"
 #include "menu/InternetMyIconTask.h"
+#include "menu/ButtonGuide.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
 #include "menu/PopupController.h"
@@ -127,6 +128,13 @@ protected:
     }
     // The last literal put on a cast.
     std::u16string lastText(const char* cast) const { return h.lastText(cast, u"<none>"); }
+    // Whether button `kind` is offered, asked as the guide bar asks the screen's delegate.
+    bool offered(int32_t kind) const
+    {
+        const ButtonGuide* guide = seq->buttonGuide();
+        EXPECT_TRUE(guide && guide->delegate);
+        return guide && guide->delegate && guide->delegate->isButtonAvailable(kind);
+    }
 
     support::ScriptedNetworkManager network;
     support::ScopedNetworkManager installed{&network};
@@ -492,14 +500,15 @@ TEST_F(RateRankingTest, AnEmptyTabShowsNoDataRowsAndTheEmptyMessageAndRefusesThe
     press(kRight);
     ASSERT_EQ(screen()->tab, 1);
     for (int r = 0; r < Task::kRows; ++r) EXPECT_TRUE(popupIsCurrent(row(r), "loop_no_data")) << r;
-    EXPECT_FALSE(screen()->decideOffered());
+    EXPECT_FALSE(offered(CommonMenuFMTask::kButtonKindDecide));
+    EXPECT_TRUE(offered(CommonMenuFMTask::kButtonKindBack));
     press(kDecide);
     press(kDown);
     EXPECT_TRUE(screen()->tabFocus) << "neither decide nor down enters an empty list";
     const std::u16string message = lastText("sysfont0");
     EXPECT_NE(message.find(u"No player is ranked"), std::u16string::npos) << std::string(message.begin(), message.end());
     press(kRight);
-    EXPECT_TRUE(screen()->decideOffered());
+    EXPECT_TRUE(offered(CommonMenuFMTask::kButtonKindDecide));
     press(kDecide);
     EXPECT_FALSE(screen()->tabFocus) << "decide on a tab with entries enters its list";
 }
