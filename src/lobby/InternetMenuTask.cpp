@@ -228,10 +228,9 @@ bool InternetMenuTask::isPressAnimationDone()
 {
     for (int32_t panel = 0; panel < kPanels; ++panel) {
         Flitmark::LayerHandle layer = popupFindLayer(player, kPanelRows[panel].layer);
-        // A missing layer has nothing left to play, nor has a panel resting on a loop: the
-        // unlit panels restart "loop_off" on a decide, and waiting for its first pass would
-        // hold a decide made right after a move for a second of a still picture.
-        if (layer && !layer->loop && !menuLayerPlayDone(*layer)) return false;
+        // A missing layer has nothing left to play; a looping panel has ended its animation
+        // after one pass (the layout keeps the resting loops as short as a press).
+        if (layer && !menuLayerPlayDone(*layer)) return false;
     }
     return true;
 }

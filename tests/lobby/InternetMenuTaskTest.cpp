@@ -13,6 +13,8 @@
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
+#include "menu/PopupLayer.h"
+#include "graphic/Flitmark/Layer.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
@@ -478,6 +480,30 @@ TEST_F(TopMenuTest, DecideAfterAMoveWaitsOnlyForPressAndGoingOut)
     EXPECT_TRUE(h().played("puzzleleague_panel", "next_on"));
     EXPECT_GE(frames, kPressFrames + kNextOnFrames);
     EXPECT_LE(frames, kPressFrames + kNextOnFrames + kChangeFrames);
+}
+
+// The screen's press is done only when all five panels have ended their animations, a
+// looping one after its first pass (the layout's resting loops are 10 frames).
+TEST_F(TopMenuTest, APressWaitsForEveryPanelALoopForOnePass)
+{
+    constexpr int kLoopFrames = 10;
+    connectFirst();
+    playerTable.entries[0].game.noticeBits = kNoticeBit;
+    startInSequence();
+    ASSERT_TRUE(runToIdle());
+    ASSERT_TRUE(h().runUntil([&] { return menu()->isPressAnimationDone(); }, 120)) << "the panels come to rest";
+    Flitmark::LayerHandle panel = popupFindLayer(menu()->player, InternetMenuTask::panelLayer(InternetMenuTask::kPanelStation));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(popupPlay(panel, "loop_off"));
+    ASSERT_TRUE(panel->loop);
+    EXPECT_FALSE(menu()->isPressAnimationDone());
+    int frames = 0;
+    while (!menu()->isPressAnimationDone() && frames < 4 * kLoopFrames) {
+        h().frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, kLoopFrames - 2) << "held for the loop's pass";
+    EXPECT_LE(frames, kLoopFrames + 2);
 }
 
 // Coming back from a screen the menu led to: the panels play the "back in" pair on the panel

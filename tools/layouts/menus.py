@@ -175,9 +175,10 @@ def pose(root, alpha, scale, marks, end=12, loop=False, name=None):
     return anim(name, end, bindings, loop)
 
 
-def panel_animations(root, frame_cast, grey_cast, greyed_forms):
+def panel_animations(root, frame_cast, grey_cast, greyed_forms, loop_end=60):
     """The standard panel animations (and their greyed forms): the frame shows the cursor,
-    the grey plate a panel that cannot be chosen."""
+    the grey plate a panel that cannot be chosen. The two resting loops hold one pose;
+    `loop_end` is the length of one pass, for screens that wait for a pass to end."""
     big = 1.05
     table = {  # name: (alpha, scale, frame alpha, end, loop)
         "in_on": ((0, 255), (0.9, big), (255, 255), 14, False),
@@ -186,8 +187,8 @@ def panel_animations(root, frame_cast, grey_cast, greyed_forms):
         "back_in_off": ((0, 255), (1.1, 1), (0, 0), 14, False),
         "on": ((255, 255), (1, big), (0, 255), 8, False),
         "off": ((255, 255), (big, 1), (255, 0), 8, False),
-        "loop_on": ((255, 255), (big, big), (255, 255), 60, True),
-        "loop_off": ((255, 255), (1, 1), (0, 0), 60, True),
+        "loop_on": ((255, 255), (big, big), (255, 255), loop_end, True),
+        "loop_off": ((255, 255), (1, 1), (0, 0), loop_end, True),
         "press": ((255, 255), (0.95, big), (255, 255), 10, False),
         "out_on": ((255, 0), (big, 0.9), (255, 255), 10, False),
         "out_off": ((255, 0), (1, 0.9), (0, 0), 10, False),

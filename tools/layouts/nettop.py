@@ -259,7 +259,10 @@ def nettop_scene(L):
                      c.image(name + "_frame", 0, 0, w + 20, h + 20, L.crops("station_frame" if tall else "panel_frame"),
                              alpha=0)]
         root = c.plain(name + "_root", x, y, children)
-        add_layer(layers, name, [root], panel_animations(name + "_root", name + "_frame", name + "_grey", False))
+        # A decide waits until every panel's animation has ended, a resting loop after one
+        # pass: the still loops last no longer than the decided panel's "press".
+        add_layer(layers, name, [root], panel_animations(name + "_root", name + "_frame", name + "_grey", False,
+                                                         loop_end=10))
     c = Casts()
     root = c.plain("window_root", 0, MESSAGE_WINDOW_Y, [c.image("window", 0, 0, 1400, 150, L.crops("window")),
                                            text_cast(c, "sysfont0", 0, 0, 1300, 120)])
