@@ -393,7 +393,9 @@ void InternetRoomMakingTask::refreshRuleNumbers()
     }
     const int32_t style = styleRow();
     block->styleOn = style >= 0 && style < kRoomRuleItems && block->items[style].value == 0 ? 1 : 0;
-    if (Flitmark::LayerHandle icon = layer("style_icon"); icon && !block->styleOn) icon->setHidden(true);
+    // The icon follows the style row both ways: turned on by the player, or back after the
+    // rule panels were hidden for a rebuild, it must show again.
+    if (Flitmark::LayerHandle icon = layer("style_icon")) icon->setHidden(!block->styleOn);
 }
 
 void InternetRoomMakingTask::showRuleValue(int32_t, const Flitmark::LayerHandle& target, int32_t kind, int32_t value)
@@ -514,11 +516,11 @@ bool InternetRoomMakingTask::changeRuleValue(bool up)
         }
         const bool fresh = input && input->isTriggered(0, up ? kButtonRight : kButtonLeft);
         if (!fresh && !pointerWrap) return false;
+        // The wrap stays within the row's chain, whose entries all edit the same rule: the
+        // buttons stay as they are and only show the new value.
         RoomRuleEntry reached;
         roomRuleWrapRow(block->items, &reached, row, !up);
         roomRuleRowKinds();
-        hideRulePanels();
-        buildRulePage(panel == kPanelPlay ? 0 : 1);
     }
     refreshRuleNumbers();
     cursors[panel] = -1;
@@ -538,8 +540,6 @@ void InternetRoomMakingTask::switchPanel(bool right)
     popupPlay(setting, name);
     requestLayerPress(scenePlayer, "setting_panel", kPressArrow);
     panel = next;
-    hideRulePanels();
-    buildInfoPanel(block->family, false);
     buildPanel(panel);
     setFocus(cursors[panel], false);
     popupPlay(layer("setting_arrow"), right ? "press_r" : "press_l");

@@ -23,6 +23,8 @@
 #include "menu/MainMenuTask.h"
 #include "menu/MenuResumeState.h"
 #include "menu/PopupController.h"
+#include "menu/PopupLayer.h"
+#include "graphic/Flitmark/Layer.h"
 #include "menu/RoomRuleTable.h"
 #include "ranking/OnlineScreenRoutines.h"
 #include "menu/internet_keyboard_ctrl.h"
@@ -341,6 +343,44 @@ TEST_F(RoomMakingTest, RuleThreeAtItsTopWrapsOnlyOnAFreshPress)
     step(kRight);
     EXPECT_EQ(entryOf(3), 3) << "a fresh press wraps to the text entry";
     EXPECT_EQ(itemOf(3).value, 3);
+}
+
+// The style icon shows while the style rule is on, and stays through panel switches, a
+// rule's step onto its next entry and a wrap; it goes when the rule is turned off.
+TEST_F(RoomMakingTest, TheStyleIconFollowsTheStyleRuleThroughPanelsAndRebuilds)
+{
+    openEditing();
+    Screen* s = screen();
+    const auto shown = [&] {
+        Flitmark::LayerHandle icon = popupFindLayer(s->scenePlayer, "style_icon");
+        return icon && !icon->isHidden();
+    };
+    ASSERT_FALSE(shown()) << "off by default";
+    focusRule(1);
+    step(kLeft);
+    ASSERT_EQ(itemOf(1).value, 0);
+    EXPECT_TRUE(shown()) << "turned on";
+    step(kBack);
+    for (int i = 0; i < 4; ++i) {
+        step(kRight);
+        EXPECT_TRUE(shown()) << "after switching to panel " << s->panel;
+    }
+    ASSERT_EQ(s->panel, 0);
+    focusRule(3);
+    step(kRight);
+    ASSERT_EQ(entryOf(3), 12);
+    EXPECT_TRUE(shown()) << "after a step onto the next entry";
+    step(kLeft);
+    step(kLeft);
+    ASSERT_EQ(entryOf(3), 12);
+    ASSERT_EQ(itemOf(3).value, 256) << "wrapped to the far end";
+    EXPECT_TRUE(shown()) << "after a wrap";
+    step(kBack);
+    while (s->panel != 0) step(kRight);
+    focusRule(1);
+    step(kRight);
+    ASSERT_EQ(itemOf(1).value, 1);
+    EXPECT_FALSE(shown()) << "turned off";
 }
 
 TEST_F(RoomMakingTest, RuleFourTextEntryStepsBothWays)
