@@ -325,6 +325,10 @@ TEST(NetworkRadioStation, TheRankedPlayersOfARefreshAreKeptInThePlayersData)
     playerTableAdd(1, u"LOCAL");
     ASSERT_NE(localPlayerEntry(), nullptr);
     PlayerSaveNet& net = localPlayerEntry()->net;
+    // No refresh kept from an earlier play.
+    net.radioStamp = 0;
+    std::memset(net.radioListIdCounts, 0, sizeof net.radioListIdCounts);
+    std::memset(net.radioRecentPages, 0, sizeof net.radioRecentPages);
     // 10:20 on 2026-03-14, local time; the stamp packs minute, hour, day, month, year.
     sysTimeTestSetWallClock(1773483600, 0);
     const uint32_t stamp = 20u | 10u << 6 | 14u << 11 | 3u << 16 | 26u << 20;
