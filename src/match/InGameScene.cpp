@@ -815,9 +815,15 @@ void Base::arcadeSingleRecord()
 {
     ArcadeRules& a = *arcade_;
     a.setCurrent(manager->queryLocalPlayer(), singleRecordCount());
-    arcadePlayState.saScore = a.currentScore;
-    arcadePlayState.saWins = a.currentCount;
-    arcadePlayState.keepBestScoreAttack();
+    // The play's own best pair moves only at a continue or a restart, so the record screen
+    // can still tell a new record; the card's pair of the play's rule takes the new best
+    // now, for the continue and end saves and the ranking upload.
+    ArcadePlayState& play = a.play;
+    if (play.currentBeatsBest()) {
+        CardPlayerRecord& card = play.cardPlayer;
+        (play.rule == 1 ? card.classicSaScore : card.blazeSaScore) = play.saScore;
+        (play.rule == 1 ? card.classicSaWins : card.blazeSaWins) = play.saWins;
+    }
 }
 
 void Base::arcadeRecordDecision()
