@@ -150,7 +150,7 @@ void BlazePlayer::offsetByInNetworkMatch(NubiPlayerBase* offsetter)
 
 bool BlazePlayer::takesOffsetTime() const
 {
-    return blazeGauge && !inBlazeTime && !hasLost() && blazeGauge->time < blazeGauge->maxTime;
+    return blazeGauge && !inBlazeTime && blazeGauge->time < blazeGauge->maxTime;
 }
 
 void BlazePlayer::addOffsetTime()
