@@ -887,7 +887,7 @@ void Base::stepScene()
     case SceneState::FadeIn: return stateFadeIn();
     case SceneState::StartWait: return stateStartWait();
     case SceneState::HandicapMenu: return stateHandicapMenu();
-    case SceneState::HandicapClose: return setState(SceneState::StartCall);
+    case SceneState::HandicapClose: return stateHandicapClose();
     case SceneState::StartCall: return stateStartCall();
     case SceneState::StartCallWait: return stateStartCallWait();
     case SceneState::Play: return statePlay();
@@ -1049,6 +1049,13 @@ void Base::stateHandicapMenu()
     if (exchange_) exchange_->clearMenuQueues();
     if (isNetworkConnected()) resetMatchingGameRecord();
     setState(SceneState::HandicapClose);
+}
+
+void Base::stateHandicapClose()
+{
+    // The menu may have changed the players' levels: the replay must play the game with them.
+    replayEntriesFinal();
+    setState(SceneState::StartCall);
 }
 
 void Base::stateStartCall()

@@ -425,6 +425,7 @@ private:
     void stateFadeIn();
     void stateStartWait();
     void stateHandicapMenu();
+    void stateHandicapClose();
     void stateStartCall();
     void stateStartCallWait();
     void statePlay();

@@ -11,6 +11,7 @@
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
+#include "match/ReplayRecord.h"
 #include "online/KestoManager.h"
 #include "online/LocalMatching.h"
 #include "match/MatchSetup.h"
@@ -870,6 +871,33 @@ TEST_F(NetSceneFixture, AHandicapRequestPassesTheMenuStatesBeforeTheGame)
     EXPECT_EQ(scene->handicapMenuOpenings, 1u);
     EXPECT_EQ(scene->handicapRequested, 0);
     ASSERT_TRUE(stepUntilState(scene, SceneState::Play, 10));
+}
+
+// A handicap menu that sets every player's level to 3 (its slot kind) when it closes.
+class LevelSettingScene : public HandicapScene {
+public:
+    using HandicapScene::HandicapScene;
+    bool stepHandicapMenu() override
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            matchSettings.entries[slot].slotFlags = static_cast<uint16_t>((matchSettings.entries[slot].slotFlags & ~7u) | 3u);
+        return true;
+    }
+};
+
+// The recording takes the entries again once the handicap menu has closed, so that the replay
+// plays the game with the levels the players chose, not the ones from before the menu.
+TEST_F(NetSceneFixture, TheReplayRecordsTheLevelsChosenInTheHandicapMenu)
+{
+    networkManager = nullptr;
+    matchSetupLocal(1, 2, 0);
+    matchSettings.entryScreen = 1;
+    for (int slot = 0; slot < 2; ++slot) ASSERT_NE(matchSettings.entries[slot].slotFlags & 7u, 3u);
+    auto* scene = new LevelSettingScene(nullptr);
+    ASSERT_TRUE(stepUntilState(scene, SceneState::Play, 60));
+    const Nubi::Replay::Record* recorder = Nubi::Replay::Record::instance();
+    ASSERT_NE(recorder, nullptr);
+    for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(recorder->getEntry(slot).slotFlags & 7u, 3u) << "slot " << slot;
 }
 
 // ---- the result menu of a network match -------------------------------------------------------
