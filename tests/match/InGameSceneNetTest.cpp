@@ -1027,72 +1027,49 @@ struct ClosingMenu : PauseMenuService {
     int pendingChoice() const override { return decided; }
 };
 
-// The opponent leaves after this player chose (it leaves as soon as it has the leader's
-// choice): a way out holds without the opponent; only a play again becomes leaving after
-// the message that the opponent left.
-TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
-{
-    struct Row {
-        const char* what;
-        int chosen;
-        int pending;
-        int reason;
-        bool message;
-    };
-    const Row rows[] = {
-        {"back to the top, reported", 7, 0, 6, false},
-        {"back to the top, menu still closing", 0, 7, 6, false},
-        {"search the league again, menu still closing", 0, 14, 7, false},
-        {"play again, reported", 1, 0, 9, true},
-        {"play again, menu still closing", 0, 1, 9, true},
-        {"a restart in place needs the opponent too", 0, 8, 9, true},
-        {"the replay's save waits for the message", 20, 0, 9, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        ClosingMenu closing;
-        closing.decided = row.pending;
-        expectLeaveOnLinkEnd(&closing, matching_.running, row.chosen, row.reason, row.message, true);
-    }
-    matching_.running = true;
-}
-
 // A closing menu of a machine that follows the leader, with the leader's choice received.
 struct FollowingMenu : ClosingMenu {
     int leader = 0;
     int leaderChoice() override { return leader; }
 };
 
-// The leader chose and left once its choice was acknowledged, and the link ended before this
-// menu took the choice (or after this player chose a way out of its own): the leader's
-// choice is where this cabinet goes too, at once; a play again of the leader's meets the
-// message that the opponent left. Without a choice from the leader this player's own way
-// out holds.
-TEST_F(NetMenuFixture, OnALinkEndedDuringTheMenuTheLeadersLastChoiceIsFollowed)
+// The opponent leaves after this player chose (it leaves as soon as it has the leader's
+// choice), or before this menu took the leader's choice: whatever was chosen here or there,
+// the choice becomes a play again that meets the message that the opponent left, and the
+// scene then leaves with reason 9. Only this player's save of the replay runs first (below).
+TEST_F(NetMenuFixture, AnyChoiceMetByTheOpponentsLeavingShowsTheMessageAndLeaves)
 {
     struct Row {
         const char* what;
         int chosen;
+        int pending;
         int leader;
-        int reason;
-        bool message;
+        bool club;
     };
     const Row rows[] = {
-        {"nothing chosen here, the leader back to the top", 0, 7, 6, false},
-        {"nothing chosen here, the leader back to the club", 0, 16, 9, false},
-        {"back to the top here, the leader back to the club", 7, 16, 9, false},
-        {"back to the top here, the leader plays again", 7, 1, 9, true},
-        {"back to the top here, nothing from the leader", 7, 0, 6, false},
+        {"back to the top, reported", 7, 0, 0, false},
+        {"back to the top, menu still closing", 0, 7, 0, false},
+        {"search the league again, menu still closing", 0, 14, 0, false},
+        {"play again, reported", 1, 0, 0, false},
+        {"play again, menu still closing", 0, 1, 0, false},
+        {"a restart in place", 0, 8, 0, false},
+        {"the replay's save waits for the message", 20, 0, 0, false},
+        {"nothing chosen here, the leader back to the top", 0, 0, 7, true},
+        {"nothing chosen here, the leader back to the club", 0, 0, 16, true},
+        {"back to the top here, the leader back to the club", 7, 0, 16, true},
+        {"back to the top here, the leader plays again", 7, 0, 1, true},
     };
     UnratedClubMatching club;
-    network_.matching = &club;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        FollowingMenu following;
-        following.leader = row.leader;
-        expectLeaveOnLinkEnd(&following, club.running, row.chosen, row.reason, row.message, false);
+        FollowingMenu menu;
+        menu.decided = row.pending;
+        menu.leader = row.leader;
+        network_.matching = row.club ? static_cast<BaseMatching*>(&club) : &matching_;
+        expectLeaveOnLinkEnd(&menu, row.club ? club.running : matching_.running, row.chosen, 9, true, !row.club);
     }
     network_.matching = &matching_;
+    matching_.running = true;
 }
 
 // This player chose to save the replay, and the opponent leaves (its own choice took it
