@@ -517,10 +517,11 @@ bool Base::handleMenuChoice()
     case Menu::Step::Nothing:
         return true;
     case Menu::Step::SaveReplay:
-        // Without a replay to save nothing is queued and the save is not pending; the
-        // failure is shown and the same result menu stays open.
-        if (replayStartSave()) replaySavePending = 1;
-        else replaySaveFailureShown = 1;
+        // A save that cannot start still ends as one: its failure is told and the same result
+        // menu comes back once the notice is answered, or the menu would stay without a
+        // choice for good.
+        replayStartSave();
+        replaySavePending = 1;
         return false;
     }
     return false;

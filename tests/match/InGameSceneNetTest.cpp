@@ -1101,7 +1101,6 @@ TEST_F(NetMenuFixture, AReplaySaveChosenBeforeTheOpponentLeftStillRuns)
         if (row.pending) {
             step(scene, 3);
             EXPECT_EQ(scene->rematchWaiting, 0) << "the closing menu's save is waited for";
-            EXPECT_EQ(scene->replaySaveFailureShown, 0);
             // The menu reports it as it closes.
             closing.decided = 0;
             scene->menu.chosen = 20;
@@ -1110,7 +1109,7 @@ TEST_F(NetMenuFixture, AReplaySaveChosenBeforeTheOpponentLeftStillRuns)
         int frames = -1;
         for (int f = 1; f <= 400 && frames < 0; ++f) {
             step(scene);
-            saveRan = saveRan || scene->replaySavePending || scene->replaySaveFailureShown;
+            saveRan = saveRan || scene->replaySavePending;
             if (scene->state >= SceneState::Leaving) frames = f;
         }
         EXPECT_TRUE(saveRan) << "the save was never started";
@@ -1306,6 +1305,7 @@ struct NoticeWindow : ReplayDlg::MatchDialog {
         up = false;
         ++closes;
     }
+    void listenTo(int) override {}
     bool isOpening() const override { return up && comingUp > 0 && comingUp-- > 0; }
     bool isOpen() const override { return up; }
     int32_t chosenButton() const override { return -1; }

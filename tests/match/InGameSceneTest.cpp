@@ -713,13 +713,16 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     EXPECT_EQ(taskPauseCount(1, 2), 0);
     runFrames(10);
     EXPECT_GT(m->getPlayer(0)->getFrame(), frame0) << "play goes on after the resume";
-    // Saving a replay with nothing recorded is not left pending.
+    // Saving a replay with nothing recorded says so, and the menu then comes back for a choice.
     scene->pauseRequested = 1;
     ASSERT_TRUE(runUntil(scene, SceneState::Menu, 2));
     scene->menu.chosen = 20;
-    runFrames(2);
+    runFrames(1);
+    EXPECT_EQ(scene->replaySavePending, 1);
+    for (int f = 0; f < 20 && scene->replaySavePending; ++f) runFrames(1);
     EXPECT_EQ(scene->replaySavePending, 0);
-    EXPECT_EQ(scene->replaySaveFailureShown, 1);
+    EXPECT_TRUE(scene->menu.open);
+    EXPECT_EQ(scene->menu.chosen, 0);
     EXPECT_EQ(scene->state, SceneState::Menu);
 }
 
