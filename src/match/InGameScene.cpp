@@ -408,6 +408,17 @@ int Base::pollPauseRequest()
     if (exchange_) {
         const int opener = exchange_->pendingPauseOpener();
         if (opener >= 0 && opener < playerCount) return 1 + opener;
+        // A pause frame stands for the machines: the computers still in play are halted on
+        // the frame before it, so that every machine stops them alike.
+        if (manager->mayRequestHalt()) {
+            for (int slot = 0; slot < playerCount && slot < MatchSettings::kEntries; ++slot) {
+                const uint32_t frame = exchange_->pauseAnnouncement(slot).frame;
+                if (frame == 0) continue;
+                manager->setHaltFrame(frame - 1);
+                manager->requestHalt(true);
+                return 0;
+            }
+        }
     }
     if (!manager->isInPlay()) return 0;
     if (!key && !pauseRequested) return 0;
