@@ -205,7 +205,6 @@ Obj::NubiObjBase* NubiFieldBase::spawnFalling(int column, int kind, float delay)
     placeObject(object);
     insertIntoColumn(column, object);
     fieldChanged = 1;
-    thinkStale = 1;
     return object;
 }
 
@@ -924,6 +923,9 @@ void NubiFieldBase::placeGarbage(int kind, int count)
         columnCursor = static_cast<uint8_t>((columnCursor + 1) % 6);
     }
     if (!placedAny) startDamageShake(damage);
+    // The think plans again with the garbage on its way.
+    restartThink(0);
+    refreshChainSimulator();
 }
 
 Obj::NubiObjBase* NubiFieldBase::createGarbageBlob(int column, int kind, int sound, int damage, int index)
