@@ -108,8 +108,7 @@ SDL_Window* openWindow()
         SDL_FreeSurface(surface);
         state.iconSet = true;
     } else {
-        std::fprintf(stderr, "window: no icon: %s
-", SDL_GetError());
+        std::fprintf(stderr, "window: no icon: %s\n", SDL_GetError());
     }
     return window;
 }
