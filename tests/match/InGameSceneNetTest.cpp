@@ -845,6 +845,33 @@ TEST_F(PauseFixture, OtherConnectedMatchesAnswerTheLocalSlotAndANetworkMatchNeve
     EXPECT_EQ(scene->pollPauseRequest(), 0);
 }
 
+// With the message exchange, a pause frame in it halts the computers still in play on the frame
+// before it (the machines stop them alike) and opens no menu; without a computer in play
+// nothing is halted.
+TEST_F(PauseFixture, APauseFrameInTheExchangeHaltsTheComputersOnTheFrameBefore)
+{
+    for (const int computers : {1, 0}) {
+        SCOPED_TRACE(computers ? "a computer plays" : "no computer");
+        resetTasks();
+        network_.connectionKind = NetworkManager::kConnectionInternet;
+        matchSetupLocal(1, 2, computers);
+        matchSettings.matchKind = MatchKind::Ordinary;
+        auto* scene = new HeadlessScene(nullptr);
+        ASSERT_NE(scene->messageExchange(), nullptr);
+        scene->setupMatch();
+        Nubi::Manager* manager = scene->getManager();
+        ASSERT_NE(manager, nullptr);
+        manager->setupMatch();
+        scene->menu.allowed = true;
+        ::menuInputPlayer = 0;
+        ASSERT_TRUE(scene->messageExchange()->announcePause(50, 0));
+        EXPECT_EQ(scene->pollPauseRequest(), 0) << "no menu opens here";
+        EXPECT_EQ(manager->getHaltState(), computers ? Nubi::Manager::kHaltRequested : Nubi::Manager::kHaltNone);
+        EXPECT_EQ(manager->getHaltFrame(), computers ? 49u : 0u);
+    }
+    resetTasks();
+}
+
 // A scene with a handicap menu: it asks for the menu before every game.
 class HandicapScene : public HeadlessScene {
 public:
