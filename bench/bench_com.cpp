@@ -57,6 +57,7 @@ public:
         sim.loadCells(grid);
         sim.relinkAll(sim.getCells());
     }
+    void copyChainResult(NubiChainSimulateBase& sim) override { copyField(sim); }
     bool isSpawnColumn(int column) override { return column == 3; }
     int objectCount() override { return 40; }
     int playerCount() override { return 2; }

@@ -87,7 +87,7 @@ ArcadeRules::Event CabinetOverlays::quitStep(bool playTimeRunning, bool startHel
     if (event == ArcadeRules::Event::QuitAsked) {
         if (gauge) gauge->closeTermination();
         if (quit_) {
-            quit_->open(kQuitYesText, kQuitNoText, kQuitLogo);
+            quit_->open(kQuit.firstText, kQuit.secondText, kQuit.kind);
             quit_->start();
             quit_->setResultHandler({quitAnswered, this});
         }
@@ -117,7 +117,8 @@ void CabinetOverlays::continueStep()
     if (a.dialogOpen) {
         // Reopened after an answer the rules could not take (no credit yet).
         if (continue_->isIdle()) {
-            continue_->open(kContinueYesText, kContinueNoText, kContinueLogo);
+            const Question& q = a.dialogKind == 1 ? kSingleContinue : kLivesContinue;
+            continue_->open(q.firstText, q.secondText, q.kind);
             continue_->start();
             continue_->setResultHandler({continueAnswered, this});
         }

@@ -21,9 +21,15 @@ public:
     static constexpr int32_t kCountdownAnchor = 10;
     static constexpr int32_t kChallengerHoldFrames = 60;
     static constexpr uint8_t kWindowLayer = 11, kTextLayer = 10, kBalloonLayer = 9;
-    // Columns of the question table and rows of the logo table.
-    static constexpr uint16_t kContinueYesText = 0, kContinueNoText = 1, kQuitYesText = 2, kQuitNoText = 3;
-    static constexpr int32_t kContinueLogo = 2, kQuitLogo = 1;
+    // The questions: the columns of the question table for the first and the second button,
+    // and the dialog kind (its row of the logo table). The continue question of a versus
+    // play (lives) is kind 0, that of the single play kind 1.
+    struct Question {
+        uint16_t firstText;
+        uint16_t secondText;
+        int32_t kind;
+    };
+    static constexpr Question kLivesContinue{0, 1, 0}, kSingleContinue{2, 3, 1}, kQuit{6, 6, 5};
     static constexpr int32_t kSeNewRecord = 157;
 
     CabinetOverlays() = default;

@@ -256,13 +256,7 @@ void ArcadeRules::countContinue()
     ++play.cardPlayer.credits;
 }
 
-void ArcadeRules::keepBest()
-{
-    if (currentScore > bestScore || (currentScore == bestScore && currentCount > bestCount)) {
-        bestScore = currentScore;
-        bestCount = currentCount;
-    }
-}
+void ArcadeRules::keepBest() { play.keepBestScoreAttack(); }
 
 void ArcadeRules::restartSingle()
 {

@@ -50,11 +50,9 @@ void NubiPlayer::padEvent(int kind)
 
 void NubiPlayer::padEventEx(int kind, int value, int count)
 {
-    (void)value;
-    (void)count;
     if (!padEventsAllowed() || !input) return;
     if (::Input::InputPf* service = ::Input::InputPf::instance())
-        service->deviceRequestEx(static_cast<int>(input->getDeviceIndex()), kind);
+        service->deviceRequestEx(static_cast<int>(input->getDeviceIndex()), kind, value, count);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -150,7 +148,7 @@ void BlazePlayer::offsetByInNetworkMatch(NubiPlayerBase* offsetter)
 
 bool BlazePlayer::takesOffsetTime() const
 {
-    return blazeGauge && !inBlazeTime && !hasLost() && blazeGauge->time < blazeGauge->maxTime;
+    return blazeGauge && !inBlazeTime && blazeGauge->time < blazeGauge->maxTime;
 }
 
 void BlazePlayer::addOffsetTime()

@@ -408,6 +408,17 @@ int Base::pollPauseRequest()
     if (exchange_) {
         const int opener = exchange_->pendingPauseOpener();
         if (opener >= 0 && opener < playerCount) return 1 + opener;
+        // A pause frame stands for the machines: the computers still in play are halted on
+        // the frame before it, so that every machine stops them alike.
+        if (manager->mayRequestHalt()) {
+            for (int slot = 0; slot < playerCount && slot < MatchSettings::kEntries; ++slot) {
+                const uint32_t frame = exchange_->pauseAnnouncement(slot).frame;
+                if (frame == 0) continue;
+                manager->setHaltFrame(frame - 1);
+                manager->requestHalt(true);
+                return 0;
+            }
+        }
     }
     if (!manager->isInPlay()) return 0;
     if (!key && !pauseRequested) return 0;
@@ -517,10 +528,11 @@ bool Base::handleMenuChoice()
     case Menu::Step::Nothing:
         return true;
     case Menu::Step::SaveReplay:
-        // Without a replay to save nothing is queued and the save is not pending; the
-        // failure is shown and the same result menu stays open.
-        if (replayStartSave()) replaySavePending = 1;
-        else replaySaveFailureShown = 1;
+        // A save that cannot start still ends as one: its failure is told and the same result
+        // menu comes back once the notice is answered, or the menu would stay without a
+        // choice for good.
+        replayStartSave();
+        replaySavePending = 1;
         return false;
     }
     return false;
@@ -815,9 +827,15 @@ void Base::arcadeSingleRecord()
 {
     ArcadeRules& a = *arcade_;
     a.setCurrent(manager->queryLocalPlayer(), singleRecordCount());
-    arcadePlayState.saScore = a.currentScore;
-    arcadePlayState.saWins = a.currentCount;
-    arcadePlayState.keepBestScoreAttack();
+    // The play's own best pair moves only at a continue or a restart, so the record screen
+    // can still tell a new record; the card's pair of the play's rule takes the new best
+    // now, for the continue and end saves and the ranking upload.
+    ArcadePlayState& play = a.play;
+    if (play.currentBeatsBest()) {
+        CardPlayerRecord& card = play.cardPlayer;
+        (play.rule == 1 ? card.classicSaScore : card.blazeSaScore) = play.saScore;
+        (play.rule == 1 ? card.classicSaWins : card.blazeSaWins) = play.saWins;
+    }
 }
 
 void Base::arcadeRecordDecision()
@@ -881,7 +899,7 @@ void Base::stepScene()
     case SceneState::FadeIn: return stateFadeIn();
     case SceneState::StartWait: return stateStartWait();
     case SceneState::HandicapMenu: return stateHandicapMenu();
-    case SceneState::HandicapClose: return setState(SceneState::StartCall);
+    case SceneState::HandicapClose: return stateHandicapClose();
     case SceneState::StartCall: return stateStartCall();
     case SceneState::StartCallWait: return stateStartCallWait();
     case SceneState::Play: return statePlay();
@@ -1043,6 +1061,13 @@ void Base::stateHandicapMenu()
     if (exchange_) exchange_->clearMenuQueues();
     if (isNetworkConnected()) resetMatchingGameRecord();
     setState(SceneState::HandicapClose);
+}
+
+void Base::stateHandicapClose()
+{
+    // The menu may have changed the players' levels: the replay must play the game with them.
+    replayEntriesFinal();
+    setState(SceneState::StartCall);
 }
 
 void Base::stateStartCall()

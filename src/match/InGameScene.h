@@ -323,8 +323,9 @@ public:
     void replaySetDecided();
     // Whether a played replay has shown everything: its last game played, its data read.
     bool replayShownToTheEnd() const;
-    // The result menu's save: start the save flow; false when nothing can be saved.
-    bool replayStartSave();
+    // The result menu's save: start the save flow for the saving player (the menu player, the
+    // lead input slot in a roster match); when it cannot start, the flow shows its failure.
+    void replayStartSave();
     // Whether a save flow still runs.
     bool replaySaveBusy() const;
     // The pause menu opened or closed: paused time is not part of a recording's duration,
@@ -357,7 +358,6 @@ public:
     int32_t demoFramesLeft = 2400;
     int32_t gamesInSet = 0;
     uint8_t replaySavePending = 0;
-    uint8_t replaySaveFailureShown = 0;
     uint8_t infoShown = 0;
     uint8_t keepLink = 0;
     // A lobby match's decided set was booked with the matching by this scene: 1 while the
@@ -425,6 +425,7 @@ private:
     void stateFadeIn();
     void stateStartWait();
     void stateHandicapMenu();
+    void stateHandicapClose();
     void stateStartCall();
     void stateStartCallWait();
     void statePlay();

@@ -52,17 +52,6 @@ bool isHumanSlot(int slot)
     return !entryIsEmpty(e) && entryComputerNumber(e) == 0;
 }
 
-// Whether the item leaves the match for somewhere else, so that it needs no opponent: not
-// another set with it (play again), not a restart in place, not the replay's save.
-bool leavesWithoutOpponent(int item, const BaseMatching* m)
-{
-    Menu::ChoiceContext cc;
-    cc.internetMatch = true;
-    cc.unrated = m && m->isUnratedMatch();
-    const Menu::Choice c = Menu::chooseItem(item, cc);
-    return c.step == Menu::Step::Leave && c.exitReason != ExitReason::Rematch;
-}
-
 } // namespace
 
 BaseMatching* Base::matching() const { return networkManager ? networkManager->matching : nullptr; }
@@ -430,26 +419,15 @@ bool Base::networkChoiceReady(int& item)
     // The opponent is gone, or no rematch is allowed: the menu closes and, after the
     // message, the scene leaves.
     const bool opponentGone = matchKind == MatchKind::Network && m && !networkMatchReported(m);
-    // A way out this player already chose needs no opponent: it holds even when the opponent
-    // leaves meanwhile (as it does once it has the leader's choice), menu closing or not.
-    // Turned into a play again it would become the message that the opponent left and a
-    // search of the lobby's wait.
+    // This player's own save of the replay needs no opponent and is not cut off by its
+    // leaving: it runs once the menu has reported it (reported or still closing, it is not
+    // turned into a play again), and the result menu that comes back after it meets the
+    // opponent's absence as any menu would.
     const int own = item != 0 ? item : (pauseMenuService ? pauseMenuService->pendingChoice() : 0);
-    if (opponentGone && own == kItemSaveReplay) {
-        // This player's own save of the replay needs no opponent and is not cut off by its
-        // leaving: it runs once the menu has reported it, and the result menu that comes back
-        // after it meets the opponent's absence as any menu would.
-        return item == kItemSaveReplay;
-    }
-    // The leader's choice decides where both cabinets go: once it has come here it is
-    // followed also when the link ended before this menu took it (the leader leaves as soon
-    // as its choice is acknowledged), and over a way out this player chose meanwhile.
-    const int leader = opponentGone && pauseMenuService ? pauseMenuService->leaderChoice() : 0;
-    const int decided = leader != 0 ? leader : own;
-    if (opponentGone && allowed && decided != 0 && leavesWithoutOpponent(decided, m)) {
-        if (menu.open) menuClose();
-        item = decided;
-    } else if (opponentGone || !allowed) {
+    if (opponentGone && own == kItemSaveReplay) return item == kItemSaveReplay;
+    // Any other choice, made or not, becomes a play again that meets the message that the
+    // opponent left (or that no rematch is allowed) and then leaves.
+    if (opponentGone || !allowed) {
         if (menu.open) menuClose();
         item = 1;
         if (!rematchWaiting) {

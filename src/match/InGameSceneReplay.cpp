@@ -1,12 +1,14 @@
 #include "match/InGameScene.h"
 
 #include "match/MatchDialog.h"
+#include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "match/LiveReplayPort.h"
 #include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Input.h"
 #include "runtime/SceneId.h"
 
 // The match scene's side of replays: which scene records, where the recorder and the player
@@ -143,11 +145,12 @@ bool Base::replayShownToTheEnd() const
     return p && p->hasPlayedLastGame() && p->hasDataEnded();
 }
 
-bool Base::replayStartSave()
+void Base::replayStartSave()
 {
-    if (Replay::Player* p = player()) return p->beginSaveFlow(true);
-    if (Replay::Record* r = recorder()) return r->beginSaveFlow(true);
-    return false;
+    const int slot = sceneKind == SceneKind::Roster ? matchLeadInputSlot() : ::menuInputPlayer;
+    Replay::ReplayBase* flow = player();
+    if (!flow) flow = recorder();
+    if (flow && !flow->beginSaveFlow(true, slot)) flow->showSaveFailure(slot);
 }
 
 bool Base::replaySaveBusy() const

@@ -27,6 +27,9 @@ public:
     virtual void open(int message, int buttons, const char16_t* text, int textLength) = 0;
     // Close a button-less window; ignored unless it is open.
     virtual void close() = 0;
+    // The input player whose buttons answer the window from now on (an opened window
+    // listens to the menu player until told otherwise).
+    virtual void listenTo(int inputPlayer) = 0;
     // Whether it is still coming up (its window not yet shown in full).
     virtual bool isOpening() const = 0;
     // Whether a message is up (coming up, shown or waiting for its answer).

@@ -6,7 +6,6 @@
 #include "runtime/Random.h"
 #include "runtime/SceneId.h"
 #include "runtime/SystemTextTable.h"
-#include "runtime/UserIdTable.h"
 
 #include <cstring>
 
@@ -93,14 +92,6 @@ const char16_t* nameFormat(int textIndex, const char16_t* fallback)
     return text && text[0] ? text : fallback;
 }
 
-// The user the user service seats at a slot 0-3, or null.
-const UserInfo* seatedUser(int slot)
-{
-    if (!userIdTable) return nullptr;
-    const uint64_t user = userIdTable->userAtSlot(slot);
-    return user != 0 ? userIdTable->find(user) : nullptr;
-}
-
 // Fill the names of a set of entries: computer entries numbered from 1 by their running
 // count; human entries from the player table or, with a human format, numbered by slot + 1.
 void fillNames(MatchEntry* entries, int count, bool humanNumbered)
@@ -120,12 +111,8 @@ void fillNames(MatchEntry* entries, int count, bool humanNumbered)
         } else if (const PlayerTableEntry* record = playerTableFindBySlot(i)) {
             copyName(e.name, record->firstName);
             copyName(e.secondName, record->secondName);
-        } else if (const UserInfo* user = seatedUser(i)) {
-            // Only the start-up user has saved player data; a second person at the machine
-            // still sits at a slot of the user service and plays under that user's name.
-            copyName(e.name, user->name);
-            copyName(e.secondName, user->name);
         }
+        // A person without a player record plays under an empty name.
     }
 }
 

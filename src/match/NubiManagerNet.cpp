@@ -192,13 +192,9 @@ void Manager::requestHalt(bool on)
     const bool exchange = NetPlay::exchangeInstance() != nullptr;
     if (on) {
         if (haltState != kHaltNone) return;
-        bool computers = false;
-        if (exchange) {
-            for (const Player::NubiPlayerBase* p : matchPlayers)
-                if (p && p->isComputer() && !p->isHalted()) computers = true;
-        } else {
-            computers = haltComputerPlayers(true);
-        }
+        // Only computers still in play need halting: one that has lost or whose game is
+        // decided plays no more frames to agree on.
+        const bool computers = haltComputerPlayers(true);
         haltState = computers ? kHaltRequested : kHaltDone;
         if (!exchange) setOwnStatus(computers ? 0 : 255);
     } else if (haltState != kHaltDone) {

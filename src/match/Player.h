@@ -400,7 +400,8 @@ public:
     bool isBlazeTimeUp() const { return blazeTimeUp != 0; }
     // The time add of an offset (through its task or at once).
     void addOffsetTime();
-    // Whether an offset's time is taken now: outside Blaze time, in play, the store not full.
+    // Whether an offset's time is taken now: outside Blaze time, the store not full (a player
+    // that has lost still takes it).
     bool takesOffsetTime() const;
     // The field's attack travel speed toward this player's opponents (1 when unknown).
     float travelSpeed() const;

@@ -46,9 +46,12 @@ const ReplayHeader& headerAt(const uint8_t* bytes) { return *reinterpret_cast<co
 
 ReplayDlg::MatchDialog* dialog() { return ReplayDlg::matchDialog; }
 
-void openDialog(int kind, int buttons, const char16_t* text = nullptr, int length = 0)
+// A message of the flow, answered by the saving player.
+void openDialog(int player, int kind, int buttons, const char16_t* text = nullptr, int length = 0)
 {
-    if (dialog()) dialog()->open(kind, buttons, text, length);
+    if (!dialog()) return;
+    dialog()->open(kind, buttons, text, length);
+    dialog()->listenTo(player);
 }
 
 void closeDialog()
@@ -87,7 +90,7 @@ ReplayBase::~ReplayBase()
     saveCopy = nullptr;
 }
 
-bool ReplayBase::beginSaveFlow(bool askFirst)
+bool ReplayBase::beginSaveFlow(bool askFirst, int inputSlot)
 {
     ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
     // A save needs the built block (a match that never finished has none).
@@ -97,6 +100,9 @@ bool ReplayBase::beginSaveFlow(bool askFirst)
     if (!headerList || !saveCopy) return false;
     std::memset(headerList, 0, size_t(kHeaderListEntries) * kHeaderBytes);
     if (!utility->queueRequest(ExtSaveDataUtility::kReadIndex, headerList, 0, false)) return false;
+    headerList[kPendingMarkOffset] = 1;
+    headerList[kPendingMarkOffset + 1] = 1;
+    saveInputSlot = inputSlot;
     // The flow saves a copy: a bulk save changes the copy's random value for every save.
     std::memcpy(saveCopy, replay, kReplayBytes);
     currentKind = headerAt(replay).savedKind == 0 ? 1 : 0;
@@ -109,6 +115,16 @@ bool ReplayBase::beginSaveFlow(bool askFirst)
     return true;
 }
 
+void ReplayBase::showSaveFailure(int inputSlot)
+{
+    if (busy) return;
+    saveInputSlot = inputSlot;
+    busy = 1;
+    done = 0;
+    finished = 0;
+    saveState = kSaveFailed;
+}
+
 void ReplayBase::stepSaveFlow()
 {
     ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
@@ -119,7 +135,7 @@ void ReplayBase::stepSaveFlow()
         headerList = nullptr;
     };
     auto startSave = [this](int kind) {
-        openDialog(kind, ReplayDlg::MatchDialog::kButtonsNone);
+        openDialog(saveInputSlot, kind, ReplayDlg::MatchDialog::kButtonsNone);
         saveState = kSaveQueue;
     };
     if (saveState != kSaveIdle && !utility) {
@@ -132,7 +148,7 @@ void ReplayBase::stepSaveFlow()
         break;
     case kSaveCheckFailed:
         if (hasFailed()) {
-            openDialog(1, ReplayDlg::MatchDialog::kButtonsTwo);
+            openDialog(saveInputSlot, 1, ReplayDlg::MatchDialog::kButtonsTwo);
             saveState = kSaveAskFailed;
         } else {
             saveState = bulk ? kSaveBulkCount : kSaveScan;
@@ -164,11 +180,11 @@ void ReplayBase::stepSaveFlow()
         savedCountB = static_cast<uint8_t>(countB);
         if (same) {
             lastStatus = ExtSaveDataUtility::kStatusAlreadySaved;
-            openDialog(0, ReplayDlg::MatchDialog::kButtonsOne);
+            openDialog(saveInputSlot, 0, ReplayDlg::MatchDialog::kButtonsOne);
             saveState = kSaveFinalMessage;
         } else if ((currentKind ? countA : countB) < kSavedPerKind) {
             if (confirm) {
-                openDialog(2, ReplayDlg::MatchDialog::kButtonsTwo);
+                openDialog(saveInputSlot, 2, ReplayDlg::MatchDialog::kButtonsTwo);
                 saveState = kSaveAskSave;
             } else {
                 startSave(4);
@@ -189,7 +205,7 @@ void ReplayBase::stepSaveFlow()
                     oldestIndex = i;
                 }
             }
-            openDialog(3, ReplayDlg::MatchDialog::kButtonsTwo);
+            openDialog(saveInputSlot, 3, ReplayDlg::MatchDialog::kButtonsTwo);
             saveState = kSaveAskOverwrite;
         }
         memFree(headerList);
@@ -243,7 +259,7 @@ void ReplayBase::stepSaveFlow()
         char16_t wide[ReplayDlg::MatchDialog::kTextUnits] = {};
         for (int i = 0; text[i] && i < ReplayDlg::MatchDialog::kTextUnits - 1; ++i)
             wide[i] = static_cast<char16_t>(text[i]);
-        openDialog(currentKind ? 6 : 7, ReplayDlg::MatchDialog::kButtonsOne, wide,
+        openDialog(saveInputSlot, currentKind ? 6 : 7, ReplayDlg::MatchDialog::kButtonsOne, wide,
                    ReplayDlg::MatchDialog::kTextUnits - 1);
         saveState = kSaveFinalMessage;
         break;
@@ -266,7 +282,7 @@ void ReplayBase::stepSaveFlow()
             break;
         }
         if (!utility->queueRequest(ExtSaveDataUtility::kClearSlot, nullptr, oldestIndex, false)) break;
-        openDialog(5, ReplayDlg::MatchDialog::kButtonsNone);
+        openDialog(saveInputSlot, 5, ReplayDlg::MatchDialog::kButtonsNone);
         saveState = kSaveDeleting;
         break;
     }
@@ -297,7 +313,7 @@ void ReplayBase::stepSaveFlow()
         lastStatus = utility->status;
         if (utility->status == ExtSaveDataUtility::kStatusAlreadySaved) {
             // The library found it stored already: say so instead of claiming a new save.
-            openDialog(0, ReplayDlg::MatchDialog::kButtonsOne);
+            openDialog(saveInputSlot, 0, ReplayDlg::MatchDialog::kButtonsOne);
             saveState = kSaveFinalMessage;
             break;
         }
@@ -319,7 +335,7 @@ void ReplayBase::stepSaveFlow()
         break;
     }
     case kSaveFailed:
-        openDialog(24, ReplayDlg::MatchDialog::kButtonsOne);
+        openDialog(saveInputSlot, 24, ReplayDlg::MatchDialog::kButtonsOne);
         saveState = kSaveFailedMessage;
         break;
     case kSaveFailedMessage: {

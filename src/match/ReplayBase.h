@@ -14,6 +14,9 @@ class ReplayBase : public TaskBase::WorkClass {
 public:
     // The saved-replay headers the flow scans: slot 0 and the library's 100 replay slots.
     static constexpr int kHeaderListEntries = 101;
+    // The list's two bytes here read 1 and 1 from the moment the read is queued until the
+    // read has filled the list.
+    static constexpr size_t kPendingMarkOffset = 35;
     // Replays of one kind the library keeps.
     static constexpr int kSavedPerKind = 50;
 
@@ -49,10 +52,14 @@ public:
         kSaveFailedMessage = 16,
     };
 
-    // Start the save flow: ask the save-data utility for the saved headers and begin with
-    // state 1. False (nothing started) without a built replay block, without the utility, or
-    // while a flow runs.
-    bool beginSaveFlow(bool askFirst);
+    // Start the save flow for the player at `inputSlot`, whose buttons answer the flow's
+    // questions: ask the save-data utility for the saved headers and begin with state 1.
+    // False (nothing started) without a built replay block, without the utility, or while a
+    // flow runs.
+    bool beginSaveFlow(bool askFirst, int inputSlot = 0);
+    // A save that could not start: the flow only shows its failure message (answered by the
+    // player at `inputSlot`) and ends. Ignored while a flow runs.
+    void showSaveFailure(int inputSlot);
     // One step of the save flow (state 0: idle).
     void stepSaveFlow();
     // Whether a save flow runs.
@@ -73,6 +80,7 @@ public:
     int32_t oldestDate = 0;
     int32_t oldestIndex = 0;
     uint8_t* headerList = nullptr;  // kHeaderListEntries x kHeaderBytes while the flow needs it
+    int32_t saveInputSlot = 0;      // the input player the flow's dialogs listen to
     uint8_t busy = 0;
     uint8_t done = 0;
     uint8_t finished = 0;

@@ -211,7 +211,9 @@ void Base::startThink(int type)
     const NextPiece placed = pieces[0];
     pieces[0] = source.followingPiece(0);
     pieces[1] = source.followingPiece(1);
-    if (type != 2) {
+    if (type == 2) {
+        source.copyChainResult(sim);
+    } else {
         source.copyField(sim);
         if (type == 1) {
             // The piece of the previous decision is taken as lying at its target.
@@ -343,12 +345,15 @@ bool Base::nextRotation()
         if (walkColumn == lastColumn && rotationIndex == 2) return true;
         if (trialColours[0] == trialColours[1] && rotationIndex >= 3) return true;
     } else if (trialCount == 3) {
+        // A turn that only repeats another shape is passed over in the same unit of the walk.
         const int c0 = trialColours[0], c1 = trialColours[1], c2 = trialColours[2];
         if (c0 != c1) {
             if (rotationIndex == 4) return true;
         } else if (c1 != c2) {
-            if (rotationIndex == 3) return true;
-        } else if (rotationIndex == 2 || rotationIndex == 4) {
+            if (rotationIndex == 3) ++rotationIndex;  // rotation 2 repeats rotation 0
+        } else if (rotationIndex == 2) {
+            ++rotationIndex;  // all one colour: rotations 0 and 2 cover every shape
+        } else if (rotationIndex == 4) {
             return true;
         }
     }

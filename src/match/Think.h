@@ -34,6 +34,9 @@ public:
     virtual uint32_t activeFallingTotal() = 0;
     // Fill the simulator's cells from the player's field.
     virtual void copyField(ChainSimulate::NubiChainSimulateBase& sim) = 0;
+    // Fill the simulator's cells from the player's chain simulator: the field as the chain
+    // now on it leaves it, which the last chain hint has just played out.
+    virtual void copyChainResult(ChainSimulate::NubiChainSimulateBase& sim) = 0;
     virtual bool isSpawnColumn(int column) = 0;
     virtual int objectCount() = 0;
     virtual int playerCount() = 0;
@@ -83,6 +86,7 @@ public:
         decided = 0;
     }
     bool isThinking() const override { return decided || thinkState != ThinkState::Idle; }
+    bool isBusy() const override { return thinkState != ThinkState::Idle; }
     bool hasDecision() const override { return decided != 0; }
     bool getFinishedFlag() const override { return finishedFlag != 0; }
     void takeDecision() override;

@@ -143,6 +143,11 @@ public:
     {
         if (Field::NubiFieldBase* f = player.getField()) sim.copyFromField(f);
     }
+    void copyChainResult(ChainSimulate::NubiChainSimulateBase& sim) override
+    {
+        if (ChainSimulate::NubiChainSimulateBase* played = player.getChainSimulator()) sim.loadCells(played->getCells());
+        else copyField(sim);
+    }
     bool isSpawnColumn(int column) override
     {
         Field::NubiFieldBase* f = player.getField();

@@ -79,7 +79,7 @@ void ArcadePlayState::addRecentOpponent(int32_t id)
 
 void ArcadePlayState::keepBestScoreAttack()
 {
-    if (saScore > saBestScore || (saScore == saBestScore && saWins > saBestWins)) {
+    if (currentBeatsBest()) {
         saBestScore = saScore;
         saBestWins = saWins;
     }

@@ -74,7 +74,9 @@ struct ArcadePlayState {
     // A match against opponent `id` (-1 ignored): the id moves to the front, dropping an
     // earlier copy of it, or the oldest when the list is full.
     void addRecentOpponent(int32_t id);
-    // Put the current score-attack pair over the best pair when it is greater (score first).
+    // Whether the current score-attack pair is greater than the best pair (score first).
+    bool currentBeatsBest() const { return saScore > saBestScore || (saScore == saBestScore && saWins > saBestWins); }
+    // Put the current score-attack pair over the best pair when it is greater.
     void keepBestScoreAttack();
 };
 

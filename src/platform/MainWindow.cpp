@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,7 @@ struct WindowState {
     std::string previousSoftwareValue;
     // The GL driver's own threads, started with the current window and its context.
     SysThreadSnapshot driverThreads;
+    bool iconSet = false;
 };
 
 WindowState state;
@@ -96,6 +98,18 @@ SDL_Window* openWindow()
     if (clientWidth != kMainWindowWidth || clientHeight != kMainWindowHeight)
         SDL_SetWindowSize(window, kMainWindowWidth, kMainWindowHeight);
     if (haveDesktop) SDL_SetWindowPosition(window, x, y);
+
+    // The window class's icon: resource 30001 of the game.
+    std::vector<uint32_t> icon = windowIconPixels(kWindowIconResource);
+    state.iconSet = false;
+    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kWindowIconSize, kWindowIconSize, 32,
+                                                                  kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+        state.iconSet = true;
+    } else {
+        std::fprintf(stderr, "window: no icon: %s\n", SDL_GetError());
+    }
     return window;
 }
 
@@ -203,6 +217,41 @@ bool mainWindowCreate()
     SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
+
+std::vector<uint32_t> windowIconPixels(int resource)
+{
+    if (resource != kWindowIconResource) return {};
+    // A round blob of the game's red, outlined darker, with a shine at its upper left; the
+    // edges are smoothed over a pixel.
+    constexpr float kCentre = kWindowIconSize / 2.0f;
+    constexpr float kRadius = kWindowIconSize / 2.0f - 3.0f;
+    constexpr float kOutline = 3.0f;
+    auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+    std::vector<uint32_t> pixels(size_t(kWindowIconSize) * kWindowIconSize, 0u);
+    for (int y = 0; y < kWindowIconSize; ++y)
+        for (int x = 0; x < kWindowIconSize; ++x) {
+            const float dx = x + 0.5f - kCentre, dy = y + 0.5f - kCentre;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float coverage = clamp01(kRadius - d + 0.5f);
+            if (coverage <= 0.0f) continue;
+            // Body red to the outline's dark red near the edge.
+            const float edge = clamp01((d - (kRadius - kOutline)) + 0.5f);
+            float r = mix(224.0f, 120.0f, edge), g = mix(64.0f, 20.0f, edge), b = mix(64.0f, 28.0f, edge);
+            // The shine: an ellipse up and to the left.
+            const float sx = (dx + kRadius * 0.35f) / (kRadius * 0.28f), sy = (dy + kRadius * 0.4f) / (kRadius * 0.18f);
+            const float shine = clamp01(1.5f - std::sqrt(sx * sx + sy * sy) * 1.5f);
+            r = mix(r, 255.0f, shine);
+            g = mix(g, 255.0f, shine);
+            b = mix(b, 255.0f, shine);
+            const uint32_t a = uint32_t(coverage * 255.0f + 0.5f);
+            pixels[size_t(y) * kWindowIconSize + x] =
+                (a << 24) | (uint32_t(b + 0.5f) << 16) | (uint32_t(g + 0.5f) << 8) | uint32_t(r + 0.5f);
+        }
+    return pixels;
+}
+
+bool mainWindowHasIcon() { return mainWindow && state.iconSet; }
 
 void mainWindowShow()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The game's single window and its graphics device.
 //
@@ -49,6 +50,16 @@ bool mainWindowCreate();
 
 // Show the window (the game is about to start).
 void mainWindowShow();
+
+// The game's icon, which the window carries: the cabinet's executable holds it as its icon
+// resource 30001; here the picture is drawn by the game itself.
+constexpr int kWindowIconResource = 30001;
+constexpr int kWindowIconSize = 64;
+// The icon resource's picture: kWindowIconSize x kWindowIconSize pixels, rows from the top,
+// each 0xAABBGGRR (bytes R, G, B, A in memory); empty for a resource the game does not have.
+std::vector<uint32_t> windowIconPixels(int resource);
+// Whether the window was given the icon when it was made.
+bool mainWindowHasIcon();
 
 // Close the window and SDL's video. Releases the device first when one still exists.
 void mainWindowDestroy();

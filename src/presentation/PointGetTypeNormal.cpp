@@ -80,7 +80,7 @@ PointGetTypeNormal::~PointGetTypeNormal()
 
 bool PointGetTypeNormal::isNewRecord(const ArcadePlayState& play)
 {
-    return play.saScore > play.saBestScore || (play.saScore == play.saBestScore && play.saWins > play.saBestWins);
+    return play.currentBeatsBest();
 }
 
 void PointGetTypeNormal::showNumber(const char* castName, const char* format, int value)

@@ -352,6 +352,10 @@ void BlazeField::blazeEndBegin()
             if (kind != kKindEmpty && kind != kKindWall) setCell(c, r, kind, kStateRest);
         }
     joinBigGarbage();
+    // A think that is not walking holds nothing or a plan for the Blaze field: it starts over
+    // on the field that came back.
+    if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr)
+        if (!think->isBusy()) restartThink(0);
     if (player) player->setInBlazePhase(false);
     if (BlazeGauge* g = gauge()) {
         g->counting = 0;

@@ -271,6 +271,8 @@ public:
     virtual void startThink(int type) = 0;
     virtual void stopThink() = 0;
     virtual bool isThinking() const = 0;
+    // Whether the walk over the placements runs (a decision held does not count).
+    virtual bool isBusy() const = 0;
     virtual bool hasDecision() const = 0;
     virtual bool getFinishedFlag() const = 0;
     virtual void takeDecision() = 0;

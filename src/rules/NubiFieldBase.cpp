@@ -630,13 +630,6 @@ void NubiFieldBase::nextPiece()
     turnGranted = 0;
     piecePhase = kPieceSpawn;
     if (player) player->pieceEnd();
-    if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr) {
-        // A think that planned on a field this turn changed (the piece missed its target, a
-        // chain fired, garbage fell) starts over on the field as it is.
-        if (thinkStale) think->stopThink();
-        thinkStale = 0;
-        if (!think->isThinking()) think->startThink(0);
-    }
     if (pieceWait < 1 && matchContext() && player) matchContext()->setSyncPhase(player->getSlot(), 0);
 }
 
@@ -671,6 +664,10 @@ void NubiFieldBase::spawnPiece()
         lose();
         return;
     }
+    // An idle think starts on the piece to come.
+    if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr)
+        if (!think->isThinking()) think->startThink(0);
+    refreshChainSimulator();
     if (player)
         if (Next::IBase* queue = player->getNextQueue()) queue->advance(false);
     piecePhase = kPieceStart;
@@ -750,10 +747,27 @@ void NubiFieldBase::stepPiece()
     if (!op || op->step()) piecePhase = kPieceLanded;
 }
 
+void NubiFieldBase::restartThink(int type)
+{
+    Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr;
+    if (!think) return;
+    think->stopThink();
+    think->startThink(type);
+}
+
+void NubiFieldBase::refreshChainSimulator()
+{
+    if (ChainSimulate::NubiChainSimulateBase* sim = player ? player->getChainSimulator() : nullptr)
+        sim->copyFromField(this);
+}
+
 void NubiFieldBase::pieceLanded()
 {
+    // A piece that landed before the output steered it to its target leaves a field the
+    // think did not plan for.
     if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr)
-        if (!think->getFinishedFlag()) thinkStale = 1;
+        if (!think->getFinishedFlag()) restartThink(0);
+    refreshChainSimulator();
     refreshChainHint();
     piecePhase = kPieceHintCheck;
     if (matchContext() && player) matchContext()->setSyncPhase(player->getSlot(), 0);

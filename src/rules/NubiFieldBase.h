@@ -530,6 +530,11 @@ protected:
     ChainSeed::NubiChainSeedBase* seedToCreate() const;
     // The piece phases.
     void nextPiece();
+    // A computer player's think starts over on the field as it is now (type 0) or on the
+    // field its chain simulator has just played out (type 2).
+    void restartThink(int type);
+    // The player's chain simulator takes the field's contents again.
+    void refreshChainSimulator();
     void spawnPiece();
     void startPiece();
     void stepPiece();
@@ -600,7 +605,6 @@ public:
 
     // Chain bookkeeping.
     uint8_t chainCount = 0;
-    uint8_t thinkStale = 0;  // a computer player's think must start over at the next piece
     uint8_t maxChain = 0;
     uint8_t lastChain = 0;
     uint8_t lastChainAtBookkeeping = 0;

@@ -400,11 +400,14 @@ void NubiFieldBase::refreshChainHint()
     chainHintSize = static_cast<uint8_t>(size < 0 ? 0 : (size > 255 ? 255 : size));
     chainHintGarbage = garbage < 0 ? 0 : static_cast<uint32_t>(garbage);
     if (size > 2) chainHintShown = 0;
-    if (size != 0)
+    if (size != 0) {
+        // The think plans on the field the chain leaves, which the simulator now holds.
+        restartThink(2);
         if (ChainSimulate::Entertainment* search = player->getEntertainment()) {
             search->clearSearch();
             search->restart(this);
         }
+    }
 }
 
 void NubiFieldBase::countErasedForLevel()
@@ -434,8 +437,6 @@ void NubiFieldBase::endChain()
     lastChain = chainCount;
     if (Think::IThink* think = player && player->isComputer() ? player->getThink() : nullptr) {
         think->setExtraDelay(chainCount);
-        // The think planned on a field without this chain's result.
-        if (chainCount > 0) thinkStale = 1;
     }
     if (chainCount > 0) {
         logReplayEvent(1, garbageTotalValue());
@@ -654,6 +655,7 @@ bool NubiFieldBase::dropChainSeed()
     if (!player || fieldState >= kFieldStopped) return false;
     ChainSeed::NubiChainSeedBase* seed = player->getChainSeed();
     if (!seed || !seed->drop()) return false;
+    restartThink(0);
     // The search for the chain hint starts again on the new contents.
     if (ChainSimulate::Entertainment* search = player->getEntertainment()) {
         search->clearSearch();

@@ -205,7 +205,6 @@ Obj::NubiObjBase* NubiFieldBase::spawnFalling(int column, int kind, float delay)
     placeObject(object);
     insertIntoColumn(column, object);
     fieldChanged = 1;
-    thinkStale = 1;
     return object;
 }
 
@@ -924,6 +923,9 @@ void NubiFieldBase::placeGarbage(int kind, int count)
         columnCursor = static_cast<uint8_t>((columnCursor + 1) % 6);
     }
     if (!placedAny) startDamageShake(damage);
+    // The think plans again with the garbage on its way.
+    restartThink(0);
+    refreshChainSimulator();
 }
 
 Obj::NubiObjBase* NubiFieldBase::createGarbageBlob(int column, int kind, int sound, int damage, int index)
@@ -1006,11 +1008,13 @@ void NubiFieldBase::pressColumn(int column, int row, float strength)
                     const int nc = column + (s[2] ? 1 : -1);
                     FieldCell* ncell = cellAt(nc, r);
                     if (!ncell || !ncell->object) continue;
-                    // The link back is taken away for the side press so it does not return.
-                    const bool had = ncell->object->hasLinks(s[1]);
-                    ncell->object->removeLinks(s[1]);
-                    ncell->object->press(side);
-                    if (had) ncell->object->addLinks(s[1]);
+                    // The linked neighbour's column is pressed from the neighbour down; the
+                    // link back is taken away meanwhile so the press does not come back here.
+                    Obj::NubiObjBase* neighbour = ncell->object;
+                    const bool had = neighbour->hasLinks(s[1]);
+                    neighbour->removeLinks(s[1]);
+                    pressColumn(nc, r - 1, side);
+                    if (had) neighbour->addLinks(s[1]);
                 }
             }
         }

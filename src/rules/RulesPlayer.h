@@ -68,6 +68,7 @@ public:
     ChainSimulate::NubiChainSimulateBase* getChainSimulator() override { return chainSimulator; }
     ChainSimulate::Entertainment* getEntertainment() override { return entertainment; }
     ChainSeed::NubiChainSeedBase* getChainSeed() override { return chainSeed; }
+    Think::IThink* getThink() const override { return think; }
     BlazeGauge* getBlazeGauge() override { return blazeGauge; }
     void setInBlazePhase(bool on) override { inBlazePhase = on; }
     void setActiveGauge(int index) override { activeGauge = index == 1 ? 1 : 0; }
@@ -129,6 +130,7 @@ public:
     ChainSimulate::NubiChainSimulateBase* chainSimulator = nullptr;
     ChainSimulate::Entertainment* entertainment = nullptr;
     ChainSeed::NubiChainSeedBase* chainSeed = nullptr;
+    Think::IThink* think = nullptr;  // a computer player's opponent logic, when it has one
     int seedKey[3] = {-1, -1, -1};
     BlazeGauge* blazeGauge = nullptr;
     bool blazeEnabled = false;

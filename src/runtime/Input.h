@@ -114,9 +114,10 @@ public:
     virtual int padCount() = 0;
     virtual int isPadPresent(int index) = 0;
     virtual bool hasPad(int index) { return isPadPresent(index) != 0; }
-    // The classic player's pad events and the options screen call these; no effect.
-    virtual void deviceRequest(int player, int value) = 0;
-    virtual void deviceRequestEx(int player, int value) = 0;
+    // The classic player's pad events and the options screen call these: a device, an event
+    // kind and, in the long form, the event's value and count. No effect on this platform.
+    virtual void deviceRequest(int device, int kind) = 0;
+    virtual void deviceRequestEx(int device, int kind, int value, int count) = 0;
     virtual void setUpThresholdMode(int) {}
     virtual void setButtonMap(int, int) {}
     virtual int getButtonMap(int) { return 0; }
@@ -149,7 +150,7 @@ public:
     int padCount() override { return padCount_; }
     int isPadPresent(int index) override { return index < padCount_; }
     void deviceRequest(int, int) override {}
-    void deviceRequestEx(int, int) override {}
+    void deviceRequestEx(int, int, int, int) override {}
     // 1 while a match is played: the stick needs -0.7 for up.
     void setUpThresholdMode(int mode) override { upThresholdMode_ = mode; }
     // Entries 0-8 only; others change nothing.

@@ -303,7 +303,7 @@ void ReplaySaveDialog::update()
             break;
         }
         const int input = inputPlayer >= 0 && inputPlayer < ::Input::kPlayerCount ? inputPlayer : 0;
-        const int p = ::menuInputPlayer >= 0 && ::menuInputPlayer < ::Input::kPlayerCount ? ::menuInputPlayer : 0;
+        const int p = input;
         const ::Input::InputPlayerState& in = ::Input::inputPlayerStates[input];
         if (kind != kKindOneButton && (in.trigger & (::Input::kButtonLeft | ::Input::kButtonRight))) {
             cursor = cursor == 0 ? 1 : 0;

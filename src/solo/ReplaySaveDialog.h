@@ -70,6 +70,7 @@ public:
     bool openKind(int message, int kind, const char16_t* text, int textLength);
     // Close a button-less window (the owners' "write 6"); ignored unless it is open.
     void close() override;
+    void listenTo(int player) override { inputPlayer = player; }
     // Press a button as the player would: 0 accepts, 1 declines, anything else ends a
     // notice. Ignored unless the window waits for input.
     void answer(int chosen);
@@ -93,7 +94,7 @@ public:
     uint16_t messageGroup = 0;
     uint16_t message = 0;
     int32_t opened = 0;  // how many times a message was opened
-    int32_t inputPlayer = 0;
+    int32_t inputPlayer = 0;  // whose buttons answer the window
 
     ResFlitmarkProject* project = nullptr;
     FlitmarkScenePlayer* player = nullptr;

@@ -5,6 +5,13 @@
 #include "support/VynFolderFixture.h"
 
 #include "cabinet/CabinetOverlays.h"
+#include "support/WrittenText.h"
+#include "runtime/Input.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "match/ArcadeRules.h"
 #include "online/ArcadePlayState.h"
@@ -113,6 +120,68 @@ TEST_F(ArcadeCountdownTest, ArcadeCountdownStartsAgainOnACoinAndWaitsBehindTheMo
     step();
     EXPECT_EQ(display->shownSeconds(), 19);
     EXPECT_TRUE(rules->dialogOpen);
+}
+
+// The match's questions on the cabinet: the continue of a versus play (dialog kind 0), the
+// continue of the single play (kind 1) and the quit question (kind 5) each say their own
+// texts for the selected button and wear the title of their row of the logo table.
+class ArcadeQuestions : public VynFolderFixture {};
+
+TEST_F(ArcadeQuestions, EachQuestionShowsItsOwnTextsAndTitle)
+{
+    using Mode = Nubi::Main::ArcadeRules::Mode;
+    using Dialog = vyn3SystemDlg::Vyn3SystemDialog;
+    struct Row {
+        const char* what;
+        Mode mode;
+        bool quit;
+        const char16_t* secondText;  // the second button selected, as the question opens
+        const char16_t* firstText;
+        int title;
+    };
+    const Row rows[] = {
+        {"continue of lives", Mode::Nationwide, false, u"End the play here?Thank you for playing!",
+         u"Continue playing?Your lives and time are refilled.", 0},
+        {"continue of the single play", Mode::Single, false, u"End the play here?Thank you for playing!",
+         u"Play on?Three lives and six more minutes.", 0},
+        {"quit", Mode::Nationwide, true, u"Quit the play now?Yes ends your play at once.",
+         u"Quit the play now?Yes ends your play at once.", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        {
+            MenuHarness h(SceneId::Match2P, SceneId::CharacterSelect);
+            CoinPlatform platform;
+            platform.credits = 1;
+            ArcadePlayState play;
+            Nubi::Main::ArcadeRules rules(platform, Nubi::Main::ArcadeSettings{}, play);
+            rules.beginPlay(1, row.mode);
+            Nubi::Main::CabinetOverlays overlays;
+            overlays.create(nullptr, rules, row.mode == Mode::Single);
+            Dialog* dialog = row.quit ? overlays.quitDialog() : overlays.continueDialog();
+            ASSERT_NE(dialog, nullptr);
+            if (!row.quit) ASSERT_TRUE(rules.openContinueDialog());
+            ASSERT_TRUE(h.runUntil(
+                [&] {
+                    if (row.quit) overlays.quitStep(true, true, 1.0f);
+                    else overlays.continueStep();
+                    return dialog->getState() == Dialog::kWaiting;
+                },
+                900));
+            EXPECT_EQ(writtenText(dialog->textBox()), row.secondText);
+            h.hold(0, Input::kButtonRight);
+            h.frame();
+            h.release(0, Input::kButtonRight);
+            h.frame();
+            EXPECT_EQ(dialog->getChoice(), 0);
+            EXPECT_EQ(writtenText(dialog->textBox()), row.firstText);
+            Flitmark::CastHandle title = flitFindCast(dialog->windowPlayer()->findLayer("window"), "window_logo");
+            Flitmark::ImageCast* image = title ? Flitmark::asImageCast(title.get()) : nullptr;
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->cropIndex(0), row.title);
+            overlays.release();
+        }
+    }
 }
 
 } // namespace

@@ -216,7 +216,7 @@ TEST_F(SystemDisplayTest, SystemDisplayContinueCountdownKeepsClearOfTheQuestion)
     TaskBase* owner = new TaskBase(1, nullptr);
     auto* dialog = new vyn3SystemDlg::Vyn3SystemDialog(owner, 2);
     ASSERT_NE(dialog->windowPlayer(), nullptr) << "common/vyn3_window_popup.narc did not load";
-    dialog->open(0, 1, Nubi::Main::CabinetOverlays::kContinueLogo);
+    dialog->open(0, 1, Nubi::Main::CabinetOverlays::kLivesContinue.kind);
     dialog->start();
     display->startTimer(20, Nubi::Main::CabinetOverlays::kCountdownAnchor);
     ASSERT_TRUE(h->runUntil([&] { return dialog->getState() == vyn3SystemDlg::Vyn3SystemDialog::kWaiting; }, 120));

@@ -18,6 +18,7 @@
 #include "platform/AssetReport.h"
 #include "online/NetworkManager.h"
 #include "rules/MatchServices.h"
+#include "rules/Score.h"
 #include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
 
@@ -668,6 +669,57 @@ TEST_F(ArcadeOnPlatform, SingleModeTimeUpOffersTheContinueThatStartsAgain)
     ASSERT_TRUE(runUntilScene(SceneId::GameOver, 20));
     EXPECT_TRUE(rules.playOver);
 }
+
+// The single play's record: a score above the play's best goes into the card player's pair
+// of the play's rule (classic for rule 1, Blaze otherwise), which the continue and end saves
+// and the ranking upload send; the other rule's pair and a score that is not a record leave
+// the card alone. The play's own best stays until a continue, so the record screen still
+// tells the new record.
+struct SingleRecordRow {
+    int32_t rule;
+    uint32_t score;  // the local player's score when the time runs out
+    bool record;
+};
+
+class SingleRecord : public ArcadeOnPlatform, public ::testing::WithParamInterface<SingleRecordRow> {};
+
+TEST_P(SingleRecord, ARecordAboveTheBestGoesIntoTheCardPairOfThePlaysRule)
+{
+    const SingleRecordRow row = GetParam();
+    arcadePlayState.rule = row.rule;
+    arcadePlayState.saBestScore = 2000;
+    arcadePlayState.saBestWins = 4;
+    CardPlayerRecord& card = arcadePlayState.cardPlayer;
+    card.playerId = 77;
+    card.classicSaScore = card.blazeSaScore = 2000;
+    card.classicSaWins = card.blazeSaWins = 4;
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    rules.beginPlay(3, ArcadeRules::Mode::Single);
+    arcadePlay = &rules;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
+    Nubi::Manager* manager = inGameScene->getManager();
+    Nubi::Player::IPlayer* local = manager->getPlayer(manager->getLocalSlot());
+    ASSERT_TRUE(local && local->getScore());
+    local->getScore()->setScore(row.score);
+    rules.playTimer = 30.0f;
+    ASSERT_TRUE(runUntilState(SceneState::RecordScreen, 2000));
+    ASSERT_GE(rules.currentScore, row.score);
+    ASSERT_EQ(rules.currentScore > 2000u, row.record) << "the row's score decides the record";
+    uint32_t& mine = row.rule == 1 ? card.classicSaScore : card.blazeSaScore;
+    uint32_t& mineWins = row.rule == 1 ? card.classicSaWins : card.blazeSaWins;
+    EXPECT_EQ(mine, row.record ? rules.currentScore : 2000u);
+    EXPECT_EQ(mineWins, row.record ? rules.currentCount : 4u);
+    EXPECT_EQ(row.rule == 1 ? card.blazeSaScore : card.classicSaScore, 2000u) << "the other rule's pair";
+    EXPECT_EQ(row.rule == 1 ? card.blazeSaWins : card.classicSaWins, 4u);
+    EXPECT_EQ(arcadePlayState.saBestScore, 2000u) << "the play's best moves at a continue";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SingleRecord,
+                         ::testing::Values(SingleRecordRow{1, 5000, true}, SingleRecordRow{0, 5000, true},
+                                           SingleRecordRow{1, 1000, false}, SingleRecordRow{0, 1000, false}));
 
 TEST_F(ArcadeOnPlatform, AChallengerTakesTheWaitingPlayerToTheNetworkTransit)
 {

@@ -11,6 +11,7 @@
 #include "match/NetPlay.h"
 #include "match/NetPlayMessage.h"
 #include "match/NubiManager.h"
+#include "match/ReplayRecord.h"
 #include "online/KestoManager.h"
 #include "online/LocalMatching.h"
 #include "match/MatchSetup.h"
@@ -844,6 +845,33 @@ TEST_F(PauseFixture, OtherConnectedMatchesAnswerTheLocalSlotAndANetworkMatchNeve
     EXPECT_EQ(scene->pollPauseRequest(), 0);
 }
 
+// With the message exchange, a pause frame in it halts the computers still in play on the frame
+// before it (the machines stop them alike) and opens no menu; without a computer in play
+// nothing is halted.
+TEST_F(PauseFixture, APauseFrameInTheExchangeHaltsTheComputersOnTheFrameBefore)
+{
+    for (const int computers : {1, 0}) {
+        SCOPED_TRACE(computers ? "a computer plays" : "no computer");
+        resetTasks();
+        network_.connectionKind = NetworkManager::kConnectionInternet;
+        matchSetupLocal(1, 2, computers);
+        matchSettings.matchKind = MatchKind::Ordinary;
+        auto* scene = new HeadlessScene(nullptr);
+        ASSERT_NE(scene->messageExchange(), nullptr);
+        scene->setupMatch();
+        Nubi::Manager* manager = scene->getManager();
+        ASSERT_NE(manager, nullptr);
+        manager->setupMatch();
+        scene->menu.allowed = true;
+        ::menuInputPlayer = 0;
+        ASSERT_TRUE(scene->messageExchange()->announcePause(50, 0));
+        EXPECT_EQ(scene->pollPauseRequest(), 0) << "no menu opens here";
+        EXPECT_EQ(manager->getHaltState(), computers ? Nubi::Manager::kHaltRequested : Nubi::Manager::kHaltNone);
+        EXPECT_EQ(manager->getHaltFrame(), computers ? 49u : 0u);
+    }
+    resetTasks();
+}
+
 // A scene with a handicap menu: it asks for the menu before every game.
 class HandicapScene : public HeadlessScene {
 public:
@@ -870,6 +898,33 @@ TEST_F(NetSceneFixture, AHandicapRequestPassesTheMenuStatesBeforeTheGame)
     EXPECT_EQ(scene->handicapMenuOpenings, 1u);
     EXPECT_EQ(scene->handicapRequested, 0);
     ASSERT_TRUE(stepUntilState(scene, SceneState::Play, 10));
+}
+
+// A handicap menu that sets every player's level to 3 (its slot kind) when it closes.
+class LevelSettingScene : public HandicapScene {
+public:
+    using HandicapScene::HandicapScene;
+    bool stepHandicapMenu() override
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            matchSettings.entries[slot].slotFlags = static_cast<uint16_t>((matchSettings.entries[slot].slotFlags & ~7u) | 3u);
+        return true;
+    }
+};
+
+// The recording takes the entries again once the handicap menu has closed, so that the replay
+// plays the game with the levels the players chose, not the ones from before the menu.
+TEST_F(NetSceneFixture, TheReplayRecordsTheLevelsChosenInTheHandicapMenu)
+{
+    networkManager = nullptr;
+    matchSetupLocal(1, 2, 0);
+    matchSettings.entryScreen = 1;
+    for (int slot = 0; slot < 2; ++slot) ASSERT_NE(matchSettings.entries[slot].slotFlags & 7u, 3u);
+    auto* scene = new LevelSettingScene(nullptr);
+    ASSERT_TRUE(stepUntilState(scene, SceneState::Play, 60));
+    const Nubi::Replay::Record* recorder = Nubi::Replay::Record::instance();
+    ASSERT_NE(recorder, nullptr);
+    for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(recorder->getEntry(slot).slotFlags & 7u, 3u) << "slot " << slot;
 }
 
 // ---- the result menu of a network match -------------------------------------------------------
@@ -999,72 +1054,49 @@ struct ClosingMenu : PauseMenuService {
     int pendingChoice() const override { return decided; }
 };
 
-// The opponent leaves after this player chose (it leaves as soon as it has the leader's
-// choice): a way out holds without the opponent; only a play again becomes leaving after
-// the message that the opponent left.
-TEST_F(NetMenuFixture, AWayOutChosenBeforeTheOpponentLeftHolds)
-{
-    struct Row {
-        const char* what;
-        int chosen;
-        int pending;
-        int reason;
-        bool message;
-    };
-    const Row rows[] = {
-        {"back to the top, reported", 7, 0, 6, false},
-        {"back to the top, menu still closing", 0, 7, 6, false},
-        {"search the league again, menu still closing", 0, 14, 7, false},
-        {"play again, reported", 1, 0, 9, true},
-        {"play again, menu still closing", 0, 1, 9, true},
-        {"a restart in place needs the opponent too", 0, 8, 9, true},
-        {"the replay's save waits for the message", 20, 0, 9, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        ClosingMenu closing;
-        closing.decided = row.pending;
-        expectLeaveOnLinkEnd(&closing, matching_.running, row.chosen, row.reason, row.message, true);
-    }
-    matching_.running = true;
-}
-
 // A closing menu of a machine that follows the leader, with the leader's choice received.
 struct FollowingMenu : ClosingMenu {
     int leader = 0;
     int leaderChoice() override { return leader; }
 };
 
-// The leader chose and left once its choice was acknowledged, and the link ended before this
-// menu took the choice (or after this player chose a way out of its own): the leader's
-// choice is where this cabinet goes too, at once; a play again of the leader's meets the
-// message that the opponent left. Without a choice from the leader this player's own way
-// out holds.
-TEST_F(NetMenuFixture, OnALinkEndedDuringTheMenuTheLeadersLastChoiceIsFollowed)
+// The opponent leaves after this player chose (it leaves as soon as it has the leader's
+// choice), or before this menu took the leader's choice: whatever was chosen here or there,
+// the choice becomes a play again that meets the message that the opponent left, and the
+// scene then leaves with reason 9. Only this player's save of the replay runs first (below).
+TEST_F(NetMenuFixture, AnyChoiceMetByTheOpponentsLeavingShowsTheMessageAndLeaves)
 {
     struct Row {
         const char* what;
         int chosen;
+        int pending;
         int leader;
-        int reason;
-        bool message;
+        bool club;
     };
     const Row rows[] = {
-        {"nothing chosen here, the leader back to the top", 0, 7, 6, false},
-        {"nothing chosen here, the leader back to the club", 0, 16, 9, false},
-        {"back to the top here, the leader back to the club", 7, 16, 9, false},
-        {"back to the top here, the leader plays again", 7, 1, 9, true},
-        {"back to the top here, nothing from the leader", 7, 0, 6, false},
+        {"back to the top, reported", 7, 0, 0, false},
+        {"back to the top, menu still closing", 0, 7, 0, false},
+        {"search the league again, menu still closing", 0, 14, 0, false},
+        {"play again, reported", 1, 0, 0, false},
+        {"play again, menu still closing", 0, 1, 0, false},
+        {"a restart in place", 0, 8, 0, false},
+        {"the replay's save waits for the message", 20, 0, 0, false},
+        {"nothing chosen here, the leader back to the top", 0, 0, 7, true},
+        {"nothing chosen here, the leader back to the club", 0, 0, 16, true},
+        {"back to the top here, the leader back to the club", 7, 0, 16, true},
+        {"back to the top here, the leader plays again", 7, 0, 1, true},
     };
     UnratedClubMatching club;
-    network_.matching = &club;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        FollowingMenu following;
-        following.leader = row.leader;
-        expectLeaveOnLinkEnd(&following, club.running, row.chosen, row.reason, row.message, false);
+        FollowingMenu menu;
+        menu.decided = row.pending;
+        menu.leader = row.leader;
+        network_.matching = row.club ? static_cast<BaseMatching*>(&club) : &matching_;
+        expectLeaveOnLinkEnd(&menu, row.club ? club.running : matching_.running, row.chosen, 9, true, !row.club);
     }
     network_.matching = &matching_;
+    matching_.running = true;
 }
 
 // This player chose to save the replay, and the opponent leaves (its own choice took it
@@ -1096,7 +1128,6 @@ TEST_F(NetMenuFixture, AReplaySaveChosenBeforeTheOpponentLeftStillRuns)
         if (row.pending) {
             step(scene, 3);
             EXPECT_EQ(scene->rematchWaiting, 0) << "the closing menu's save is waited for";
-            EXPECT_EQ(scene->replaySaveFailureShown, 0);
             // The menu reports it as it closes.
             closing.decided = 0;
             scene->menu.chosen = 20;
@@ -1105,7 +1136,7 @@ TEST_F(NetMenuFixture, AReplaySaveChosenBeforeTheOpponentLeftStillRuns)
         int frames = -1;
         for (int f = 1; f <= 400 && frames < 0; ++f) {
             step(scene);
-            saveRan = saveRan || scene->replaySavePending || scene->replaySaveFailureShown;
+            saveRan = saveRan || scene->replaySavePending;
             if (scene->state >= SceneState::Leaving) frames = f;
         }
         EXPECT_TRUE(saveRan) << "the save was never started";
@@ -1301,6 +1332,7 @@ struct NoticeWindow : ReplayDlg::MatchDialog {
         up = false;
         ++closes;
     }
+    void listenTo(int) override {}
     bool isOpening() const override { return up && comingUp > 0 && comingUp-- > 0; }
     bool isOpen() const override { return up; }
     int32_t chosenButton() const override { return -1; }

@@ -18,6 +18,7 @@
 #include "runtime/Scene.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/Stats.h"
+#include "solo/ReplaySaveDialog.h"
 #include "runtime/TaskBase.h"
 #include "rules/MatchServices.h"
 #include "rules/ScriptHook.h"
@@ -713,13 +714,24 @@ TEST_F(SceneFixture, PauseOpensTheKindOfTheSceneAndResumes)
     EXPECT_EQ(taskPauseCount(1, 2), 0);
     runFrames(10);
     EXPECT_GT(m->getPlayer(0)->getFrame(), frame0) << "play goes on after the resume";
-    // Saving a replay with nothing recorded is not left pending.
+    // Saving a replay with nothing recorded says so, and once the notice is read the menu comes
+    // back for a choice.
     scene->pauseRequested = 1;
     ASSERT_TRUE(runUntil(scene, SceneState::Menu, 2));
     scene->menu.chosen = 20;
-    runFrames(2);
+    runFrames(1);
+    EXPECT_EQ(scene->replaySavePending, 1);
+    ReplayDlg::ReplaySaveDialog* notice = ReplayDlg::replaySaveDialog;
+    ASSERT_NE(notice, nullptr);
+    for (int f = 0; f < 100 && !(notice->state == ReplayDlg::ReplaySaveDialog::kStateShowing && notice->message == 24); ++f)
+        runFrames(1);
+    ASSERT_EQ(notice->message, 24) << "the failure is told";
+    EXPECT_EQ(scene->replaySavePending, 1) << "the menu waits for the notice";
+    notice->answer(ReplayDlg::ReplaySaveDialog::kResultYes);
+    for (int f = 0; f < 40 && scene->replaySavePending; ++f) runFrames(1);
     EXPECT_EQ(scene->replaySavePending, 0);
-    EXPECT_EQ(scene->replaySaveFailureShown, 1);
+    EXPECT_TRUE(scene->menu.open);
+    EXPECT_EQ(scene->menu.chosen, 0);
     EXPECT_EQ(scene->state, SceneState::Menu);
 }
 

@@ -182,6 +182,27 @@ TEST_F(ManagerNetSync, HaltWithoutComputersIsDoneAtOnce)
     EXPECT_FALSE(manager->isHaltPending());
 }
 
+// With the message exchange a halt is only requested while a computer is still in play: one
+// that has already lost needs no agreement, so the halt is done at once.
+class HaltWithExchange : public ManagerFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HaltWithExchange, OnlyComputersInPlayAreHalted)
+{
+    const bool computerLost = GetParam();
+    build(3);
+    matchSettings.entries[2].slotFlags = static_cast<uint16_t>(matchSettings.entries[2].slotFlags | 0x08);
+    player(2)->setComputer(true);
+    if (computerLost) {
+        lose(2, 400);
+        ASSERT_TRUE(player(2)->hasLost());
+    }
+    LoopExchange loop(3, 0, 0x08, 0);
+    manager->requestHalt(true);
+    EXPECT_EQ(manager->getHaltState(), computerLost ? Nubi::Manager::kHaltDone : Nubi::Manager::kHaltRequested);
+}
+
+INSTANTIATE_TEST_SUITE_P(ComputerLost, HaltWithExchange, ::testing::Bool());
+
 TEST_F(ManagerNetSync, HaltRequestOffReturnsToNone)
 {
     build(3);

@@ -234,10 +234,10 @@ TEST_F(MatchSetupTest, LeadInputSlotPrefersTheSetWinnerThenTheFirstHuman)
     EXPECT_EQ(matchLeadInputSlot(), 2) << "replays follow the local slot";
 }
 
-// Two people at the machine: the start-up user has saved data of its own, the second user
-// of the platform's user service has none, yet both sit at a slot and both need a name on
-// their plates; a third person has no user behind the slot and stays unnamed.
-TEST_F(MatchSetupTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
+// Two people at the machine: the start-up user has saved data of its own and plays under its
+// names; the second user of the platform's user service has no player record, so its slot
+// gets an empty name, as does a third person with no user behind the slot.
+TEST_F(MatchSetupTest, LocalVersusNamesOnlyThePersonsWithAPlayerRecord)
 {
     const support::SeatedUsers users;
     playerTableClear();
@@ -245,8 +245,8 @@ TEST_F(MatchSetupTest, LocalVersusNamesEveryPersonTheUserServiceSeats)
 
     matchSetupLocal(1, 4, 1);
     EXPECT_EQ(name(matchSettings.entries[0].name), u"Alice") << "saved data goes first";
-    EXPECT_EQ(name(matchSettings.entries[1].name), u"user2");
-    EXPECT_EQ(name(matchSettings.entries[1].secondName), u"user2");
+    EXPECT_EQ(name(matchSettings.entries[1].name), u"") << "no player record: no name";
+    EXPECT_EQ(name(matchSettings.entries[1].secondName), u"");
     EXPECT_EQ(name(matchSettings.entries[2].name), u"") << "nobody sits at slot 2";
     EXPECT_EQ(name(matchSettings.entries[3].name), u"COM 1");
 

@@ -18,6 +18,7 @@ public:
     void startThink(int) override { ++starts; }
     void stopThink() override {}
     bool isThinking() const override { return false; }
+    bool isBusy() const override { return false; }
     bool hasDecision() const override { return true; }
     bool getFinishedFlag() const override { return true; }
     void takeDecision() override {}

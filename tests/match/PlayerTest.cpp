@@ -706,6 +706,11 @@ TEST_F(Player, OffsetTimeFliesIntoTheGaugeStore)
     p->setInBlazePhase(false);
     p->onOffsetBy(p);
     EXPECT_EQ(gauge.time, 160u);
+    // A player that has already lost still takes the time an opponent's offset sends.
+    p->getField()->fieldState = Nubi::Field::kFieldFinished;
+    ASSERT_TRUE(p->hasLost());
+    p->onOffsetBy(offsetter);
+    EXPECT_EQ(gauge.time, 220u);
     p->setBlazeGauge(nullptr);
 }
 

@@ -240,6 +240,24 @@ TEST_F(SaveFlow, NoSaveStartsWithoutABlockOrWhileOneRuns)
     EXPECT_FALSE(flow->beginSaveFlow(true));
 }
 
+// The list of saved headers is cleared and marked (its bytes 35 and 36 set to 1) as its read
+// is queued; the read then fills it from the library.
+TEST_F(SaveFlow, TheHeaderListIsMarkedUntilItsReadFillsIt)
+{
+    putSaved(0, makeHeader(3, 0, 10));
+    flow->useBlock(makeHeader(4, 0, 11));
+    ASSERT_TRUE(flow->beginSaveFlow(true));
+    ASSERT_NE(flow->headerList, nullptr);
+    EXPECT_EQ(flow->headerList[35], 1);
+    EXPECT_EQ(flow->headerList[36], 1);
+    EXPECT_EQ(flow->headerList[34], 0) << "cleared around the marks";
+    EXPECT_EQ(flow->headerList[37], 0);
+    for (int i = 0; i < 50 && utility->busy(); ++i) utility->update();
+    const Replay::ReplayHeader library = savedAt(0);
+    EXPECT_EQ(flow->headerList[35], reinterpret_cast<const uint8_t*>(&library)[35]) << "the read replaced the marks";
+    EXPECT_EQ(flow->headerList[36], reinterpret_cast<const uint8_t*>(&library)[36]);
+}
+
 TEST_F(SaveFlow, AnOwnerGoneWhileItsHeaderReadWaitsLeavesTheReadSafe)
 {
     flow->useBlock(makeHeader(9, 0, 41));
@@ -297,25 +315,39 @@ protected:
         taskDeleteDead();
         ++frames_;
     }
+    // A recorded match of two local players played to its result menu.
+    Nubi::Main::HeadlessScene* sceneAtItsResultMenu()
+    {
+        matchSetupLocal(1, 2, 0);
+        matchSettings.entryScreen = 1;
+        randSeed(5);
+        auto* scene = new Nubi::Main::HeadlessScene(nullptr);
+        for (int i = 0; i < 40000 && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++i) frame();
+        return scene->menu.open ? scene : nullptr;
+    }
+    // A button pressed on one input player for a frame.
+    void press(int player, uint32_t button)
+    {
+        ::Input::inputPlayerStates[player].trigger = button;
+        utility->update();
+        taskManagerUpdate();
+        taskDeleteDead();
+        ::Input::inputPlayerStates[player].trigger = 0;
+    }
     U* utility = nullptr;
     uint32_t frames_ = 0;
 };
 
 TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
 {
-    matchSetupLocal(1, 2, 0);
-    matchSettings.entryScreen = 1;
-    randSeed(5);
-    auto* scene = new Nubi::Main::HeadlessScene(nullptr);
-    for (int i = 0; i < 40000 && !(scene->state == Nubi::Main::SceneState::Menu && scene->menu.open); ++i) frame();
-    ASSERT_TRUE(scene->menu.open);
+    Nubi::Main::HeadlessScene* scene = sceneAtItsResultMenu();
+    ASSERT_NE(scene, nullptr);
     Replay::Record* recorder = Replay::Record::instance();
     ASSERT_TRUE(recorder && recorder->replayData());
     ::Input::inputPlayerStates[0].held = 0;
     scene->menu.chosen = 20;
     frame();
     EXPECT_TRUE(scene->replaySavePending);
-    EXPECT_FALSE(scene->replaySaveFailureShown);
     ReplayDlg::ReplaySaveDialog* dialog = ReplayDlg::replaySaveDialog;
     ASSERT_NE(dialog, nullptr);
     for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->message == 2); ++i) frame();
@@ -332,6 +364,58 @@ TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
     EXPECT_EQ(0, std::memcmp(utility->image + U::kBodiesOffset + U::kBodyBytes, recorder->replayData() + U::kHeaderBytes,
                              U::kBodyBytes))
         << "the whole block is in slot 1";
+}
+
+// In a roster match the save's questions are answered by the lead input slot, the player who
+// took the menu: another pad's buttons do not answer for it.
+TEST_F(SceneSave, TheSavesQuestionsListenToTheSavingPlayer)
+{
+    Nubi::Main::HeadlessScene* scene = sceneAtItsResultMenu();
+    ASSERT_NE(scene, nullptr);
+    ::Input::inputPlayerStates[0].held = 0;
+    for (MatchEntry& e : matchSettings.entries) e.inputSlot = 2;
+    scene->sceneKind = SceneKind::Roster;
+    ::menuInputPlayer = 0;
+    scene->menu.chosen = 20;
+    ReplayDlg::ReplaySaveDialog* dialog = ReplayDlg::replaySaveDialog;
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->message == 2); ++i) frame();
+    ASSERT_EQ(dialog->message, 2);
+    ASSERT_EQ(dialog->state, Dialog::kStateShowing);
+    press(0, ::Input::kButtonKey0);
+    EXPECT_EQ(dialog->state, Dialog::kStateShowing) << "the menu pad is not the saving player";
+    press(2, ::Input::kButtonKey0);
+    EXPECT_EQ(dialog->state, Dialog::kStatePressed) << "the saving player answers";
+}
+
+// A save that cannot start (here the save-data library is gone) says so, and the same result
+// menu comes back once the notice is answered, rather than staying without a choice.
+TEST_F(SceneSave, ASaveThatCannotStartShowsItsFailureAndTheMenuComesBack)
+{
+    Nubi::Main::HeadlessScene* scene = sceneAtItsResultMenu();
+    ASSERT_NE(scene, nullptr);
+    const int kind = scene->menu.kind;
+    ::Input::inputPlayerStates[0].held = 0;
+    // The save-data library's queue is full: the flow's read cannot be queued.
+    while (utility->busy()) utility->update();
+    while (utility->queueRequest(U::kVerify, nullptr, 0, false)) {
+    }
+    scene->menu.chosen = 20;
+    ReplayDlg::ReplaySaveDialog* dialog = ReplayDlg::replaySaveDialog;
+    ASSERT_NE(dialog, nullptr);
+    // Frames without the library's steps, so that its queue stays full.
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->message == 24); ++i) {
+        taskManagerUpdate();
+        taskDeleteDead();
+    }
+    ASSERT_EQ(dialog->message, 24) << "the failure is told";
+    EXPECT_TRUE(scene->replaySavePending);
+    dialog->answer(Dialog::kResultYes);
+    for (int i = 0; i < 40 && scene->replaySavePending; ++i) frame();
+    EXPECT_FALSE(scene->replaySavePending);
+    EXPECT_TRUE(scene->menu.open) << "the result menu is back";
+    EXPECT_EQ(scene->menu.kind, kind);
+    EXPECT_EQ(scene->menu.chosen, 0);
 }
 
 } // namespace

@@ -49,11 +49,14 @@ public:
         record.flags = 0x1;  // both families set it
         record.eraseCount = 4;
         setField({});
+        setChainResult({});
         pieces[0] = pair(1, 2);
         pieces[1] = pair(3, 4);
     }
 
-    void setField(const std::vector<std::string>& rows)
+    void setField(const std::vector<std::string>& rows) { fill(grid, rows); }
+    void setChainResult(const std::vector<std::string>& rows) { fill(chainResult, rows); }
+    static void fill(SimCell* grid, const std::vector<std::string>& rows)
     {
         for (int i = 0; i < kW * kH; ++i) {
             grid[i] = SimCell{0, 0, static_cast<uint16_t>(i)};
@@ -82,6 +85,13 @@ public:
         sim.loadCells(grid);
         sim.relinkAll(sim.getCells());
     }
+    // The field after the chain now on it: given apart, as the player's chain simulator holds it.
+    void copyChainResult(NubiChainSimulateBase& sim) override
+    {
+        sim.loadCells(chainResult);
+        sim.relinkAll(sim.getCells());
+        ++chainResultCopies;
+    }
     bool isSpawnColumn(int column) override { return column == 3; }
     int objectCount() override { return 0; }
     int playerCount() override { return 2; }
@@ -91,6 +101,8 @@ public:
     RuleRecord record;
     NextPiece pieces[2];
     SimCell grid[kW * kH];
+    SimCell chainResult[kW * kH];
+    int chainResultCopies = 0;
     uint32_t pending = 0, falling = 0;
 };
 
@@ -218,6 +230,66 @@ TEST(ThinkWalk, APairTriesEveryReachableColumnAndRotationOnce)
         ASSERT_TRUE(think.hasDecision());
         EXPECT_EQ(think.placementsTried(), c.tried);
     }
+}
+
+// A three-piece walks columns 1 to 5, one unit of work a frame. Per column: each index tried
+// takes a unit, each index skipped takes one, and the index past the rotation count that moves
+// the walk on takes one. With the axis colour twice (c0 = c1 != c2) index 3 goes straight on to
+// 4 in the same unit, and with one colour index 2 goes straight on to 3; index 4 is skipped.
+// Rotations 2 and 3 (indices 3 and 4) put a blob left of the axis, which column 1 cannot
+// take: one placement fewer is rated.
+TEST(ThinkWalk, AThreePieceWalkSpendsOneUnitOnEachIndexItTriesOrSkips)
+{
+    struct Case {
+        int c0, c1, c2;
+        uint32_t tried;  // placements rated: indices tried in each of the 5 columns
+        int frames;      // units: tried + skipped + the move on, in each of the 5 columns
+    };
+    const Case cases[] = {
+        {1, 2, 2, 5 * 3 - 1, 5 * (3 + 1 + 1)},  // indices 1-3 tried, 4 skipped
+        {1, 2, 3, 5 * 3 - 1, 5 * (3 + 1 + 1)},
+        {1, 1, 2, 5 * 3 - 1, 5 * (3 + 0 + 1)},  // indices 1, 2 and 4 tried
+        {2, 2, 2, 5 * 2 - 1, 5 * (2 + 1 + 1)},  // indices 1 and 3 tried, 4 skipped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.c0) + std::to_string(c.c1) + std::to_string(c.c2));
+        FixedSource src;
+        NextPiece three;
+        three.shape = 0x300;
+        three.colours[0] = c.c0;
+        three.colours[1] = c.c1;
+        three.colours[2] = c.c2;
+        src.pieces[0] = three;
+        Base think(src, rowOf(0, 5), 7, 1, 0, kW, kH);
+        think.startThink(0);
+        int frames = 0;
+        while (!think.hasDecision() && frames < 1000) {
+            think.step();
+            ++frames;
+        }
+        ASSERT_TRUE(think.hasDecision());
+        EXPECT_EQ(think.placementsTried(), c.tried);
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
+// Started with type 2 the think plans on the field its player's chain simulator has just played
+// out (the field the chain now on it leaves), not on the field as it stands; type 0 takes the
+// field.
+TEST(ThinkWalk, TypeTwoPlansOnTheFieldTheChainLeaves)
+{
+    FixedSource src;
+    src.setField({});
+    src.setChainResult({"O....."});
+    Base think(src, rowOf(0, 5), 7, 1, 0, kW, kH);
+    const int bottomLeft = 1 + (kH - 2) * kW;
+    think.startThink(2);
+    EXPECT_EQ(src.chainResultCopies, 1);
+    EXPECT_EQ(think.simulator().getCells()[bottomLeft].kind, 6);
+    think.stopThink();
+    think.startThink(0);
+    EXPECT_EQ(think.simulator().getCells()[bottomLeft].kind, 0);
+    EXPECT_EQ(src.chainResultCopies, 1);
 }
 
 TEST(ThinkWalk, ABlockedPathLimitsTheWalkAndBlockingPlacementsAreNeverStored)

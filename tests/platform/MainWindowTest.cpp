@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace main_window_test {
 
@@ -75,9 +77,25 @@ TEST_F(MainWindowTest, WindowIsABorderlessGameWindowWithoutCursor)
     EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     EXPECT_STREQ(getenv("SDL_VIDEO_X11_WMCLASS"), "NubiE");
+    EXPECT_TRUE(mainWindowHasIcon()) << "the window carries the game's icon";
 
     mainWindowShow();
     EXPECT_TRUE(SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_SHOWN);
+}
+
+// The icon resource is a round picture on a clear ground: its corners are transparent, its
+// middle is opaque; the game has no other icon resource.
+TEST(WindowIcon, TheIconResourceIsAPictureOfTheGameOnAClearGround)
+{
+    const std::vector<uint32_t> icon = windowIconPixels(kWindowIconResource);
+    ASSERT_EQ(icon.size(), size_t(kWindowIconSize) * kWindowIconSize);
+    const auto alpha = [&](int x, int y) { return icon[size_t(y) * kWindowIconSize + x] >> 24; };
+    const int last = kWindowIconSize - 1;
+    for (const auto& corner : {std::pair{0, 0}, std::pair{last, 0}, std::pair{0, last}, std::pair{last, last}})
+        EXPECT_EQ(alpha(corner.first, corner.second), 0u) << corner.first << "," << corner.second;
+    EXPECT_EQ(alpha(kWindowIconSize / 2, kWindowIconSize / 2), 255u);
+    EXPECT_TRUE(windowIconPixels(1).empty());
+    EXPECT_TRUE(windowIconPixels(30002).empty());
 }
 
 TEST_F(MainWindowTest, DeviceIsACoreContextWithAlphaDepthAndStencil)

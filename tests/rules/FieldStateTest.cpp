@@ -121,6 +121,44 @@ TEST_F(FieldStateTest, GarbageFallsFromAboveTheGridWithoutTouchingCellsOutsideIt
     }
 }
 
+// A press walks down its column, 0.68 of it a row; a resting blob linked sideways passes 0.48
+// of what it got into its neighbour's column, from the neighbour down, and that side press does
+// not come back along the link (which is there again afterwards).
+TEST_F(FieldStateTest, ALinkedRestingBlobPressesItsNeighboursColumnFromTheNeighbourDown)
+{
+    build();
+    load(bottomRows({"RR....", "BG...."}));
+    Obj::NubiObjBase* leftRed = field->cellAt(1, 13)->object;
+    Obj::NubiObjBase* rightRed = field->cellAt(2, 13)->object;
+    Obj::NubiObjBase* blue = field->cellAt(1, 14)->object;
+    Obj::NubiObjBase* green = field->cellAt(2, 14)->object;
+    ASSERT_TRUE(leftRed && rightRed && blue && green);
+    for (Obj::NubiObjBase* o : {leftRed, rightRed, blue, green}) {
+        o->clearLinks();
+        ASSERT_EQ(o->getState(), kStateRest);
+    }
+    leftRed->addLinks(kLinkRight);
+    rightRed->addLinks(kLinkLeft);
+    for (Obj::NubiObjBase* o : {leftRed, rightRed, blue, green}) o->bounceScale = o->bounceTarget = 1.0f;
+    field->pressColumn(1, 12, 0.5f);
+    // What each blob was pressed by: its squash (the scale while it moves, the target at rest)
+    // falls from 1 by that much.
+    struct Row {
+        const char* what;
+        Obj::NubiObjBase* blob;
+        float pressed;
+    };
+    const Row rows[] = {
+        {"the pressed blob", leftRed, 0.5f},
+        {"its linked neighbour", rightRed, 0.5f * 0.48f},
+        {"below the neighbour", green, 0.5f * 0.48f * 0.68f},
+        {"below the pressed blob", blue, 0.5f * 0.68f},
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR((1.0f - row.blob->bounceTarget) + (1.0f - row.blob->bounceScale), row.pressed, 1e-5f) << row.what;
+    EXPECT_TRUE(rightRed->hasLinks(kLinkLeft)) << "the link back is restored";
+}
+
 TEST_F(FieldStateTest, PressAndShakeStopAtTheEdgesOfTheGrid)
 {
     build();

@@ -106,7 +106,9 @@ PICTURES = {
     "lt_help": cells(["HOLD START TO QUIT"], 400, 56, 28, fill=PAPER, plate="#2b2d42"),
     "lt_gauge": gauge(),
     "pop_window": panel(900, 420, "#eef1f8", 1),
-    "pop_titles": cells(["NOTICE", "QUESTION", "CONTINUE?", "QUIT?", "INSERT COIN", "CARD"], 640, 64, 40, fill=PAPER,
+    # Titles by the dialog's logo row: the match's continue questions open with rows 0 and 1
+    # (both take title 0) and its quit question with row 5.
+    "pop_titles": cells(["CONTINUE?", "QUESTION", "NOTICE", "CARD", "INSERT COIN", "QUIT?"], 640, 64, 40, fill=PAPER,
                         plate="#2f5f9e"),
     "pop_button": panel(280, 88, PAPER, 1),
     "pop_labels": cells(["YES", "NO", "OK", "BACK", "NEXT", "RETRY", "CARD", "GUEST", "CONTINUE", "END"], 240, 56, 34),

@@ -5,7 +5,6 @@
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
-#include "graphic/NowloadingScreen.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
@@ -59,9 +58,6 @@ void raiseUserDataLoaded()
 void systemStartupInit(SystemStartupTask* task)
 {
     startupTrace("SystemStartup.init");
-    // The loads below block the main thread; with the loading screen requested first, the
-    // loading-time thread keeps frames coming over them, and the frame loop shows it after.
-    nowloadingAcquire(&task->holdsLoadingScreen);
     playerTableClear();
     // Until a screen prepares a match, the settings describe the classic rules.
     matchSettings = MatchSettings{};
@@ -110,11 +106,6 @@ SystemStartupTask::SystemStartupTask(TaskBase* parent, int32_t firstSceneId)
 {
 }
 
-SystemStartupTask::~SystemStartupTask()
-{
-    nowloadingRelease(&holdsLoadingScreen);
-}
-
 void SystemStartupTask::update()
 {
     switch (state) {
@@ -142,7 +133,6 @@ void SystemStartupTask::update()
         Nubi::Main::matchReturnSceneId = SceneId::None;
         firstScene = menuStartShortcut(matchStartShortcut(firstScene, testMode), testMode);
         sceneSwitchStart(firstScene);
-        nowloadingRelease(&holdsLoadingScreen);
         TaskBase::kill(this);
         state = 4;
         break;

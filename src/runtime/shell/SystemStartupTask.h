@@ -24,15 +24,11 @@ public:
 
     // A task of group 0 with no parent, state 0.
     SystemStartupTask(TaskBase* parent, int32_t firstScene);
-    // Lets go of the loading screen when the task goes before start-up finished.
-    ~SystemStartupTask() override;
     void update() override;
 
     int32_t state = 0;
     int32_t firstScene;
     PlatformStartupTask* platformStartup = nullptr;
-    // Start-up shows the loading screen from its first step until the first scene starts.
-    bool holdsLoadingScreen = false;
 };
 
 class PlatformStartupTask : public TaskBase {

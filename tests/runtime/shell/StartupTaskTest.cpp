@@ -112,42 +112,25 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
     EXPECT_TRUE(exists(PlayerSaveFile::kFileName));
 }
 
-// The loading screen is up from start-up's first step (before its loads) until the first
-// scene is started, and no reference to it is left behind.
-TEST_F(StartupTaskTest, StartUpShowsTheLoadingScreenUntilTheFirstSceneStarts)
+// Start-up asks for no loading screen: none is requested on any of its frames, and the first
+// scene starts with no reference to one.
+TEST_F(StartupTaskTest, StartUpRequestsNoLoadingScreen)
 {
     SystemInit();
     NowloadingScreen* screen = NowloadingScreen::instance();
     ASSERT_NE(screen, nullptr);
-    EXPECT_FALSE(screen->requested());
     new SystemStartupTask(nullptr, 1);
     int frames = 0;
     int shownFrames = 0;
     for (; frames < 3000 && !sceneSwitchEnabled; ++frames) {
         ASSERT_TRUE(frameLoopTurn());
-        if (sceneSwitchEnabled) break;
-        shownFrames += screen->requested() && nowloadingHolder != nullptr;
+        shownFrames += screen->requested() || nowloadingHolder != nullptr;
         sysSleepMs(1);
     }
     ASSERT_TRUE(sceneSwitchEnabled);
     EXPECT_GT(frames, 0);
-    EXPECT_EQ(shownFrames, frames) << "every start-up frame shows the loading screen";
-    EXPECT_FALSE(screen->requested()) << "the first scene starts without it";
+    EXPECT_EQ(shownFrames, 0) << "no start-up frame asks for the loading screen";
     EXPECT_EQ(nowloadingHolder, nullptr);
-    SystemTerm();
-}
-
-// A start-up task that goes before it finished lets go of the loading screen.
-TEST_F(StartupTaskTest, AStartUpTaskKilledEarlyClosesTheLoadingScreen)
-{
-    SystemInit();
-    SystemStartupTask* task = new SystemStartupTask(nullptr, 1);
-    ASSERT_TRUE(frameLoopTurn());
-    ASSERT_TRUE(NowloadingScreen::instance()->requested());
-    TaskBase::kill(task);
-    for (int frame = 0; frame < 3 && nowloadingHolder; ++frame) ASSERT_TRUE(frameLoopTurn());
-    EXPECT_EQ(nowloadingHolder, nullptr);
-    EXPECT_FALSE(NowloadingScreen::instance()->requested());
     SystemTerm();
 }
 
