@@ -387,11 +387,14 @@ def window_layers(P, L, titled):
     def look(name, on, frames=1):
         a, b = (255, 0) if on else (0, 255)
         scale = 1.08 if on else 1.0
+        # The button not chosen is shaded dark, so that the chosen one stands out plainly.
+        shade = 255 if on else 105
         held = lambda v: [[0, v], [frames, v]]
         return anim(name, frames, [{"cast": "button_logo_on", "tracks": [track("alpha", held(a), "constant")]},
                                    {"cast": "button_logo_off", "tracks": [track("alpha", held(b), "constant")]},
                                    {"cast": "offset", "tracks": [track("scaleX", held(scale), "constant"),
-                                                                 track("scaleY", held(scale), "constant")]}])
+                                                                 track("scaleY", held(scale), "constant")] +
+                                    [track(p, held(shade), "constant") for p in ("red", "green", "blue")]}])
     layer(L, "button", [button],
           [look("on", True), look("off", False), look("to_on", True, 6), look("to_off", False, 6),
            pop("in_on", "offset", 12), fade("out_on", "offset", False, 10),
