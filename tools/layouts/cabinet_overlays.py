@@ -99,7 +99,10 @@ PICTURES = {
     "lt_digits": cells(DIGITS, 48, 64, 52, fill=PAPER, stroke=INK),
     "lt_colon": cells([":"], 24, 64, 52, fill=PAPER, stroke=INK),
     "lt_hearts": hearts(),
-    "lt_match": cells(["MATCHING", "STOPPED"], 224, 48, 26, fill=INK, plate=PAPER),
+    # The second cell shows while no opponent is looked for (the single play never looks):
+    # it names the matching, so that nobody reads it as the play timer standing still.
+    "lt_match": cells(["MATCHING", "NO MATCHING"], 224, 48, 24, fill=INK, plate=PAPER),
+    "lt_best": cells(["BEST"], 90, 48, 30, fill=PAPER, stroke=INK),
     "lt_record": cells(["NEW RECORD!"], 320, 56, 34, fill=ACCENT, stroke=INK),
     "lt_score_glyphs": cells(DIGITS, 32, 48, 36, fill=PAPER, stroke=INK),
     "lt_streak": cells(["STREAK LIMIT"], 320, 56, 30, fill=PAPER, plate=ACCENT),
@@ -334,15 +337,17 @@ def life_layers(P, L, score_attack):
           [steady("loop")], hidden=True)
     if score_attack:
         c = Casts()
-        layer(L, "best_score", [text_cast(c, "text", 700, 470, 280, 48, "lt_score_glyphs", P, DIGITS, "00000000")],
-              [fade("in", "text", True)], hidden=True)
+        # The best score of the play, named as such: the field's own score counts the game.
+        best = text_cast(c, "text", 700, 470, 280, 48, "lt_score_glyphs", P, DIGITS, "00000000")
+        best["children"] = [c.image("best_label", -195, 0, 90, 48, P.crops("lt_best"))]
+        layer(L, "best_score", [best], [fade("in", "text", True)], hidden=True)
         c = Casts()
         layer(L, "new_record", [c.image("record", 700, 420, 320, 56, P.crops("lt_record"))], [pulse("loop", "record")],
               hidden=True)
 
 
 def life_timer_project():
-    P = Project("vyn3_life_and_timer", ["lt_digits", "lt_colon", "lt_hearts", "lt_match", "lt_record", "lt_score_glyphs",
+    P = Project("vyn3_life_and_timer", ["lt_digits", "lt_colon", "lt_hearts", "lt_match", "lt_record", "lt_score_glyphs", "lt_best",
                                         "lt_streak", "lt_help", "lt_gauge"])
     life_layers(P, P.scene("vyn3_life_and_timer"), False)
     life_layers(P, P.scene("vyn3_life_and_timer_score_attack"), True)
