@@ -17,7 +17,7 @@
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/Cast.h"
-#include "support/ButtonShade.h"
+#include "support/ButtonRing.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -899,7 +899,7 @@ TEST_F(SystemDialogTest, SystemDialogTwoButtonsOpenOnTheSecondAndDecideCallsTheH
 }
 
 // The continue question opens on its second button (END); whichever button is chosen stands
-// out plainly: the other one is shaded dark, not only drawn a little smaller.
+// out plainly: it wears the ring, the other one none (it used to be only a little larger).
 TEST_F(SystemDialogTest, SystemDialogChosenButtonStandsOutFromTheOther)
 {
     for (const int32_t kind : {1, 2}) {
@@ -911,10 +911,10 @@ TEST_F(SystemDialogTest, SystemDialogChosenButtonStandsOutFromTheOther)
             if (chosen == 0) tap(Input::kButtonLeft);
             h->frames(12);
             ASSERT_EQ(dialog->getChoice(), chosen);
-            const int lit = buttonShade(dialog->buttonLayer(chosen), "offset");
-            const int other = buttonShade(dialog->buttonLayer(1 - chosen), "offset");
-            EXPECT_GE(lit, kChosenShadeAtLeast) << "chosen " << chosen;
-            EXPECT_GE(lit - other, kShadeGapAtLeast) << "chosen " << chosen << ": lit " << lit << ", other " << other;
+            const bool lit = buttonRingShown(dialog->buttonLayer(chosen), "button_focus");
+            const bool other = buttonRingShown(dialog->buttonLayer(1 - chosen), "button_focus");
+            EXPECT_TRUE(lit) << "chosen " << chosen;
+            EXPECT_FALSE(other) << "the ring marks one button";
         }
         TaskBase::kill(owner);
         h->frame();

@@ -3,7 +3,7 @@
 // it shows, the bounded text line and the kinds it refuses.
 #include "support/AssetRootFixture.h"
 #include "support/MenuHarness.h"
-#include "support/ButtonShade.h"
+#include "support/ButtonRing.h"
 
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
@@ -126,8 +126,8 @@ TEST_F(ReplayDialogTest, ReplayDialogLeftRightMovesTheCursorBeforeTheDecide)
     EXPECT_EQ(dialog->cursor, 0);
 }
 
-// The question to save a replay opens on "No"; the highlighted button is plain to see, the
-// other one shaded dark, in both kinds of two-button window and after a move.
+// The question to save a replay opens on "No"; the highlighted button is plain to see (it wears
+// the ring, the other one none), in both kinds of two-button window and after a move.
 TEST_F(ReplayDialogTest, ReplayDialogHighlightedButtonStandsOutFromTheOther)
 {
     for (const int kind : {int(Dialog::kKindTwoOnNo), 2}) {
@@ -139,10 +139,10 @@ TEST_F(ReplayDialogTest, ReplayDialogHighlightedButtonStandsOutFromTheOther)
             h.frames(12);
             const int chosen = dialog->cursor;
             ASSERT_TRUE(chosen == 0 || chosen == 1);
-            const int lit = buttonShade(dialog->buttons[chosen], "window02_button_shadow");
-            const int other = buttonShade(dialog->buttons[1 - chosen], "window02_button_shadow");
-            EXPECT_GE(lit, kChosenShadeAtLeast) << "cursor " << chosen;
-            EXPECT_GE(lit - other, kShadeGapAtLeast) << "cursor " << chosen << ": lit " << lit << ", other " << other;
+            const bool lit = buttonRingShown(dialog->buttons[chosen], "window02_button_focus");
+            const bool other = buttonRingShown(dialog->buttons[1 - chosen], "window02_button_focus");
+            EXPECT_TRUE(lit) << "cursor " << chosen;
+            EXPECT_FALSE(other) << "the ring marks one button";
         }
         press(::Input::kButtonKey0);
         ASSERT_TRUE(untilClosed());

@@ -2,7 +2,7 @@
 // two-button style's cursor, the players of the mask, the pointer of player 0, reopening
 // while the last close still runs, and the button-less kind that ignores input.
 #include "support/MenuHarness.h"
-#include "support/ButtonShade.h"
+#include "support/ButtonRing.h"
 
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -128,7 +128,8 @@ TEST_F(SystemDialogTest, SystemDialogButtonsSayWhatTheyAnswer)
     EXPECT_TRUE(popupIsCurrent(d->buttons[1], "off"));
 }
 
-// The highlighted button is plain to see: the other one is shaded dark, whichever it is.
+// The highlighted button is plain to see: it wears the ring, the other one none, whichever it
+// is.
 TEST_F(SystemDialogTest, SystemDialogHighlightedButtonStandsOutFromTheOther)
 {
     Dialog* d = make(1);
@@ -141,10 +142,10 @@ TEST_F(SystemDialogTest, SystemDialogHighlightedButtonStandsOutFromTheOther)
         if (chosen == 0) press(0, ::Input::kButtonLeft);
         h.frames(12);
         ASSERT_EQ(d->cursor, chosen);
-        const int lit = buttonShade(d->buttons[chosen], "window02_button_shadow");
-        const int other = buttonShade(d->buttons[1 - chosen], "window02_button_shadow");
-        EXPECT_GE(lit, kChosenShadeAtLeast);
-        EXPECT_GE(lit - other, kShadeGapAtLeast) << "lit " << lit << ", other " << other;
+        const bool lit = buttonRingShown(d->buttons[chosen], "window02_button_focus");
+        const bool other = buttonRingShown(d->buttons[1 - chosen], "window02_button_focus");
+        EXPECT_TRUE(lit);
+        EXPECT_FALSE(other) << "the ring marks one button";
     }
 }
 

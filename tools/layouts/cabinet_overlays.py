@@ -112,6 +112,9 @@ PICTURES = {
     "pop_titles": cells(["NOTICE", "QUESTION", "CONTINUE?", "QUIT?", "INSERT COIN", "CARD"], 640, 64, 40, fill=PAPER,
                         plate="#2f5f9e"),
     "pop_button": panel(280, 88, PAPER, 1),
+    # The mark of the chosen button: a thick warm ring around its plate.
+    "pop_focus": svg(312, 120, '<rect x="6" y="6" width="300" height="108" rx="22" fill="none" stroke="#f0a020" '
+                     'stroke-width="12"/>'),
     "pop_labels": cells(["YES", "NO", "OK", "BACK", "NEXT", "RETRY", "CARD", "GUEST", "CONTINUE", "END"], 240, 56, 34),
     "pop_mask": panel(280, 88, "#2b2d42", 0.6),
     "pop_balloon": svg(300, 120, '<rect x="2" y="2" width="296" height="116" rx="20" fill="#fff6cf" stroke="%s" '
@@ -387,19 +390,19 @@ def window_layers(P, L, titled):
     button = c.image("offset", 0, -130, 280, 88, P.crops("pop_button"))
     button["children"] = [c.image("button_logo_on", 0, 0, 240, 56, P.crops("pop_labels")),
                           c.image("button_logo_off", 0, 0, 240, 56, P.crops("pop_labels")),
+                          c.image("button_focus", 0, 0, 312, 120, P.crops("pop_focus")),
                           c.image("button_mask", 0, 0, 280, 88, P.crops("pop_mask"), hidden=True)]
 
     def look(name, on, frames=1):
         a, b = (255, 0) if on else (0, 255)
         scale = 1.08 if on else 1.0
-        # The button not chosen is shaded dark, so that the chosen one stands out plainly.
-        shade = 255 if on else 105
         held = lambda v: [[0, v], [frames, v]]
+        # The chosen button wears the ring, so that the choice is plain to see.
         return anim(name, frames, [{"cast": "button_logo_on", "tracks": [track("alpha", held(a), "constant")]},
                                    {"cast": "button_logo_off", "tracks": [track("alpha", held(b), "constant")]},
+                                   {"cast": "button_focus", "tracks": [track("alpha", held(a), "constant")]},
                                    {"cast": "offset", "tracks": [track("scaleX", held(scale), "constant"),
-                                                                 track("scaleY", held(scale), "constant")] +
-                                    [track(p, held(shade), "constant") for p in ("red", "green", "blue")]}])
+                                                                 track("scaleY", held(scale), "constant")]}])
     layer(L, "button", [button],
           [look("on", True), look("off", False), look("to_on", True, 6), look("to_off", False, 6),
            pop("in_on", "offset", 12), fade("out_on", "offset", False, 10),
@@ -408,7 +411,7 @@ def window_layers(P, L, titled):
 
 
 def popup_project():
-    P = Project("vyn3_window_popup", ["pop_window", "pop_titles", "pop_button", "pop_labels", "pop_mask", "pop_balloon",
+    P = Project("vyn3_window_popup", ["pop_window", "pop_titles", "pop_button", "pop_labels", "pop_mask", "pop_balloon", "pop_focus",
                                       "sys_digits"])
     window_layers(P, P.scene("window_popup"), False)
     window_layers(P, P.scene("window_and_title_popup"), True)
