@@ -34,6 +34,13 @@ struct DeviceState {
     float maxAnisotropy = 1.0f;
     uint32_t targetWidth = 0;
     uint32_t targetHeight = 0;
+    // A window smaller than the frame: the game draws the whole 1920x1080 frame here and
+    // present scales it into the window (0: the window's own buffers are the target).
+    GLuint frameBuffer = 0;
+    GLuint frameColour = 0;
+    GLuint frameDepth = 0;
+    int windowWidth = 0;
+    int windowHeight = 0;
     // What was applied last: the clear opens the masks and must put them back.
     RasterizerDesc rasterizer{};
     DepthStencilDesc depthStencil{};
@@ -231,6 +238,98 @@ GLuint compileStage(GLenum type, ShaderStage stage, const char* path, const std:
 
 } // namespace
 
+namespace {
+
+// The frame target of a window smaller than the frame: colour, depth and stencil as the
+// window's own buffers have them. Without it (a driver that refuses) the window's buffers
+// stay the target and the frame is cut as before.
+void openFrameBuffer(int windowWidth, int windowHeight)
+{
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kMainWindowWidth, kMainWindowHeight);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kMainWindowWidth, kMainWindowHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete || glGetError() != GL_NO_ERROR) {
+        std::fprintf(stderr, "device: no frame target for the %dx%d window; the frame is drawn cut\n", windowWidth,
+                     windowHeight);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &colour);
+        glDeleteRenderbuffers(1, &depth);
+        return;
+    }
+    device.frameBuffer = framebuffer;
+    device.frameColour = colour;
+    device.frameDepth = depth;
+    device.windowWidth = windowWidth;
+    device.windowHeight = windowHeight;
+    device.targetWidth = kMainWindowWidth;
+    device.targetHeight = kMainWindowHeight;
+}
+
+// The window's own buffer: a headless surface (SDL's offscreen driver) has a single one.
+GLenum windowBuffer()
+{
+    GLint doubleBuffered = GL_FALSE;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    return doubleBuffered ? GL_BACK : GL_FRONT;
+}
+
+// Scale the finished frame into the window, its shape kept and centred, the rest black.
+void presentFrameBuffer()
+{
+    const int64_t w = device.windowWidth, h = device.windowHeight;
+    int64_t width = w, height = w * kMainWindowHeight / kMainWindowWidth;
+    if (height > h) {
+        height = h;
+        width = h * kMainWindowWidth / kMainWindowHeight;
+    }
+    const GLint left = GLint((w - width) / 2), bottom = GLint((h - height) / 2);
+    // The blit and the clear go past the game's scissor and write masks.
+    GLint mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    if (device.scissorOn) glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLenum buffer = windowBuffer();
+    glDrawBuffer(buffer);
+    if (width != w || height != h) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, device.frameBuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, kMainWindowWidth, kMainWindowHeight, left, bottom, left + GLint(width),
+                      bottom + GLint(height), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glColorMask(GLboolean(mask[0] != 0), GLboolean(mask[1] != 0), GLboolean(mask[2] != 0), GLboolean(mask[3] != 0));
+    if (device.scissorOn) glEnable(GL_SCISSOR_TEST);
+}
+
+void closeFrameBuffer()
+{
+    if (!device.frameBuffer) return;
+    if (glDeleteFramebuffers) glDeleteFramebuffers(1, &device.frameBuffer);
+    if (glDeleteRenderbuffers) {
+        glDeleteRenderbuffers(1, &device.frameColour);
+        glDeleteRenderbuffers(1, &device.frameDepth);
+    }
+    device.frameBuffer = device.frameColour = device.frameDepth = 0;
+}
+
+} // namespace
+
 bool open()
 {
     if (!glGetString || !d3dDevice) return false;
@@ -266,6 +365,7 @@ bool open()
     graphicsDeviceBackBufferSize(&width, &height);
     device.targetWidth = static_cast<uint32_t>(width);
     device.targetHeight = static_cast<uint32_t>(height);
+    if (width > 0 && height > 0 && (width < kMainWindowWidth || height < kMainWindowHeight)) openFrameBuffer(width, height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     device.open = true;
@@ -283,6 +383,7 @@ void close()
     }
     cache.count = 0;
     if (device.copyProgram && glDeleteProgram) glDeleteProgram(device.copyProgram);
+    closeFrameBuffer();
     if (glDeleteVertexArrays) {
         glBindVertexArray(0);
         glDeleteVertexArrays(1, &device.vertexArray);
@@ -303,11 +404,8 @@ void backBufferSize(uint32_t* width, uint32_t* height)
 
 void bindBackBuffer()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // Headless surfaces (SDL's offscreen driver) have a single buffer: draw and read there.
-    GLint doubleBuffered = GL_FALSE;
-    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
-    const GLenum buffer = doubleBuffered ? GL_BACK : GL_FRONT;
+    glBindFramebuffer(GL_FRAMEBUFFER, device.frameBuffer);
+    const GLenum buffer = device.frameBuffer ? GL_COLOR_ATTACHMENT0 : windowBuffer();
     glDrawBuffer(buffer);
     glReadBuffer(buffer);
 }
@@ -891,7 +989,7 @@ bool createCopyTexture(uint32_t width, uint32_t height, Texture* texture)
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     // The back buffer stays the target, with the buffers bindBackBuffer chose.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, device.frameBuffer);
     if (!complete || glGetError() != GL_NO_ERROR) {
         glDeleteFramebuffers(1, &framebuffer);
         glDeleteTextures(1, &name);
@@ -934,7 +1032,7 @@ bool copyRectangle(const Texture& texture, int32_t left, int32_t top, int32_t ri
         glBlitFramebuffer(left, textureLow, right, textureHigh, left, targetLow, right, targetHigh, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     if (device.scissorOn) glEnable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, device.frameBuffer);
     return true;
 }
 
@@ -1296,7 +1394,13 @@ void uploadConstants(const ShaderProgram& program, const float* vectors, int cou
 
 void present()
 {
-    graphicsDevicePresent();
+    if (device.frameBuffer) {
+        presentFrameBuffer();
+        graphicsDevicePresent();
+        bindBackBuffer();
+    } else {
+        graphicsDevicePresent();
+    }
     // The frame is finished before the pace wait begins. A software rasteriser otherwise
     // goes on drawing it on every core during the wait, and the main thread, woken at the
     // deadline, then queues behind its threads: every few dozen frames one came several

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 SDL_Window* mainWindow = nullptr;
@@ -71,21 +73,42 @@ auto noteDriverThreads(Call call)
     return result;
 }
 
+// The desktop a test asked for (0, 0: none).
+int testDesktopWidth = 0;
+int testDesktopHeight = 0;
+
+// The desktop the window is placed on; false when there is no screen to fit (SDL's offscreen
+// driver draws into a surface of any size).
+bool desktopSize(int* width, int* height)
+{
+    if (testDesktopWidth > 0 && testDesktopHeight > 0) {
+        *width = testDesktopWidth;
+        *height = testDesktopHeight;
+        return true;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") == 0) return false;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    *width = desktop.w;
+    *height = desktop.h;
+    return true;
+}
+
 // Make the window at its place, hidden, and place it again once it exists so that its
-// client area is exactly 1920x1080 and centred (a borderless window has no frame to add).
+// client area has exactly the planned size (a borderless window has no frame to add).
 SDL_Window* openWindow()
 {
     setFramebufferAttributes();
 
-    SDL_DisplayMode desktop{};
-    int x = SDL_WINDOWPOS_CENTERED;
-    int y = SDL_WINDOWPOS_CENTERED;
-    const bool haveDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
-    if (haveDesktop) mainWindowCentredPosition(desktop.w, desktop.h, &x, &y);
+    int desktopWidth = 0, desktopHeight = 0;
+    const bool haveDesktop = desktopSize(&desktopWidth, &desktopHeight);
+    MainWindowPlacement place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kMainWindowWidth, kMainWindowHeight};
+    if (haveDesktop) place = mainWindowPlacement(desktopWidth, desktopHeight);
 
     state.driverThreads.count = 0;
-    SDL_Window* window = noteDriverThreads([x, y] {
-        return SDL_CreateWindow("Tumbalo", x, y, kMainWindowWidth, kMainWindowHeight,
+    SDL_Window* window = noteDriverThreads([place] {
+        return SDL_CreateWindow("Tumbalo", place.x, place.y, place.width, place.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     });
     if (!window) {
@@ -95,9 +118,8 @@ SDL_Window* openWindow()
 
     int clientWidth = 0, clientHeight = 0;
     SDL_GetWindowSize(window, &clientWidth, &clientHeight);
-    if (clientWidth != kMainWindowWidth || clientHeight != kMainWindowHeight)
-        SDL_SetWindowSize(window, kMainWindowWidth, kMainWindowHeight);
-    if (haveDesktop) SDL_SetWindowPosition(window, x, y);
+    if (clientWidth != place.width || clientHeight != place.height) SDL_SetWindowSize(window, place.width, place.height);
+    if (haveDesktop) SDL_SetWindowPosition(window, place.x, place.y);
 
     // The window class's icon: resource 30001 of the game.
     std::vector<uint32_t> icon = windowIconPixels(kWindowIconResource);
@@ -174,11 +196,32 @@ bool createContext(int driverType)
 
 } // namespace
 
-void mainWindowCentredPosition(int desktopWidth, int desktopHeight, int* x, int* y)
+MainWindowPlacement mainWindowPlacement(int desktopWidth, int desktopHeight)
 {
-    // Integer division truncates toward zero, also on a desktop smaller than the window.
-    *x = (desktopWidth - kMainWindowWidth) / 2;
-    *y = (desktopHeight - kMainWindowHeight) / 2;
+    MainWindowPlacement place{0, 0, kMainWindowWidth, kMainWindowHeight};
+    if (desktopWidth < kMainWindowWidth || desktopHeight < kMainWindowHeight) {
+        // The axis with less room sets the scale; the other is cut to the same shape
+        // (rounded down, so the window never pokes past the desktop).
+        if (int64_t(desktopWidth) * kMainWindowHeight <= int64_t(desktopHeight) * kMainWindowWidth) {
+            place.width = desktopWidth;
+            place.height = int(int64_t(desktopWidth) * kMainWindowHeight / kMainWindowWidth);
+        } else {
+            place.height = desktopHeight;
+            place.width = int(int64_t(desktopHeight) * kMainWindowWidth / kMainWindowHeight);
+        }
+        if (place.width < 1) place.width = 1;
+        if (place.height < 1) place.height = 1;
+    }
+    // Integer division truncates toward zero.
+    place.x = (desktopWidth - place.width) / 2;
+    place.y = (desktopHeight - place.height) / 2;
+    return place;
+}
+
+void mainWindowDesktopForTest(int width, int height)
+{
+    testDesktopWidth = width;
+    testDesktopHeight = height;
 }
 
 bool mainWindowCreate()

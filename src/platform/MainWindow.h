@@ -5,7 +5,8 @@
 
 // The game's single window and its graphics device.
 //
-// The window is a borderless 1920x1080 window centred on the desktop (X11 class "NubiE",
+// The window is a borderless 1920x1080 window centred on the desktop, or on a smaller
+// desktop the frame scaled down to fit it (X11 class "NubiE",
 // title "Tumbalo", no cursor). The graphics device is an OpenGL 3.3 core context on that
 // window: the hardware driver first, Mesa's software renderer (the "reference" device) when
 // that fails. Without any context the game does not start.
@@ -44,7 +45,8 @@ extern int d3dDriverType;
 
 // Open the window (hidden until mainWindowShow): initialises SDL's video, sets the
 // framebuffer the device will get (8 bits of alpha, 24 of depth, 8 of stencil, double
-// buffered, GL 3.3 core), centres a 1920x1080 borderless window and hides the cursor.
+// buffered, GL 3.3 core), centres a borderless window (1920x1080, or the frame scaled to fit
+// a smaller desktop, mainWindowPlacement) and hides the cursor.
 // False when SDL's video or the window cannot be made.
 bool mainWindowCreate();
 
@@ -64,9 +66,23 @@ bool mainWindowHasIcon();
 // Close the window and SDL's video. Releases the device first when one still exists.
 void mainWindowDestroy();
 
-// Where a 1920x1080 window goes on a desktop of the given size: half the difference on each
-// axis, rounded toward zero.
-void mainWindowCentredPosition(int desktopWidth, int desktopHeight, int* x, int* y);
+// The window's place and size on a desktop of the given size. A desktop that holds the
+// whole 1920x1080 frame gets a window of exactly that size, centred (half the difference on
+// each axis, rounded toward zero). On a smaller one the window is the frame scaled down to
+// fit, its shape kept, and centred: the game still draws 1920x1080 and the device scales
+// the picture into the window when it presents (GraphicDevice), so nothing is cut off.
+struct MainWindowPlacement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+MainWindowPlacement mainWindowPlacement(int desktopWidth, int desktopHeight);
+
+// Test interface: the desktop size the next window is placed on (0, 0: the real desktop).
+// SDL's offscreen driver has no screen; its windows keep the frame's size unless a test
+// names a desktop here.
+void mainWindowDesktopForTest(int width, int height);
 
 // Create the device on the window: the hardware driver, then the reference (software)
 // driver once. Sets the globals above; swap interval 0 (the game paces itself). False when

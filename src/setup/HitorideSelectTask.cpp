@@ -308,7 +308,19 @@ void HitorideSelectTask::playLeaveAnimation()
 
 void HitorideSelectTask::commitSelection()
 {
-    Nubi::Main::matchReturnSceneId = SceneId::GameOver;
+    // A bought play ends in the game over, which books it and closes the platform's play.
+    // A play begun from the main menu was never bought: it comes back to the main menu
+    // (where the sequence stood before character select) and books nothing, since the game
+    // over would count it as a nationwide play. The single-player select offers no way back,
+    // so the return opens the main menu, not this screen.
+    if (Nubi::Main::arcadePlay) {
+        Nubi::Main::matchReturnSceneId = SceneId::GameOver;
+    } else {
+        Nubi::Main::matchReturnSceneId = SceneId::MainMenu;
+        menuResumeState.pending = 1;
+        menuResumeState.reason = MenuResumeState::kReasonNone;
+        menuResumeState.cursor = 0;
+    }
     const CardPlayerRecord& card = arcadePlayState.cardPlayer;
     if (rememberedRule == kRuleClassic) {
         if (menuSequencer) menuSequencer->requestScreen(kScreenEndClassic);

@@ -102,6 +102,12 @@ TEST_F(LoadingFrameReadBackTest, MatchOverlaysDrawLivesTimerGaugeAndTheQuestion)
     EXPECT_TRUE(near(180, 70, 0xd8, 0x3a, 0x3a));
     EXPECT_FALSE(near(180 + 70, 70, 0xd8, 0x3a, 0x3a));
     EXPECT_TRUE(near(960, 540 + 150, 0xee, 0xf1, 0xf8) || near(960 - 400, 540, 0xee, 0xf1, 0xf8));
+    // The question opens on its second button, which wears the warm ring around its plate
+    // (the plates stand 190 either side of the middle, 130 below it; the ring reaches 150 to
+    // 162 right of a plate's middle, 8% more on the chosen, larger button); the first button
+    // wears none.
+    EXPECT_TRUE(near(960 + 190 + 160, 540 + 130, 0xf0, 0xa0, 0x20));
+    EXPECT_FALSE(near(960 - 190 + 160, 540 + 130, 0xf0, 0xa0, 0x20));
     headlessWriteScreenshot("cabinet_match_overlays.ppm");
 }
 

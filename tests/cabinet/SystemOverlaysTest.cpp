@@ -17,6 +17,7 @@
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/Cast.h"
+#include "support/ButtonRing.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -895,6 +896,30 @@ TEST_F(SystemDialogTest, SystemDialogTwoButtonsOpenOnTheSecondAndDecideCallsTheH
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(dialog->isShown());
     EXPECT_EQ(dialog->getChoice(), 0);
+}
+
+// The continue question opens on its second button (END); whichever button is chosen stands
+// out plainly: it wears the ring, the other one none (it used to be only a little larger).
+TEST_F(SystemDialogTest, SystemDialogChosenButtonStandsOutFromTheOther)
+{
+    for (const int32_t kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        start(kind, kind == 2);
+        ASSERT_NE(dialog->windowPlayer(), nullptr);
+        openTwo();
+        for (const int chosen : {1, 0}) {
+            if (chosen == 0) tap(Input::kButtonLeft);
+            h->frames(12);
+            ASSERT_EQ(dialog->getChoice(), chosen);
+            const bool lit = buttonRingShown(dialog->buttonLayer(chosen), "button_focus");
+            const bool other = buttonRingShown(dialog->buttonLayer(1 - chosen), "button_focus");
+            EXPECT_TRUE(lit) << "chosen " << chosen;
+            EXPECT_FALSE(other) << "the ring marks one button";
+        }
+        TaskBase::kill(owner);
+        h->frame();
+        h.reset();
+    }
 }
 
 TEST_F(SystemDialogTest, SystemDialogTouchDraggedOffChoosesNothingAndATapChooses)

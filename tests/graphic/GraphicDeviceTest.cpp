@@ -3,6 +3,10 @@
 #include "support/HeadlessGraphics.h"
 
 #include "graphic/GraphicDevice.h"
+#include "platform/GlFunctions.h"
+#include "platform/MainWindow.h"
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +211,67 @@ TEST_F(GraphicDeviceTest, ACopyBackIsExactAndLeavesTheBoundStateAsItWas)
     GraphicDevice::releaseTexture(&kept);
     graphic->selectTarget(0, true);
     graphic->setBlendMode(6);
+}
+
+// A screen smaller than the frame: the window fits the screen, the game still draws the
+// whole 1920x1080 frame, and presenting scales all of it into the window.
+class SmallScreenTest : public HeadlessRendererTest {
+protected:
+    void SetUp() override
+    {
+        mainWindowDesktopForTest(1280, 720);
+        HeadlessRendererTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HeadlessRendererTest::TearDown();
+        mainWindowDesktopForTest(0, 0);
+    }
+    // A pixel of the window itself (x right, y down), read after the frame was presented.
+    static uint32_t windowPixelAt(int x, int y, int windowHeight)
+    {
+        gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        GLint doubleBuffered = GL_FALSE;
+        gl::glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+        gl::glReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);
+        uint8_t rgba[4] = {};
+        gl::glReadPixels(x, windowHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        GraphicDevice::bindBackBuffer();
+        return headlessRgba(rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+};
+
+TEST_F(SmallScreenTest, TheWholeFrameIsScaledIntoAWindowThatFitsTheScreen)
+{
+    if (noRenderer()) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(mainWindow, &width, &height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    uint32_t frameWidth = 0, frameHeight = 0;
+    GraphicDevice::backBufferSize(&frameWidth, &frameHeight);
+    EXPECT_EQ(frameWidth, 1920u) << "the game keeps drawing the whole frame";
+    EXPECT_EQ(frameHeight, 1080u);
+
+    graphic->setBlendMode(6);
+    graphic->getDisplay(0)->setClearColor(0.2f, 0.4f, 0.6f);
+    graphic->beginFrame();
+    // The frame's right edge in red, its bottom edge in blue: the parts a cut window lost.
+    headlessDrawRect(1860, 0, 1920, 1000, 0, kRed);
+    headlessDrawRect(0, 1020, 1800, 1080, 0, kBlue);
+    EXPECT_EQ(headlessPixelAt(1900, 500), kRed) << "the frame itself is whole";
+    GraphicDevice::present();
+    graphic->getDisplay(0)->setClearColor(0.0f, 0.0f, 0.0f);
+
+    SDL_GL_GetDrawableSize(mainWindow, &width, &height);
+    ASSERT_EQ(width, 1280);
+    ASSERT_EQ(height, 720);
+    // Scaled by 2/3: the red strip covers x 1240-1280 above y 666, the blue one y 680-720
+    // left of x 1200; well inside each so the scaling's filter does not blur the answer.
+    EXPECT_EQ(windowPixelAt(1270, 300, height), kRed);
+    EXPECT_EQ(windowPixelAt(600, 710, height), kBlue);
+    EXPECT_EQ(windowPixelAt(640, 360, height), headlessRgba(51, 102, 153, 255));
+    EXPECT_EQ(windowPixelAt(1270, 700, height), headlessRgba(51, 102, 153, 255));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "runtime/SceneId.h"
 #include "support/MenuHarness.h"
 #include "support/MenuLayoutJson.h"
+#include "support/PictureTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -467,6 +468,30 @@ TEST_F(OptionTest, ControllerPictureShowsTheChosenLayout)
     h().frames(2);
     EXPECT_TRUE(popupIsCurrent(control, "tableB"));
     EXPECT_TRUE(h().misses.empty()) << *h().misses.begin();
+}
+
+// The focused row shows its value between the two arrow layers; its picture says the same
+// as the plain one and draws no arrows of its own (they stood twice: "< < OFF > >").
+TEST(OptionValuePictures, FocusedValuesSayTheirValueWithoutArrows)
+{
+    const std::string pack = assetSourceFolder(__FILE__) + "mydata/option/option.narc/01-option.packed.texpack/";
+    struct Sheet {
+        const char* file;
+        int count;
+        int focusedFirst, plainFirst, values;  // pattern ranges, by the row kind's rule
+    };
+    const Sheet sheets[] = {{"short_values.dds.svg", 4, 2, 0, 2}, {"long_values.dds.svg", 18, 0, 9, 9}};
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.file);
+        const std::vector<std::string> texts = pictureTexts(pack + sheet.file);
+        ASSERT_EQ(int(texts.size()), sheet.count);
+        for (const std::string& text : texts) {
+            EXPECT_EQ(text.find("&lt;"), std::string::npos) << text;
+            EXPECT_EQ(text.find("&gt;"), std::string::npos) << text;
+        }
+        for (int v = 0; v < sheet.values; ++v)
+            EXPECT_EQ(texts[size_t(sheet.focusedFirst + v)], texts[size_t(sheet.plainFirst + v)]) << v;
+    }
 }
 
 } // namespace

@@ -19,31 +19,34 @@ namespace main_window_test {
 
 namespace {
 
-struct CentredCase {
+struct PlacementCase {
     int desktopWidth, desktopHeight;
-    int x, y;
+    int x, y, width, height;
 };
 
-void PrintTo(const CentredCase& c, std::ostream* out) { *out << c.desktopWidth << "x" << c.desktopHeight; }
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.desktopWidth << "x" << c.desktopHeight; }
 
-class CentredPosition : public ::testing::TestWithParam<CentredCase> {};
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(CentredPosition, HalvesTheDifferenceTowardZero)
+TEST_P(Placement, FitsTheFrameIntoTheDesktopAndCentresIt)
 {
-    const CentredCase& c = GetParam();
-    int x = -1, y = -1;
-    mainWindowCentredPosition(c.desktopWidth, c.desktopHeight, &x, &y);
-    EXPECT_EQ(x, c.x);
-    EXPECT_EQ(y, c.y);
+    const PlacementCase& c = GetParam();
+    const MainWindowPlacement place = mainWindowPlacement(c.desktopWidth, c.desktopHeight);
+    EXPECT_EQ(place.x, c.x);
+    EXPECT_EQ(place.y, c.y);
+    EXPECT_EQ(place.width, c.width);
+    EXPECT_EQ(place.height, c.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, CentredPosition,
-                         ::testing::Values(CentredCase{1920, 1080, 0, 0},       // covers the desktop exactly
-                                           CentredCase{2560, 1440, 320, 180},   // centred on a larger one
-                                           CentredCase{1921, 1081, 0, 0},       // odd remainders drop
-                                           CentredCase{1919, 1079, 0, 0},       // -1/2 rounds toward zero
-                                           CentredCase{1280, 720, -320, -180},  // smaller desktop
-                                           CentredCase{1917, 1077, -1, -1}));
+INSTANTIATE_TEST_SUITE_P(Desktops, Placement,
+                         ::testing::Values(PlacementCase{1920, 1080, 0, 0, 1920, 1080},      // covers the desktop exactly
+                                           PlacementCase{2560, 1440, 320, 180, 1920, 1080},  // centred on a larger one
+                                           PlacementCase{1921, 1081, 0, 0, 1920, 1080},      // odd remainders drop
+                                           PlacementCase{1280, 720, 0, 0, 1280, 720},        // smaller: scaled to fit
+                                           PlacementCase{1366, 768, 0, 0, 1365, 768},        // height sets the scale
+                                           PlacementCase{1280, 1024, 0, 152, 1280, 720},     // width sets it, centred
+                                           PlacementCase{1919, 1079, 0, 0, 1918, 1079},      // a pixel short
+                                           PlacementCase{3000, 900, 700, 0, 1600, 900}));    // wide, but short
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -311,10 +311,14 @@ TEST_F(HitorideSelectTest, HitorideEachRuleWritesItsSinglePlay)
         int32_t rule;
         int presence;
         int32_t classicFlag;
+        bool bought;  // the cabinet entry sold the play; else it was begun from the main menu
     };
-    const Row rows[] = {{0, 10, 1, 3, 1}, {kRight, 11, 0, 4, 0}};
+    const Row rows[] = {{0, 10, 1, 3, 1, true}, {kRight, 11, 0, 4, 0, true},
+                        {0, 10, 1, 3, 1, false}, {kRight, 11, 0, 4, 0, false}};
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.bought ? "bought" : "from the main menu");
         SetUp();
+        if (row.bought) Nubi::Main::arcadeBeginPlay(Nubi::Main::ArcadeRules::Mode::Single);
         sceneHistory.reset(SceneId::CabinetEntry);
         h.sceneRequests.clear();
         if (seq) {
@@ -336,9 +340,23 @@ TEST_F(HitorideSelectTest, HitorideEachRuleWritesItsSinglePlay)
         EXPECT_EQ(matchSettings.playerCount, 1);
         EXPECT_EQ(presenceStatus.kind, row.presence);
         EXPECT_EQ(arcadePlayState.rule, row.classicFlag);
-        EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::GameOver) << "after the play: game over";
-        EXPECT_EQ(menuResumeState.reason, MenuResumeState::kReasonSingleSelect);
-        EXPECT_EQ(menuResumeState.cursor, row.move ? 1 : 0);
+        if (row.bought) {
+            EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::GameOver) << "after the play: game over";
+            EXPECT_EQ(menuResumeState.reason, MenuResumeState::kReasonSingleSelect);
+            EXPECT_EQ(menuResumeState.cursor, row.move ? 1 : 0);
+        } else {
+            // Never through the game over, which ends a bought play and books it.
+            EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::MainMenu) << "after the play: the main menu";
+            TaskBase::kill(seq);
+            h.frame();
+            seq = nullptr;
+            MainMenuSeq* back = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+            h.adopt(back);
+            EXPECT_EQ(back->topId(), MainMenuSeq::kScreenMainMenu) << "the sequence after the play opens the main menu";
+            TaskBase::kill(back);
+            h.frame();
+        }
+        Nubi::Main::arcadeEndPlay();
     }
 }
 

@@ -3,6 +3,7 @@
 // it shows, the bounded text line and the kinds it refuses.
 #include "support/AssetRootFixture.h"
 #include "support/MenuHarness.h"
+#include "support/ButtonRing.h"
 
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Layer.h"
@@ -123,6 +124,29 @@ TEST_F(ReplayDialogTest, ReplayDialogLeftRightMovesTheCursorBeforeTheDecide)
     press(::Input::kButtonKey7);
     ASSERT_TRUE(untilClosed());
     EXPECT_EQ(dialog->cursor, 0);
+}
+
+// The question to save a replay opens on "No"; the highlighted button is plain to see (it wears
+// the ring, the other one none), in both kinds of two-button window and after a move.
+TEST_F(ReplayDialogTest, ReplayDialogHighlightedButtonStandsOutFromTheOther)
+{
+    for (const int kind : {int(Dialog::kKindTwoOnNo), 2}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(dialog->openKind(2, kind, nullptr, 0));
+        ASSERT_TRUE(untilOpen());
+        for (const int move : {0, 1}) {
+            if (move) press(::Input::kButtonLeft);
+            h.frames(12);
+            const int chosen = dialog->cursor;
+            ASSERT_TRUE(chosen == 0 || chosen == 1);
+            const bool lit = buttonRingShown(dialog->buttons[chosen], "window02_button_focus");
+            const bool other = buttonRingShown(dialog->buttons[1 - chosen], "window02_button_focus");
+            EXPECT_TRUE(lit) << "cursor " << chosen;
+            EXPECT_FALSE(other) << "the ring marks one button";
+        }
+        press(::Input::kButtonKey0);
+        ASSERT_TRUE(untilClosed());
+    }
 }
 
 TEST_F(ReplayDialogTest, ReplayDialogPointerPressesOnlyWhereItWentDownAndCameUp)

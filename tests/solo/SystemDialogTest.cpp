@@ -2,6 +2,7 @@
 // two-button style's cursor, the players of the mask, the pointer of player 0, reopening
 // while the last close still runs, and the button-less kind that ignores input.
 #include "support/MenuHarness.h"
+#include "support/ButtonRing.h"
 
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -125,6 +126,27 @@ TEST_F(SystemDialogTest, SystemDialogButtonsSayWhatTheyAnswer)
     EXPECT_EQ(d->cursor, 0);
     EXPECT_TRUE(popupIsCurrent(d->buttons[0], "on"));
     EXPECT_TRUE(popupIsCurrent(d->buttons[1], "off"));
+}
+
+// The highlighted button is plain to see: it wears the ring, the other one none, whichever it
+// is.
+TEST_F(SystemDialogTest, SystemDialogHighlightedButtonStandsOutFromTheOther)
+{
+    Dialog* d = make(1);
+    ASSERT_NE(d->player, nullptr);
+    d->open(3);
+    d->start(1);
+    ASSERT_TRUE(untilInput(d));
+    for (const int chosen : {1, 0}) {
+        SCOPED_TRACE(chosen);
+        if (chosen == 0) press(0, ::Input::kButtonLeft);
+        h.frames(12);
+        ASSERT_EQ(d->cursor, chosen);
+        const bool lit = buttonRingShown(d->buttons[chosen], "window02_button_focus");
+        const bool other = buttonRingShown(d->buttons[1 - chosen], "window02_button_focus");
+        EXPECT_TRUE(lit);
+        EXPECT_FALSE(other) << "the ring marks one button";
+    }
 }
 
 TEST_F(SystemDialogTest, SystemDialogOneButtonStyleAnswersTheOnlyButton)

@@ -8,6 +8,10 @@
 #include "online/MatchSettings.h"
 #include "menu/PlayerIconResource.h"
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/TextWriter.h"
@@ -753,6 +757,18 @@ TEST_F(TournamentSceneTest, TournamentControllerPromptComesFromTheTextTable)
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->lineHeight(), tournamentFont.lineHeight());
         EXPECT_EQ(font->metrics(u'W').advance, tournamentFont.metrics(u'W').advance);
+    }
+
+    // Both lines stand on the prompt's plate: the text is no taller than the plate.
+    ASSERT_NE(task->view.layers.controller, nullptr);
+    Flitmark::LayerHandle window = task->view.layers.controller->findLayer("entry_controller");
+    const auto* plate = Flitmark::asImageCast(flitFindCast(window, "null_text").get());
+    ASSERT_NE(plate, nullptr);
+    const int lines = 1 + int(std::count(prompt.begin(), prompt.end(), char16_t(0xF8FD)));
+    for (MessageManager* box : boxes) {
+        const TextWriter* writer = box->writer();
+        const float tall = float(lines) * (float(writer->font->lineHeight()) * writer->scaleY + box->lineSpacing);
+        EXPECT_LE(tall, float(plate->height())) << lines << " lines of " << tall << " on a plate of " << plate->height();
     }
 }
 

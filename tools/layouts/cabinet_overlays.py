@@ -99,7 +99,10 @@ PICTURES = {
     "lt_digits": cells(DIGITS, 48, 64, 52, fill=PAPER, stroke=INK),
     "lt_colon": cells([":"], 24, 64, 52, fill=PAPER, stroke=INK),
     "lt_hearts": hearts(),
-    "lt_match": cells(["MATCHING", "STOPPED"], 224, 48, 26, fill=INK, plate=PAPER),
+    # The second cell shows while no opponent is looked for (the single play never looks):
+    # it names the matching, so that nobody reads it as the play timer standing still.
+    "lt_match": cells(["MATCHING", "NO MATCHING"], 224, 48, 24, fill=INK, plate=PAPER),
+    "lt_best": cells(["BEST"], 90, 48, 30, fill=PAPER, stroke=INK),
     "lt_record": cells(["NEW RECORD!"], 320, 56, 34, fill=ACCENT, stroke=INK),
     "lt_score_glyphs": cells(DIGITS, 32, 48, 36, fill=PAPER, stroke=INK),
     "lt_streak": cells(["STREAK LIMIT"], 320, 56, 30, fill=PAPER, plate=ACCENT),
@@ -111,6 +114,9 @@ PICTURES = {
     "pop_titles": cells(["CONTINUE?", "QUESTION", "NOTICE", "CARD", "INSERT COIN", "QUIT?"], 640, 64, 40, fill=PAPER,
                         plate="#2f5f9e"),
     "pop_button": panel(280, 88, PAPER, 1),
+    # The mark of the chosen button: a thick warm ring around its plate.
+    "pop_focus": svg(312, 120, '<rect x="6" y="6" width="300" height="108" rx="22" fill="none" stroke="#f0a020" '
+                     'stroke-width="12"/>'),
     "pop_labels": cells(["YES", "NO", "OK", "BACK", "NEXT", "RETRY", "CARD", "GUEST", "CONTINUE", "END"], 240, 56, 34),
     "pop_mask": panel(280, 88, "#2b2d42", 0.6),
     "pop_balloon": svg(300, 120, '<rect x="2" y="2" width="296" height="116" rx="20" fill="#fff6cf" stroke="%s" '
@@ -336,15 +342,17 @@ def life_layers(P, L, score_attack):
           [steady("loop")], hidden=True)
     if score_attack:
         c = Casts()
-        layer(L, "best_score", [text_cast(c, "text", 700, 470, 280, 48, "lt_score_glyphs", P, DIGITS, "00000000")],
-              [fade("in", "text", True)], hidden=True)
+        # The best score of the play, named as such: the field's own score counts the game.
+        best = text_cast(c, "text", 700, 470, 280, 48, "lt_score_glyphs", P, DIGITS, "00000000")
+        best["children"] = [c.image("best_label", -195, 0, 90, 48, P.crops("lt_best"))]
+        layer(L, "best_score", [best], [fade("in", "text", True)], hidden=True)
         c = Casts()
         layer(L, "new_record", [c.image("record", 700, 420, 320, 56, P.crops("lt_record"))], [pulse("loop", "record")],
               hidden=True)
 
 
 def life_timer_project():
-    P = Project("vyn3_life_and_timer", ["lt_digits", "lt_colon", "lt_hearts", "lt_match", "lt_record", "lt_score_glyphs",
+    P = Project("vyn3_life_and_timer", ["lt_digits", "lt_colon", "lt_hearts", "lt_match", "lt_record", "lt_score_glyphs", "lt_best",
                                         "lt_streak", "lt_help", "lt_gauge"])
     life_layers(P, P.scene("vyn3_life_and_timer"), False)
     life_layers(P, P.scene("vyn3_life_and_timer_score_attack"), True)
@@ -384,14 +392,17 @@ def window_layers(P, L, titled):
     button = c.image("offset", 0, -130, 280, 88, P.crops("pop_button"))
     button["children"] = [c.image("button_logo_on", 0, 0, 240, 56, P.crops("pop_labels")),
                           c.image("button_logo_off", 0, 0, 240, 56, P.crops("pop_labels")),
+                          c.image("button_focus", 0, 0, 312, 120, P.crops("pop_focus")),
                           c.image("button_mask", 0, 0, 280, 88, P.crops("pop_mask"), hidden=True)]
 
     def look(name, on, frames=1):
         a, b = (255, 0) if on else (0, 255)
         scale = 1.08 if on else 1.0
         held = lambda v: [[0, v], [frames, v]]
+        # The chosen button wears the ring, so that the choice is plain to see.
         return anim(name, frames, [{"cast": "button_logo_on", "tracks": [track("alpha", held(a), "constant")]},
                                    {"cast": "button_logo_off", "tracks": [track("alpha", held(b), "constant")]},
+                                   {"cast": "button_focus", "tracks": [track("alpha", held(a), "constant")]},
                                    {"cast": "offset", "tracks": [track("scaleX", held(scale), "constant"),
                                                                  track("scaleY", held(scale), "constant")]}])
     layer(L, "button", [button],
@@ -402,7 +413,7 @@ def window_layers(P, L, titled):
 
 
 def popup_project():
-    P = Project("vyn3_window_popup", ["pop_window", "pop_titles", "pop_button", "pop_labels", "pop_mask", "pop_balloon",
+    P = Project("vyn3_window_popup", ["pop_window", "pop_titles", "pop_button", "pop_labels", "pop_mask", "pop_balloon", "pop_focus",
                                       "sys_digits"])
     window_layers(P, P.scene("window_popup"), False)
     window_layers(P, P.scene("window_and_title_popup"), True)

@@ -63,6 +63,17 @@ def controller():
                          'fill="%s"/>%s' % (INK, INK, face))
 
 
+def value_cells(cells, width, height, size):
+    """The value pictures, one (text, focused) pair a cell: the focused ones in the accent
+    colour. The arrows stand beside the focused row on their own layers, so no picture draws
+    them."""
+    rows = ['<text x="%d" y="%d" font-family="%s" font-weight="bold" font-size="%d" fill="%s" stroke="%s" '
+            'stroke-width="2" paint-order="stroke" text-anchor="middle">%s</text>'
+            % (width // 2, i * height + height // 2 + size // 3, FONT, size, ACCENT if focused else INK, INK, text)
+            for i, (text, focused) in enumerate(cells)]
+    return svg(width, height * len(cells), "\n".join(rows))
+
+
 def layout_card(i):
     """The names of the two turn buttons of a layout, as drawn on the pad's face."""
     left, right = TURNS[i]
@@ -82,8 +93,9 @@ PICTURES = {
     "label_panel": plate(420, 90, "#f0a0c0"),
     "labels": labels(OPTION_LABELS, 400, 70, 34, fill=INK),
     "value_panel": plate(560, 90, "#eef1f8"),
-    "long_values": labels(["&lt; %s &gt;" % n for n in LAYOUT_NAMES] + LAYOUT_NAMES, 540, 70, 34, fill=INK),
-    "short_values": labels(["ON", "OFF", "&lt; ON &gt;", "&lt; OFF &gt;"], 540, 70, 34, fill=INK),
+    # Long rows: patterns 0-8 focused, 9-17 plain; short rows: 0-1 plain, 2-3 focused.
+    "long_values": value_cells([(n, True) for n in LAYOUT_NAMES] + [(n, False) for n in LAYOUT_NAMES], 540, 70, 34),
+    "short_values": value_cells([("ON", False), ("OFF", False), ("ON", True), ("OFF", True)], 540, 70, 34),
     "value_frame": frame(580, 110),
     "window": plate(1400, 120, "#eef1f8"),
     "mascot": mascot(),

@@ -186,8 +186,9 @@ def controller_layout():
     c = Casts()
     # The prompt's plate is the cast the screen shows and hides (a hidden cast hides only
     # itself; the text is the screen's own).
-    prompt = c.image("null_text", 0, -300, 900, 70, L.crops("panel"))
-    prompt["children"] = [cs.dark(c.text("sysfont1", 0, 0, 860, 56))]
+    # Tall enough for the prompt's two lines.
+    prompt = c.image("null_text", 0, -300, 900, 116, L.crops("panel"))
+    prompt["children"] = [cs.dark(c.text("sysfont1", 0, 0, 860, 100))]
     window = c.plain("window_root", 0, 0, [
         c.image("window", 0, 0, 1300, 560, L.crops("window")),
         c.image("title_round", -60, 220, 420, 72, L.crops("rounds", 4)),
