@@ -158,7 +158,8 @@ void ResArchiveFont::getGlyph(FontGlyph& out, uint16_t code)
     const FifGlyphRecord r = f.parser.record(glyph);
     if (r.cell >= f.parser.glyphCount()) return;
     const FifCell cell = f.parser.cellOf(r.cell);
-    ResTex* page = cell.page < f.pageCount ? f.pages[cell.page] : nullptr;
+    // A cell on a page the font does not have is no picture.
+    ResTex* page = cell.page >= 0 && cell.page < f.pageCount ? f.pages[cell.page] : nullptr;
     out.block = page ? page->block : nullptr;
     out.left = r.left;
     out.width = r.width;
