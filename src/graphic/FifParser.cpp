@@ -43,14 +43,13 @@ bool FifParser::parse(const void* data, size_t size)
     const uint16_t charWidth = r.u16(), charHeight = r.u16(), cellWidth = r.u16(), cellHeight = r.u16();
     if (!r.ok()) return false;
 
-    // Every count is checked against the file before a record is looked at: a glyph index is
-    // 16-bit, so more than 0xFFFF glyphs cannot be addressed either.
+    // The glyph count is checked against the file before a record is looked at: a glyph index
+    // is 16-bit, so more than 0xFFFF glyphs cannot be addressed either. The page and cell
+    // layout reads nothing of the file: a grid larger than its page or a cell on a page the
+    // font lacks only leaves those glyphs without a picture (see cellOf and the glyph query).
     if (glyphs > 0xFFFF || glyphs > (size - kHeaderSize) / kRecordSize) return false;
-    if (pages == 0 || perRow == 0 || rows == 0) return false;
-    if (uint32_t(perRow) * cellWidth > pageWidth || uint32_t(rows) * cellHeight > pageHeight) return false;
 
     const uint8_t* records = static_cast<const uint8_t*>(data) + kHeaderSize;
-    const uint32_t cellsPerPage = uint32_t(perRow) * rows;
     uint16_t* next = nullptr;
     if (glyphs) {
         next = static_cast<uint16_t*>(memAlloc(sizeof(uint16_t) * glyphs, kHeapThreadDefault, 4, 0));
@@ -62,12 +61,7 @@ bool FifParser::parse(const void* data, size_t size)
     for (uint32_t i = 0; i < glyphs; ++i) {
         ByteReader g(records + i * kRecordSize, kRecordSize);
         g.seek(0x0C);
-        const uint16_t code = g.u16(), cell = g.u16();
-        if (cell < glyphs && cell / cellsPerPage >= pages) {
-            memFree(next);
-            clear();
-            return false;
-        }
+        const uint16_t code = g.u16();
         next[i] = kNone;
         // Chains keep file order; a code already present keeps its first record, so a
         // duplicate is left out of the chain altogether.
@@ -122,6 +116,8 @@ uint16_t FifParser::find(uint16_t code) const
 FifCell FifParser::cellOf(uint16_t cell) const
 {
     const uint32_t perPage = uint32_t(cellsPerRow_) * rowsPerPage_;
+    // A grid without cells places no cell on any page.
+    if (perPage == 0) return {-1, 0, 0};
     const uint32_t inPage = cell % perPage;
     return {int(cell / perPage), int(inPage % cellsPerRow_), int(inPage / cellsPerRow_)};
 }

@@ -40,9 +40,7 @@ public:
     FifParser& operator=(const FifParser&) = delete;
 
     // Parse a font file (not owned; it must outlive the parser's use). Refused (false, the
-    // parser left empty): no data, a wrong magic, glyph records that do not fit the data,
-    // no pages, cells per row or rows of 0 or a cell grid larger than the page, or a glyph
-    // whose cell lies on a page the font does not have.
+    // parser left empty): no data, a wrong magic, or glyph records that do not fit the data.
     bool parse(const void* data, size_t size);
     // Whether the data begins with the font file's magic (a font file, sound or not).
     static bool isFontFile(const void* data, size_t size);
@@ -53,7 +51,8 @@ public:
     uint16_t find(uint16_t code) const;
     // A glyph record (index below glyphCount).
     FifGlyphRecord record(uint16_t index) const;
-    // The cell of a cell index (below glyphCount).
+    // The cell of a cell index (below glyphCount); page -1 when the grid has no cells. The
+    // page may lie past the font's pages.
     FifCell cellOf(uint16_t cell) const;
 
     uint32_t glyphCount() const { return glyphCount_; }

@@ -5,7 +5,6 @@
 #include "graphic/VramAllocator.h"
 #include "runtime/AssetPath.h"
 #include "platform/AssetReport.h"
-#include "platform/ByteReader.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 
@@ -158,7 +157,8 @@ void ResArchiveFont::getGlyph(FontGlyph& out, uint16_t code)
     const FifGlyphRecord r = f.parser.record(glyph);
     if (r.cell >= f.parser.glyphCount()) return;
     const FifCell cell = f.parser.cellOf(r.cell);
-    ResTex* page = cell.page < f.pageCount ? f.pages[cell.page] : nullptr;
+    // A cell on a page the font does not have is no picture.
+    ResTex* page = cell.page >= 0 && cell.page < f.pageCount ? f.pages[cell.page] : nullptr;
     out.block = page ? page->block : nullptr;
     out.left = r.left;
     out.width = r.width;
@@ -242,37 +242,6 @@ int fontAddShared(uint16_t code, ResTex* texture, uint8_t advance)
     const int index = ++sharedTable.last;
     sharedTable.entries[index] = {code, texture, advance};
     return index;
-}
-
-int fontLoadShared(const char* archivePath)
-{
-    const uint32_t archive = fileOpenArchive(archivePath, 0, true);
-    if (archive == kArchiveHandleNone) return 0;
-    uint32_t size = 0;
-    uint8_t* codes = static_cast<uint8_t*>(fileLoadArchiveEntry(archive, 0, &size));
-    int added = 0;
-    ByteReader reader(codes, codes ? size : 0, ByteReader::Order::Little);
-    const uint16_t count = reader.u16();
-    if (!codes || !reader.ok() || size_t(count) * 2 > reader.remaining()) {
-        assetReportBroken(archivePath, "its code list is missing or short");
-    } else {
-        // The advances follow the codes when the archive has them; without them every glyph
-        // takes its whole square.
-        const uint8_t* advances = reader.remaining() >= size_t(count) * 3 ? codes + 2 + size_t(count) * 2 : nullptr;
-        for (uint16_t i = 0; i < count; ++i) {
-            const uint16_t code = reader.u16();
-            ResTex* texture = ResTex::ResTexFromArchive(nullptr, archive, i + 1, 3);
-            const uint8_t advance = advances && advances[i] <= kFontSharedTexels ? advances[i] : 0;
-            if (fontAddShared(code, texture, advance) >= 0) {
-                ++added;
-            } else {
-                delete texture;
-            }
-        }
-    }
-    memFree(codes);
-    fileCloseArchive(archive);
-    return added;
 }
 
 float fontDrawText(float x, float y, float size, float scale, int align, const char16_t* text)

@@ -70,7 +70,8 @@ ResSharedFont* fontGetDefault();
 
 // The shared glyph table: a program-wide table of single glyphs, each its own texture of
 // 32 x 32 texels, drawn in cells of one size. Its entries in use run from `first` to `last`
-// (last below first: empty); it starts empty.
+// (last below first: empty); it starts empty and the game puts nothing in it, so text drawn
+// through it (the 8-player name plates' names) shows nothing.
 struct FontSharedGlyph {
     uint16_t code;
     ResTex* texture;  // owned by the table; drawn through its device texture (its view)
@@ -104,8 +105,3 @@ int fontAddShared(uint16_t code, ResTex* texture, uint8_t advance = 0);
 float fontDrawText(float x, float y, float size, float scale, int align, const char16_t* text);
 // Delete the textures of the entries in use and empty the table.
 void fontReleaseShared();
-// Fill the table from a glyph archive: member 0 holds the code count and the codes (16-bit
-// little-endian words), then optionally one advance byte per code; member i + 1 the 32 x 32
-// image of code i. Returns the entries added; a missing or malformed archive adds none (and
-// is reported).
-int fontLoadShared(const char* archivePath);

@@ -37,13 +37,12 @@ bool validate(const uint8_t* image, size_t size, size_t* rowIndex, size_t* rows,
         if (row < previous || row > end || !aligned(row, 8)) return false;
         previous = row;
     }
-    // Column arrays: every message 2-byte aligned, ascending, between the run and the end.
-    uint64_t message = end;
+    // Column arrays: every message inside the file and 2-byte aligned, so that its text is
+    // read in whole code units from within the image; their order is the table's own.
     r.seek(size_t(firstColumns));
     for (uint64_t at = firstColumns; at < end; at += 8) {
         uint64_t m = r.u64();
-        if (m < message || m >= size || !aligned(m, 2)) return false;
-        message = m;
+        if (m >= size || !aligned(m, 2)) return false;
     }
     if (!r.ok()) return false;
     *rowIndex = size_t(index);

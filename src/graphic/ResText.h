@@ -24,9 +24,10 @@ public:
     ResText& operator=(const ResText&) = delete;
 
     // Take a file image (a memAlloc block, now owned) of `size` bytes. The previous image is
-    // freed either way. An image whose offsets are not 8-byte aligned, ascending and inside
-    // the file (messages 2-byte aligned, at or after the end of the offsets) is refused:
-    // it is freed, the table is left empty and the result is false. Null empties the table.
+    // freed either way. An image whose offset run is not 8-byte aligned, ascending and inside
+    // the file, or whose message offsets are not 2-byte aligned and inside the file, is
+    // refused (the messages themselves may stand in any order): it is freed, the table is
+    // left empty and the result is false. Null empties the table.
     bool attach(void* image, size_t size);
     // Load a table by its "Japanese" file name, resolved for the current language; false
     // (and an empty table) when the file is missing or refused.

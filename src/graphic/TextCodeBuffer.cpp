@@ -94,7 +94,10 @@ void TextCodeBuffer::setScale(float sx, float sy)
 
 void TextCodeBuffer::writeFloatCode(int kind, float value)
 {
-    if (kind < 0 || kind > kShadowDepth - kCursorX || kind == kColor - kCursorX || kind == kFont - kCursorX) return;
+    // The font's code carries four words, not a float's two: written here it would make the
+    // walk read the next codes as its argument. Kinds past 0xFF would name no state code and
+    // the value's words would be drawn as characters.
+    if (kind < 0 || kind > 0xFF || kind == kFont - kCursorX) return;
     if (kind == 2) scaleX = value;
     if (kind == 3) scaleY = value;
     appendFloat(uint16_t(kCursorX + kind), value);

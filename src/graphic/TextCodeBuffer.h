@@ -69,7 +69,8 @@ public:
     void setColor32(uint32_t color);
     void setPosition(float x, float y);
     void setScale(float sx, float sy);
-    // Append state code 0xF800 + kind with a float; kinds 2 and 3 also store the scale.
+    // Append state code 0xF800 + kind with a float (kind 4 and 13 write its bits as a
+    // colour); kinds 2 and 3 also store the scale. The font's kind 5 is not written.
     void writeFloatCode(int kind, float value);
     // Append a string's characters up to its 0 and return the sum of their advances. Codes
     // of the control range are dropped: only the writer's own state codes may steer it.

@@ -198,6 +198,8 @@ public:
     bool takeHandicapValue(int slot, uint8_t out[4]);
     // This machine leads the match (its matching object is the host; true without one).
     bool isLeader() const;
+    // The matching object the exchange speaks through (null without one).
+    BaseMatching* matchingObject() const { return matching; }
     // The machine that plays this slot is still connected (the local slot always is).
     bool isSlotMachineConnected(int slot) const;
 

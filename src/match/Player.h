@@ -232,6 +232,8 @@ public:
     virtual bool isStalled() const { return stalled != 0; }
     virtual void setHalted(bool on) { halted = on ? 1 : 0; }
     virtual bool isHalted() const { return halted != 0; }
+    // Running (allowed to step) and not halted: what shown motion tied to the player waits on.
+    bool isActive() const { return stepEnabled != 0 && halted == 0; }
     virtual void syncOperatorFrame(uint32_t frame);
     virtual uint32_t getDangerOnsets() const { return dangerOnsets; }
     virtual bool isLoudDanger() const { return loudDanger[0] != 0; }

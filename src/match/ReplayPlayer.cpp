@@ -21,6 +21,7 @@
 namespace Nubi::Replay {
 
 Player* replayPlayer = nullptr;
+BattleHistoryControl* battleHistoryControl = nullptr;
 
 namespace {
 const uint8_t* pendingReplay = nullptr;
@@ -381,7 +382,13 @@ void Player::controls()
         if (who < 0 || who >= ::Input::kPlayerCount) return;
         const ::Input::InputPlayerState& in = ::Input::inputPlayerStates[who];
         if (battleHistoryShown) {
-            if (in.trigger & kKeyCloseHistory) setBattleHistoryShown(false);
+            // The history closes only while it stands open at rest: a press while it opens
+            // (or scrolls) would otherwise be lost to it, leaving it over the running replay.
+            BattleHistoryControl* history = battleHistoryControl;
+            if ((in.trigger & kKeyCloseHistory) && (!history || history->isShownAndIdle())) {
+                if (history) history->closeWithoutJump();
+                setBattleHistoryShown(false);
+            }
         } else if (in.trigger & kKeysOpenHistory) {
             setBattleHistoryShown(true);
         } else if (in.trigger & kKeyTogglePause) {

@@ -17,6 +17,18 @@ namespace Nubi::Replay {
 class InfoDispTask;
 class InfoButtonDisp;
 
+// The battle history as the replay player closes it (the scene's history registers itself).
+class BattleHistoryControl {
+public:
+    // Open and at rest: not opening, closing or scrolling.
+    virtual bool isShownAndIdle() const = 0;
+    // Start closing without a jump, as if it had never been asked open.
+    virtual void closeWithoutJump() = 0;
+
+protected:
+    ~BattleHistoryControl() = default;
+};
+
 class Player : public ReplayBase {
 public:
     static constexpr int kSpeedIndexMin = -2;
@@ -125,6 +137,8 @@ private:
 
 // The live replay player (null while none exists).
 extern Player* replayPlayer;
+// The history of the replay scene; null while none exists.
+extern BattleHistoryControl* battleHistoryControl;
 
 // The replay the next replay match plays (native order; the caller keeps it alive until the
 // match scene has started it). The replay library and the online lists hand it over here.

@@ -152,7 +152,8 @@ public:
     bool beginMatch(int first = 1, int second = 1);
     // Close the match and book its result (see the source).
     void endMatch(bool counted, bool keepRatedOpen, bool countPenalty) override;
-    void setPauseRequest(bool on, bool flag);
+    void setPauseRequest(bool on, bool flag) override;
+    bool isPauseWaiting() const override { return pauseCount == 1; }
     int pauseRequestCount() const { return pauseCount; }
     uint32_t pauseRequestId(int index) const { return index >= 0 && index < pauseCount ? pauseIds[index] : 0; }
     uint8_t pauseRequestFlag(int index) const { return index >= 0 && index < pauseCount ? pauseFlags[index] : 0; }

@@ -38,6 +38,11 @@ public:
     // Machines joined in the match, this one included: (1 << count) - 1 masks the live
     // connections.
     virtual int connectedPeerCount() const { return 0; }
+    // The play-again request of a menu (on, and the request's flag), told to the peers; a
+    // matching without a request table keeps none.
+    virtual void setPauseRequest(bool, bool) {}
+    // The wait flag: one play-again request stands, the other side has not made its own.
+    virtual bool isPauseWaiting() const { return false; }
     virtual int connectionOfSlot(int slot) const { return slot; }
     virtual int peerOfConnection(int connection) const { return connection; }
     // Reliable, in order, per peer; false when the channel cannot take it now.

@@ -70,26 +70,12 @@ void showPattern(const Flitmark::LayerHandle& layer, const char* name, int32_t p
     if (Flitmark::ImageCast* image = Flitmark::asImageCast(cast.get())) image->setCropIndex(pattern);
 }
 
-// Where the box's place cast stands at a frame of "length_timeline". The animation spans the
-// screen (frames 0-100); a box beyond an edge lies on the same line, past its ends.
+// Where the box's place cast stands: the pose of "length_timeline" at the frame. The screen
+// spans frames 0-100; the animation's keys run on past both ends, so a box beyond an edge
+// takes its place from the same line.
 void poseTimeline(const Flitmark::LayerHandle& row, float frame)
 {
-    constexpr float kEnd = 100.0f;
-    if (frame >= 0.0f && frame <= kEnd) {
-        FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", frame);
-        return;
-    }
-    Flitmark::CastHandle place = flitFindCast(row, "pos_timeline");
-    if (!place || place.get()->is3D) return;
-    auto* cast = static_cast<Flitmark::Cast2D*>(place.get());
-    FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", 0.0f);
-    const Flitmark::Vec2 start = cast->transform2D()->getPosition();
-    FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", kEnd);
-    const Flitmark::Vec2 end = cast->transform2D()->getPosition();
-    const float t = frame / kEnd;
-    const float position[2] = {start.x + (end.x - start.x) * t, start.y + (end.y - start.y) * t};
-    flitSetCastTransform(place, position, nullptr);
-    row.get()->update(0.0f);
+    FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", frame);
 }
 
 const char* phaseName(int32_t phase, bool selected)

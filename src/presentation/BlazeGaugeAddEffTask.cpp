@@ -40,9 +40,9 @@ void BlazeGaugeAddEffTask::update()
         TaskBase::kill(this);
         return;
     }
-    // A halted player's sparks hold still.
+    // The sparks hold still while their player does not run or is halted.
     Player::NubiPlayerBase* player = view->getMatchPlayer();
-    if (!player || player->isHalted()) return;
+    if (!player || !player->isActive()) return;
     float s, c;
     switch (phase) {
     case 0:

@@ -79,6 +79,17 @@ void HandiMenu::build()
             selectors_[slot]->activate(0, 0, true);
             anyActive = true;
         }
+    // A window that only computers choose in wears the computer's look.
+    for (HandiDrawerTex* w : windows_) {
+        if (!w) continue;
+        bool computer = false, human = false;
+        for (int slot = 0; slot < kSlots; ++slot) {
+            const HandiSelector* s = selectors_[slot];
+            if (!s || s->windowIndex != w->index) continue;
+            (isComputerSlot(slot) ? computer : human) = true;
+        }
+        w->computerWindow = computer && !human ? 1 : 0;
+    }
     if (scene_ && scene_->localSlot == 0 && hasComputerSlots) allOk_ = new HandiAllRetDisp(this);
     state = kChoosing;
 }
@@ -234,6 +245,14 @@ bool HandiMenu::receiveSlot(int slot, uint8_t* stateByte)
     }
     const uint8_t previous = receivedState[slot];
     if (received[slot] && (previous & (kCancel | kDecidedBit | kAllOk)) && !(block[1] & kReliable)) return false;
+    // A slot another machine has decided takes what its machine sends on: the level and
+    // variant of a later block reach the player here, whoever reads the block.
+    HandiSelector* s = selectors_[slot];
+    if (!isLocalSlot(slot) && s->decided && !(block[1] & kCancel)) {
+        s->level = block[1] & kLevelMask;
+        s->variant = (block[1] & kVariant) ? 1 : 0;
+        s->applyLevel();
+    }
     receivedState[slot] = block[1];
     received[slot] = 1;
     *stateByte = block[1];

@@ -248,7 +248,15 @@ bool HandiSelector::input(bool* allOk)
                 if (level > 4) level = (trigger & ::Input::kButtonDown) ? 0 : 4;
             }
         }
-        if (decidedNow && matchKind != MatchKind::Network) variant = (in->held & ::Input::kButtonKey4) ? 1 : 0;
+        if (decidedNow && matchKind != MatchKind::Network) {
+            // Player 1 choosing for a computer in a local match holds key 6 of the menu
+            // player for the variant; a player's own choice holds key 4.
+            const ::Input::InputPlayerState* menuIn = inputOf(::menuInputPlayer);
+            if (!ownSlot && menu_->isComputerSlot(slot) && matchKind == MatchKind::Ordinary)
+                variant = menuIn && (menuIn->held & ::Input::kButtonKey6) ? 1 : 0;
+            else
+                variant = (in->held & ::Input::kButtonKey4) ? 1 : 0;
+        }
         if (menu_->isLinked()) {
             uint8_t block = static_cast<uint8_t>(level & HandiMenu::kLevelMask);
             if (decidedNow) block |= HandiMenu::kDecidedBit;

@@ -136,6 +136,10 @@ void PauseMenu::setResult(int item)
 {
     if (item == result) return;
     result = item;
+    // Playing again over the internet: the peer's matching object hears of it (the flag
+    // tells item 1 from item 17), while the peer is still there to hear.
+    if ((item == 1 || item == 17) && internetMatch() && !peerGone())
+        if (BaseMatching* m = exchange()->matchingObject()) m->setPauseRequest(true, item == 1);
     if (scene_ && item != 0) scene_->menu.chosen = item;
 }
 
@@ -242,6 +246,19 @@ bool PauseMenu::peerGone() const
 {
     NetPlay::Exchange* x = exchange();
     return x && x->countedPeers() == 0;
+}
+
+bool PauseMenu::internetMatch() const
+{
+    const NetworkManager* net = networkManager;
+    return isLinked() && net && net->isInternetConnection();
+}
+
+bool PauseMenu::matchingWaits() const
+{
+    NetPlay::Exchange* x = exchange();
+    const BaseMatching* m = x ? x->matchingObject() : nullptr;
+    return m && m->isPauseWaiting();
 }
 
 bool PauseMenu::isController() const
@@ -517,6 +534,7 @@ void PauseMenu::buildScenePlayer(PauseMenuFlitmarkScenePlayer* p, bool overlay)
             if (!network || std::string_view(name) == "replay_panel")
                 if (Flitmark::LayerHandle layer = p->findLayer(name)) layer.get()->setHidden(true);
         if (Flitmark::LayerHandle balloon = p->findLayer("pause_baloon")) balloon.get()->setHidden(true);
+        p->balloonShown = 0;
     }
     if (p->indexLayer) {
         for (const char* name : {"po_logo", "nobashi_logo", "zu_logo"})

@@ -74,6 +74,10 @@ public:
     bool isRefused(int item) const;
     // Across a link, every peer machine has left.
     bool peerGone() const;
+    // A linked match over an internet connection, not a replay.
+    bool internetMatch() const;
+    // The matching object's wait flag: a play-again request waits for the other side.
+    bool matchingWaits() const;
     // The header task: the countdown stopped because the peer is gone or time ran out.
     void timeOut();
 

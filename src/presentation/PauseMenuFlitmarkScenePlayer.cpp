@@ -45,6 +45,22 @@ void PauseMenuFlitmarkScenePlayer::playLayerAnimation(int index, const char* nam
     animationMissing_[index + 1] = layer->get()->playAnimationByName(name) ? 0 : 1;
 }
 
+void PauseMenuFlitmarkScenePlayer::showBalloon()
+{
+    balloonShown = 1;
+    Flitmark::LayerHandle balloon = findLayer("pause_baloon");
+    if (!balloon) return;
+    balloon.get()->setHidden(false);
+    balloon.get()->playAnimationByName("loop");
+}
+
+void PauseMenuFlitmarkScenePlayer::hideBalloon()
+{
+    if (!balloonShown) return;
+    balloonShown = 0;
+    if (Flitmark::LayerHandle balloon = findLayer("pause_baloon")) balloon.get()->playAnimationByName("out");
+}
+
 bool PauseMenuFlitmarkScenePlayer::isLayerAnimationEnded(int index) const
 {
     const Flitmark::LayerHandle* layer = layerAt(index);

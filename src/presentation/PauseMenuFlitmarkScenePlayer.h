@@ -39,6 +39,10 @@ public:
     void showSeconds(int seconds);
     // The hit rectangle of every item from its anchor and label size.
     void computeHitRectangles();
+    // The waiting balloon "pause_baloon": shown with its "loop", or sent off with its "out"
+    // (only when shown).
+    void showBalloon();
+    void hideBalloon();
 
     int32_t itemCount = 0;
     uint8_t network = 0;
@@ -47,6 +51,7 @@ public:
     uint8_t countdownRunning = 0;
     uint8_t countdownTimedOut = 0;
     uint8_t pressed = 0;
+    uint8_t balloonShown = 0;
     Flitmark::LayerHandle indexLayer;
     Flitmark::LayerHandle panels[kMaxPanels];
     Flitmark::CastHandle anchors[kMaxPanels];

@@ -87,12 +87,16 @@ void PauseMenuItemTask::updateHeader()
         // A peer that left ends a timed menu's countdown at once.
         if (menu_->isNetworkKind() && menu_->hasTimeLimit() && !menu_->timedOut && menu_->peerGone()) menu_->timeOut();
         if (main_ && main_->countdownTimedOut && !menu_->timedOut) menu_->timeOut();
+        // Over the internet the balloon says that a play again waits for the other side.
+        if (main_ && !main_->balloonShown && menu_->internetMatch() && menu_->matchingWaits()) main_->showBalloon();
         if (menu_->timedOut && (!main_ || !main_->countdownRunning)) {
+            if (main_) main_->hideBalloon();
             state = 2;
             break;
         }
         if (!open) {
             if (overlay_) overlay_->playLayerAnimation(-1, "out");
+            if (main_) main_->hideBalloon();
             state = 3;
         }
         break;

@@ -24,6 +24,7 @@ constexpr int kSoundCursor = 75;
 ReplayBattleHistoryTask::ReplayBattleHistoryTask(TaskBase* scene, ResTex* digitSheet) : TaskBase(3, scene)
 {
     battleHistory = this;
+    Replay::battleHistoryControl = this;
     timecount = new BattleHistoryTimecountDraw(this);
     if (timecount) timecount->texture = digitSheet;
     timeline = new BattleHistoryTimeline(this);
@@ -33,6 +34,13 @@ ReplayBattleHistoryTask::ReplayBattleHistoryTask(TaskBase* scene, ResTex* digitS
 ReplayBattleHistoryTask::~ReplayBattleHistoryTask()
 {
     if (battleHistory == this) battleHistory = nullptr;
+    if (Replay::battleHistoryControl == this) Replay::battleHistoryControl = nullptr;
+}
+
+void ReplayBattleHistoryTask::closeWithoutJump()
+{
+    nextState = kClosing;
+    lastGiven = 0;
 }
 
 void ReplayBattleHistoryTask::clearFrom(const uint8_t* region, size_t length, int players)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "match/ReplayPlayer.h"
 #include "presentation/ReplayBattleHistory.h"
 #include "runtime/TaskBase.h"
 
@@ -12,14 +13,12 @@
 
 class ResTex;
 
-namespace Nubi::Replay { class Player; }
-
 namespace Nubi::P2P {
 
 class BattleHistoryTimecountDraw;
 class BattleHistoryTimeline;
 
-class ReplayBattleHistoryTask : public TaskBase {
+class ReplayBattleHistoryTask : public TaskBase, public Replay::BattleHistoryControl {
 public:
     enum DisplayState : int32_t {
         kIdle = 0,
@@ -43,6 +42,10 @@ public:
     // The replay is played again from its start: the history closes at once, without its
     // closing animation and without a jump it was asked for, and waits to be opened again.
     void stopFollowing();
+    // For the replay player: shown with no display step running or due, and the close on
+    // its button (next state 3, the last given value cleared).
+    bool isShownAndIdle() const override { return shown && displayState == kIdle && nextState == kIdle; }
+    void closeWithoutJump() override;
     // The listener side: the cursor back on a column.
     void resetCursor(int column) { history.resetCursor(column); }
     void update() override;

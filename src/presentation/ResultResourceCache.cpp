@@ -20,6 +20,7 @@ constexpr const char* kLeagueArchive = "nubi/result/result_04/result_04.narc";
 constexpr const char* kSingleArchive = "nubi/result/result_05/result_05.narc";
 constexpr const char* kNormalArchive = "nubi/result/result_02/result_02.narc";
 constexpr const char* kDialogueFont = "vost/text/win_dialogue/vs_win_F1Japanese.narc";
+constexpr const char* kDialogueTable = "vost/text/win_dialogue/vs_winJapanese.mtx";
 
 constexpr int kPictureEntries[24] = {3, 2, 15, 7, 23, 19, 20, 12, 5, 8, 17, 13, 24, 1, 11, 14, 6, 25, 9, 22, 4, 18, 10, 0};
 
@@ -38,8 +39,10 @@ constexpr int kLayoutSlots = 6;
 struct Cache {
     ResultResourceSlot* characters[24] = {};
     ResultResourceSlot* layouts[kLayoutSlots] = {};
-    uint32_t fontArchive = kNoArchive;
-    bool fontQueued = false;
+    // The winner dialogue's font and text table, queued to be read ahead: each slot only
+    // records that its file was queued (and holds it until the windows are released).
+    uint32_t textFiles[2] = {kNoArchive, kNoArchive};
+    bool textQueued[2] = {};
 };
 
 Cache cache;
@@ -112,6 +115,8 @@ int characterPictureEntry(int character) { return character >= 0 && character < 
 
 void resultPreloadCharacter(int character, const ResultPreloadContext& context)
 {
+    // No character, no preload: not even the layouts and texts are read.
+    if (character == -1) return;
     if (character >= 0 && character < 24) {
         // Endless play keeps one picture only.
         if (context.sceneKind == SceneKind::Endless)
@@ -138,23 +143,25 @@ void resultPreloadCharacter(int character, const ResultPreloadContext& context)
             }
             closeArchive(archive);
         }
-    } else if (character != -1) {
+    } else {
         return;
     }
     fillLayout(kResultDialogueLayout, 0, kDialogueArchive);
     if (context.leagueMatch) fillLayout(kResultPointLayout, 2, kLeagueArchive);
     else fillLayout(kResultPointLayout, 1, context.singlePlay ? kSingleArchive : kNormalArchive);
     fillLayout(kResultSetLayout, 0, kSetArchive);
-    if (!cache.fontQueued) {
-        cache.fontArchive = fileLoadArchiveAsync(kDialogueFont, 0, false, false);
-        cache.fontQueued = true;
+    const char* texts[2] = {kDialogueFont, kDialogueTable};
+    for (int i = 0; i < 2; ++i) {
+        if (cache.textQueued[i]) continue;
+        cache.textFiles[i] = fileLoadArchiveAsync(texts[i], 0, false, false);
+        cache.textQueued[i] = true;
     }
 }
 
 void resultPrefetchCharacter(int character, const ResultPreloadContext& context, ResDatPrefetch& reads)
 {
-    if (character < -1 || character >= 24) return;
-    if (character >= 0 && !cache.characters[character])
+    if (character < 0 || character >= 24) return;
+    if (!cache.characters[character])
         reads.addMember(kPictureArchive, static_cast<uint16_t>(kPictureEntries[character]));
     const auto layout = [&](int kind, const char* path) {
         if (cache.layouts[layoutIndex(kind)] && cache.layouts[layoutIndex(kind + 1)]) return;
@@ -170,8 +177,10 @@ void resultWindowsRelease()
 {
     for (ResultResourceSlot*& slot : cache.characters) releaseSlot(slot);
     for (ResultResourceSlot*& slot : cache.layouts) releaseSlot(slot);
-    closeArchive(cache.fontArchive);
-    cache.fontQueued = false;
+    for (int i = 0; i < 2; ++i) {
+        closeArchive(cache.textFiles[i]);
+        cache.textQueued[i] = false;
+    }
 }
 
 ResFlitmarkProject* resultLayoutProject(TaskBase* owner, int kind, int variant, const char* archivePath)
@@ -230,5 +239,10 @@ int resultCacheSlotState(int kind, int index)
 }
 
 int resultSynchronousOpens() { return synchronousOpens; }
+
+int resultTextSlotState(int index)
+{
+    return index >= 0 && index < 2 && cache.textQueued[index] ? 1 : 0;
+}
 
 } // namespace Nubi::P2P

@@ -36,9 +36,9 @@ struct ResultPreloadContext {
 // result_01_chara_tex.narc"; -1 for an id outside 0..23.
 int characterPictureEntry(int character);
 
-// Read a character's picture (unless cached) and every layout not yet cached. Ignored for
-// an id outside 0..23, except that the layouts are still read. In scene kind 2 only one
-// picture stays cached and it is read in the background.
+// Read a character's picture (unless cached) and every layout not yet cached, and queue the
+// winner dialogue's font and text table. Ignored for an id outside 0..23 (-1 included). In
+// scene kind 2 only one picture stays cached and it is read in the background.
 void resultPreloadCharacter(int character, const ResultPreloadContext& context);
 // Queue on `reads` what resultPreloadCharacter reads at once for the character (its winner
 // picture and the layouts, those not held yet), so that it finds them read and unpacked.
@@ -58,5 +58,7 @@ ResTex* resultCharacterPicture(TaskBase* owner, int character);
 // many archives the result windows have opened synchronously since the start.
 int resultCacheSlotState(int kind, int characterOrEntry);
 int resultSynchronousOpens();
+// The state of text slot 0 (the winner dialogue's font) or 1 (its table): 1 queued, 0 not.
+int resultTextSlotState(int index);
 
 } // namespace Nubi::P2P

@@ -70,4 +70,29 @@ void Score2P::drawDigits(Graphic_if& g)
     endQuadBatch(g);
 }
 
+void Score2P::drawCounts(Graphic_if& g)
+{
+    g.setTexture(nubi2PScene ? nubi2PScene->getDigitTexture() : nullptr);
+    const SpriteCell* cells = nubi2PScene ? nubi2PScene->getDigitCells() : digitCells2P();
+    if (!cells || row < 0 || row + 16 > kDigitCellCount) return;
+    const SpriteCell& digit = cells[row];
+    const SpriteCell& lead = cells[row + 13];
+    const SpriteCell& split = cells[row + 11];
+    const float w = digit.width;
+    const float m = lead.width + 1.0f - 6.0f;
+    beginQuadBatch(g);
+    emitTexQuad(g, baseX - 6.0f, baseY, 0.0f, lead.width, lead.height, lead.u, lead.v, lead.width, lead.height);
+    emitTexQuad(g, baseX + m + 3.0f * w, baseY, 0.0f, split.width, split.height, split.u, split.v, split.width,
+                split.height);
+    endQuadBatch(g);
+    const int digitRow = row / 16;
+    owner->drawNumber(baseX + m, baseY, 0.0f, getPlayerCount(owner->playerIndex) + addends[0], 100, digitRow, false,
+                      cells);
+    owner->drawNumber(baseX + m + 4.0f * w, baseY, 0.0f, getSharedCount() + addends[1], 100, digitRow, false, cells);
+}
+
+int Score2P::getPlayerCount(int player) const { return nubi2PScene ? nubi2PScene->getPlayerWins(player) : 0; }
+
+int Score2P::getSharedCount() const { return nubi2PScene ? nubi2PScene->winStreakCount : 0; }
+
 } // namespace Nubi::P2P

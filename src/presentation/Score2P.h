@@ -20,7 +20,14 @@ public:
     explicit Score2P(NubiField2P* owner);
 
     void draw() override;
-    void drawDigits(Graphic_if& g);
+    virtual void drawDigits(Graphic_if& g);
+    // The player's count and the shared count as two three-digit numbers on this score's
+    // row, each led by its own mark (not drawn by `draw`).
+    virtual void drawCounts(Graphic_if& g);
+    // The scene's count of games won by a player, and its count of games won by the local
+    // side in a row.
+    virtual int getPlayerCount(int player) const;
+    virtual int getSharedCount() const;
     // The eight digit codes of a score, most significant first: 0 blank, 1..10 the digits
     // 0..9; leading zeros are blank, the last digit always shows; scores past eight digits
     // show 99999999.
@@ -33,6 +40,8 @@ public:
     int row;
     // Per digit: a signed 4-bit x step (low nibble) and y step (high nibble).
     uint8_t digitOffsets[kDigits] = {};
+    // Added to the player's and to the shared count by `drawCounts`.
+    int addends[2] = {};
 };
 
 } // namespace Nubi::P2P

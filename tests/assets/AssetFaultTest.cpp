@@ -73,24 +73,9 @@ TEST_F(AssetFaultTest, ATableThatIsNotATableAndAMissingFontAreReportedByName)
     EXPECT_EQ(table.message(0, 0), nullptr);
     ResArchiveFont font(nullptr);
     EXPECT_FALSE(font.load("vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc", 0));
-    EXPECT_EQ(fontLoadShared("common/shared_glyphs.narc"), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(err, "vyn3_font_all_textJapanese.mtx"), 1) << err;
     EXPECT_EQ(occurrences(err, "vyn3_font_all_text_F0Japanese.narc"), 1) << err;
-    EXPECT_EQ(occurrences(err, "common/shared_glyphs.narc"), 1) << err;
-}
-
-TEST_F(AssetFaultTest, AGlyphArchiveWithAShortCodeListAddsNothing)
-{
-    Formats::NarcWriter narc;
-    narc.add({0x05, 0x00, 0x41, 0x00});  // five codes promised, one given
-    narc.add(std::vector<uint8_t>(16, 0));
-    root.write("common/shared_glyphs.narc", narc.build());
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(fontLoadShared("common/shared_glyphs.narc"), 0);
-    EXPECT_EQ(fontSharedTable().last, fontSharedTable().first - 1);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(occurrences(err, "common/shared_glyphs.narc"), 1) << err;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Bitmap font files: glyph lookup through the code hash, cell placement, and refusal of
-// files whose counts or cell layout do not fit.
+// Bitmap font files: glyph lookup through the code hash, cell placement, refusal of files
+// whose records do not fit them, and cell layouts that do not fit their pages.
 
 #include "graphic/FifParser.h"
 
@@ -100,12 +100,6 @@ TEST(FifParser, FontsThatDoNotFitTheirFileAreRefused)
         {"cut inside the records", nullptr, [](auto& b) { b.resize(b.size() - 1); }},
         {"glyph count past the records", [](FontFile& f) { f.glyphCountOverride = int64_t(f.glyphs.size()) + 1; }, nullptr},
         {"glyph count of 2^32-1", [](FontFile& f) { f.glyphCountOverride = 0xFFFFFFFF; }, nullptr},
-        {"no pages", [](FontFile& f) { f.pageCount = 0; }, nullptr},
-        {"no cells per row", [](FontFile& f) { f.cellsPerRow = 0; }, nullptr},
-        {"no rows", [](FontFile& f) { f.rowsPerPage = 0; }, nullptr},
-        {"cells wider than the page", [](FontFile& f) { f.cellsPerRow = 5; }, nullptr},
-        {"rows taller than the page", [](FontFile& f) { f.rowsPerPage = 4; }, nullptr},
-        {"glyph on a missing page", [](FontFile& f) { f.pageCount = 1; }, nullptr},
     };
     for (const Defect& d : defects) {
         FontFile f = sampleFont();
@@ -119,6 +113,38 @@ TEST(FifParser, FontsThatDoNotFitTheirFileAreRefused)
     }
     FifParser p;
     EXPECT_FALSE(p.parse(nullptr, 100));
+}
+
+TEST(FifParser, ACellLayoutThatDoesNotFitItsPagesKeepsTheFont)
+{
+    // The layout reads nothing of the file: the font is kept and its glyphs still answer;
+    // where a cell lands off the font's pages (or nowhere) is for the glyph query to judge.
+    struct Case {
+        const char* name;
+        std::function<void(FontFile&)> change;
+        FifCell cellOfB;  // the cell of 'B' (cell index 7)
+    };
+    const Case cases[] = {
+        {"no pages", [](FontFile& f) { f.pageCount = 0; }, {0, 3, 1}},
+        {"glyph on a missing page", [](FontFile& f) { f.pageCount = 1; }, {0, 3, 1}},
+        {"cells wider than the page", [](FontFile& f) { f.cellsPerRow = 5; }, {0, 2, 1}},
+        {"rows taller than the page", [](FontFile& f) { f.rowsPerPage = 4; }, {0, 3, 1}},
+        {"no cells per row", [](FontFile& f) { f.cellsPerRow = 0; }, {-1, 0, 0}},
+        {"no rows", [](FontFile& f) { f.rowsPerPage = 0; }, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        FontFile f = sampleFont();
+        c.change(f);
+        const std::vector<uint8_t> bytes = Formats::buildFontFile(f);
+        FifParser p;
+        ASSERT_TRUE(p.parse(bytes.data(), bytes.size())) << c.name;
+        EXPECT_EQ(p.find(0x0041), 0) << c.name;
+        EXPECT_EQ(p.find(0x0042), 4) << c.name;
+        const FifCell cell = p.cellOf(p.record(4).cell);
+        EXPECT_EQ(cell.page, c.cellOfB.page) << c.name;
+        EXPECT_EQ(cell.column, c.cellOfB.column) << c.name;
+        EXPECT_EQ(cell.row, c.cellOfB.row) << c.name;
+    }
 }
 
 TEST(FifParser, ACellIndexNotBelowTheGlyphCountIsLeftToTheQuery)

@@ -322,6 +322,46 @@ TEST_F(EffectTest, CopiesCarryTheirOwnEffectsWithEmptyHistories)
     EXPECT_FALSE(static_cast<Blur2D*>(copied->blur)->recordedValid(0));
 }
 
+TEST_F(EffectTest, AnUpdateUnderAReferenceCastFeedsTheBlurToo)
+{
+    // Layer "l" holds the blurred cast; layer "host" shows it again through a reference. A
+    // reference updates its layer with no time step: a blur sampling at every pass (interval
+    // 0) is what shows the feed.
+    swif::Effect everyPass = blur(3);
+    everyPass.blur.interval = 0.0f;
+    swif::Layer shown;
+    shown.name = "l";
+    swif::addCast(shown, imageWith(everyPass));
+    swif::Layer host;
+    host.name = "host";
+    swif::Cast r = FlitmarkLayoutTest::cast("r", 1, rec::cast::kReference);
+    r.reference.layer = 0;
+    swif::addCast(host, r);
+    swif::Scene s;
+    s.name = "scene";
+    s.layers = {shown, host};
+    swif::Layout layout;
+    layout.frameRate = 60.0f;
+    layout.scenes = {s};
+    ASSERT_TRUE(load(layout));
+    layer = scene()->findLayer("l");
+    LayerHandle hosting = scene()->findLayer("host");
+    ASSERT_TRUE(layer && hosting);
+    stepTo(10.0f);
+    stepTo(20.0f);
+    stepTo(30.0f);
+    ASSERT_EQ(draw().size(), 3u);
+    // Each pass of the host takes one more sample of the still cast, as a pass of its own
+    // layer does (AStillCastsTrailShrinksAndIsGoneAfterTrailLengthSamples), so the trail
+    // shrinks as it would there.
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 4; ++i) {
+        hosting->update(kFrame);
+        sizes.push_back(draw().size());
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{3, 2, 1, 1}));
+}
+
 TEST_F(EffectTest, ATransparentCastDrawsNoEffects)
 {
     swif::Cast c = imageWith(blur(3));

@@ -7,6 +7,7 @@
 #include "graphic/Flitmark/DrawInterface.h"
 #include "graphic/Flitmark/LayoutCheck.h"
 #include "graphic/Flitmark/Records.h"
+#include "graphic/Flitmark/Track.h"
 #include "graphic/Flitmark/Transform.h"
 #include "support/FlitmarkLayoutFixture.h"
 
@@ -72,6 +73,7 @@ struct ClockCase {
     float previous;
     int passes;
     bool ended;
+    float track;  // the track time: it moves like the frame but is not held at an end
 };
 
 class FlitmarkLayerClock : public FlitmarkLayoutTest, public ::testing::WithParamInterface<ClockCase> {};
@@ -88,7 +90,7 @@ TEST_P(FlitmarkLayerClock, AdvancesWrapsAndStops)
     for (int i = 0; i < c.steps; ++i)
         layer->update(c.dt);
     EXPECT_FLOAT_EQ(layer->frame(), c.frame);
-    EXPECT_FLOAT_EQ(layer->trackTime(), c.frame) << "the track time moves like the frame";
+    EXPECT_FLOAT_EQ(layer->trackTime(), c.track);
     EXPECT_FLOAT_EQ(layer->previousFrame(), c.previous);
     EXPECT_EQ(layer->passCount(), c.passes);
     EXPECT_EQ(layer->ended(), c.ended);
@@ -97,15 +99,15 @@ TEST_P(FlitmarkLayerClock, AdvancesWrapsAndStops)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlitmarkLayerClock,
     ::testing::Values(
-        ClockCase{"loop wrap", "loop", false, 1.0f, 59.5f, kFrame, 1, 0.5f, 59.5f, 1, false},
-        ClockCase{"loop wraps once per pass", "loop", false, 1.0f, 0.0f, 0.5f, 5, 30.0f, 0.0f, 2, false},
-        ClockCase{"non-loop end", "once", false, 1.0f, 59.5f, kFrame, 1, 60.0f, 59.5f, 1, true},
-        ClockCase{"non-loop stays at the end", "once", false, 1.0f, 59.5f, kFrame, 4, 60.0f, 60.0f, 1, true},
-        ClockCase{"reverse stops at the start", "once", true, 1.0f, 1.5f, kFrame, 3, 0.0f, 0.0f, 1, true},
-        ClockCase{"reverse loop wraps to the end", "loop", true, 1.0f, 0.5f, kFrame, 1, 59.5f, 0.5f, 1, false},
-        ClockCase{"speed 0.5", "once", false, 0.5f, 0.0f, kFrame, 3, 1.5f, 1.0f, 0, false},
-        ClockCase{"time step 0", "once", false, 1.0f, 10.0f, 0.0f, 3, 10.0f, 10.0f, 0, false},
-        ClockCase{"speed 0 is a time step of 0", "once", false, 0.0f, 10.0f, kFrame, 3, 10.0f, 10.0f, 0, false}),
+        ClockCase{"loop wrap", "loop", false, 1.0f, 59.5f, kFrame, 1, 0.5f, 59.5f, 1, false, 0.5f},
+        ClockCase{"loop wraps once per pass", "loop", false, 1.0f, 0.0f, 0.5f, 5, 30.0f, 0.0f, 2, false, 30.0f},
+        ClockCase{"non-loop end", "once", false, 1.0f, 59.5f, kFrame, 1, 60.0f, 59.5f, 1, true, 60.5f},
+        ClockCase{"non-loop stays at the end", "once", false, 1.0f, 59.5f, kFrame, 4, 60.0f, 60.0f, 1, true, 63.5f},
+        ClockCase{"reverse stops at the start", "once", true, 1.0f, 1.5f, kFrame, 3, 0.0f, 0.0f, 1, true, -1.5f},
+        ClockCase{"reverse loop wraps to the end", "loop", true, 1.0f, 0.5f, kFrame, 1, 59.5f, 0.5f, 1, false, 59.5f},
+        ClockCase{"speed 0.5", "once", false, 0.5f, 0.0f, kFrame, 3, 1.5f, 1.0f, 0, false, 1.5f},
+        ClockCase{"time step 0", "once", false, 1.0f, 10.0f, 0.0f, 3, 10.0f, 10.0f, 0, false, 10.0f},
+        ClockCase{"speed 0 is a time step of 0", "once", false, 0.0f, 10.0f, kFrame, 3, 10.0f, 10.0f, 0, false, 10.0f}),
     [](const ::testing::TestParamInfo<ClockCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -195,6 +197,26 @@ TEST_F(FlitmarkLayer, TracksMoveTheCastsAndTheFrameCanBeSet)
     EXPECT_FALSE(layer->ended());
     layer->update(0.0f); // no step: the set frame itself is applied
     EXPECT_NEAR(c->getWorldPosition().x, 15.0f, 1e-3f);
+}
+
+TEST_F(FlitmarkLayer, RepeatingTracksKeepCyclingAfterTheAnimationEnds)
+{
+    // "once" ends at frame 60; the cast's x repeats 0 -> 20 over frames [0, 20).
+    swif::Layer description = clockLayer();
+    swif::Track cycle = track(0, {{0, 0.0}, {20, 20.0}}, 20);
+    cycle.flags |= track::kRepeat;
+    description.animations[0].bindings = {{1, {cycle}}};
+    ASSERT_TRUE(loadLayer(description));
+    ASSERT_TRUE(layer->playAnimationByName("once"));
+    layer->setFrame(59.5f);
+    auto* c = static_cast<Cast2D*>(layer->findCast("c").get());
+    const float expected[] = {0.5f, 1.5f, 2.5f};  // track time 60.5, 61.5, 62.5 repeated into [0, 20)
+    for (float x : expected) {
+        layer->update(kFrame);
+        EXPECT_TRUE(layer->ended());
+        EXPECT_FLOAT_EQ(layer->frame(), 60.0f);
+        EXPECT_NEAR(c->getWorldPosition().x, x, 1e-3f);
+    }
 }
 
 TEST_F(FlitmarkLayer, HiddenLayerNeitherAdvancesNorDraws)

@@ -196,11 +196,6 @@ TEST_F(ResArchiveFontTest, AFontThatDoesNotFitItsFileFailsTheLoad)
     const Case cases[] = {
         {"more glyphs than records", [](FontFile& f) { f.glyphCountOverride = 5000; }},
         {"more than 0xFFFF glyphs", [](FontFile& f) { f.glyphCountOverride = 0x10000; }},
-        {"no pages", [](FontFile& f) { f.pageCount = 0; }},
-        {"no cells per row", [](FontFile& f) { f.cellsPerRow = 0; }},
-        {"no rows", [](FontFile& f) { f.rowsPerPage = 0; }},
-        {"a cell grid wider than the page", [](FontFile& f) { f.cellWidth = 17; }},
-        {"a glyph on a page the font lacks", [](FontFile& f) { f.pageCount = 1; }},  // cell 13 is on page 1
     };
     writeArchive("vost/text/t/fontJapanese.narc", {entryOf(mainFont())});
     int n = 0;
@@ -243,6 +238,48 @@ TEST_F(ResArchiveFontTest, AFontThatDoesNotFitItsFileFailsTheLoad)
     EXPECT_EQ(g.block, nullptr);
     font.getGlyph(g, u'A');
     EXPECT_EQ(g.page, 0);
+}
+
+// A cell layout that does not fit its pages reads nothing outside the font: the font is kept,
+// its glyphs answer their metrics, and a glyph whose cell lies on no page of the font is
+// simply not drawable.
+TEST_F(ResArchiveFontTest, ACellLayoutThatDoesNotFitItsPagesKeepsTheFont)
+{
+    struct Case {
+        const char* what;
+        void (*change)(FontFile&);
+        int page;  // where glyph 0x0141 (cell 13) lands
+    };
+    const Case cases[] = {
+        {"no pages", [](FontFile& f) { f.pageCount = 0; }, 1},
+        {"a glyph on a page the font lacks", [](FontFile& f) { f.pageCount = 1; }, 1},
+        {"a cell grid wider than the page", [](FontFile& f) { f.cellWidth = 17; }, 1},
+        {"no cells per row", [](FontFile& f) { f.cellsPerRow = 0; }, -1},
+        {"no rows", [](FontFile& f) { f.rowsPerPage = 0; }, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        FontFile odd = mainFont();
+        c.change(odd);
+        const std::string name = "vost/text/t/odd" + std::to_string(n++) + "Japanese.narc";
+        writeArchive(name, {entryOf(smallFont({{0, 6, 1, u'B', 0}})), entryOf(odd)});
+        ResArchiveFont font(nullptr);
+        ASSERT_TRUE(font.load(name.c_str(), 0)) << c.what;
+        EXPECT_EQ(font.fontCount(), 2) << c.what;
+        EXPECT_EQ(font.metrics(0x0141).advance, 11) << c.what;
+        ::FontGlyph g;
+        font.getGlyph(g, 0x0141);
+        EXPECT_EQ(g.fontIndex, 1) << c.what;
+        EXPECT_EQ(g.advance, 11) << c.what;
+        EXPECT_EQ(g.page, c.page) << c.what;
+        EXPECT_EQ(g.texture, font.pageTexture(1, c.page)) << c.what;
+        if (c.page < 0 || c.page >= odd.pageCount) {
+            EXPECT_EQ(g.texture, nullptr) << c.what;
+        }
+        font.getGlyph(g, u'B');
+        EXPECT_EQ(g.fontIndex, 0) << c.what;
+        EXPECT_EQ(g.advance, 7) << c.what;
+    }
 }
 
 // A font archive with 256 bytes damaged somewhere in it (its middle, and inside each of its

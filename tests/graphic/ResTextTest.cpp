@@ -145,7 +145,6 @@ TEST(ResText, BrokenOffsetRunsAreRefused)
         {"row misaligned", [](auto& b) { put64(b, 24, 44); }},
         {"offset run ends past the file", [](auto& b) { put64(b, 32, b.size() + 8); }},
         {"message odd", [](auto& b) { put64(b, 40, 63); }},
-        {"messages descending", [](auto& b) { put64(b, 48, 56); }},
         {"message past the file", [](auto& b) { put64(b, 48, b.size()); }},
         {"file cut inside the column arrays", [](auto& b) { b.resize(44); }},
     };
@@ -156,6 +155,30 @@ TEST(ResText, BrokenOffsetRunsAreRefused)
         EXPECT_FALSE(attachBytes(table, bytes)) << d.name;
         EXPECT_TRUE(table.empty()) << d.name;
         EXPECT_EQ(table.message(0, 0), nullptr) << d.name;
+    }
+}
+
+TEST(ResText, MessagesInAnyOrderAreAnsweredByTheirOffsets)
+{
+    // Offsets as above: the entries at 32, 40 and 48 point at "ab" (56), "c" (62) and "d"
+    // (66), each text with its end tag. The entry at 32 also ends the offset run.
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> apply;
+        std::u16string first, second, third;
+    };
+    const Case cases[] = {
+        {"last message back on the first", [](auto& b) { put64(b, 48, 56); }, u"ab", u"c", u"ab"},
+        {"second and third swapped", [](auto& b) { put64(b, 40, 66); put64(b, 48, 62); }, u"ab", u"d", u"c"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = Formats::buildMtx({{u"ab", u"c"}, {u"d"}});
+        c.apply(bytes);
+        ResText table(nullptr);
+        ASSERT_TRUE(attachBytes(table, bytes)) << c.name;
+        EXPECT_EQ(textAt(table, 0, 0), c.first) << c.name;
+        EXPECT_EQ(textAt(table, 0, 1), c.second) << c.name;
+        EXPECT_EQ(textAt(table, 1, 0), c.third) << c.name;
     }
 }
 

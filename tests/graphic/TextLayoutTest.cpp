@@ -80,6 +80,36 @@ TEST_F(TextLayout, ResetWritesTheWholeStateBlockInOrder)
     EXPECT_EQ(std::bit_cast<float>(uint32_t(c[12]) | uint32_t(c[13]) << 16), 5.0f);
 }
 
+TEST_F(TextLayout, FloatCodesAreWrittenForEveryKindButTheFonts)
+{
+    struct Case {
+        int kind;
+        bool written;
+    };
+    const Case cases[] = {{0, true},  {1, true},  {2, true},   {3, true},    {4, true},   {5, false},
+                          {6, true},  {12, true}, {13, true},  {14, true},   {0xFF, true}, {-1, false},
+                          {0x100, false}};
+    for (const Case& c : cases) {
+        TextCodeBuffer buffer{4};
+        buffer.writeFloatCode(c.kind, 2.5f);
+        if (!c.written) {
+            EXPECT_EQ(buffer.codeCount(), 0u) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(buffer.codeCount(), 3u) << c.kind;
+        const uint16_t* w = buffer.codes();
+        EXPECT_EQ(w[0], 0xF800 + c.kind);
+        EXPECT_EQ(std::bit_cast<float>(uint32_t(w[1]) | uint32_t(w[2]) << 16), 2.5f) << c.kind;
+    }
+    // A colour written as a float takes the float's bits, and the walk goes on after it.
+    writer.reset();
+    writer.writeFloatCode(4, std::bit_cast<float>(0x11223344u));
+    writer.writeText(u"A");
+    const auto quads = walk().quads();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].color, 0x11223344u);
+}
+
 TEST_F(TextLayout, AnEmptyBufferDrawsNothing)
 {
     EXPECT_TRUE(walk().events.empty());

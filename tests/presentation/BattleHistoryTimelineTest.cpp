@@ -5,11 +5,17 @@
 #include "support/HeadlessUiScreenTest.h"
 #include "support/ScreenPng.h"
 
+#include "graphic/Flitmark/Cast2D.h"
+#include "graphic/Flitmark/Transform.h"
+#include "graphic/FlitmarkCastOps.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
+#include "graphic/ResFlitmarkProject.h"
 #include "graphic/TextWriter.h"
 #include "match/MatchSetup.h"
 #include "presentation/BattleHistoryTimeline.h"
 #include "presentation/ReplayBattleHistoryTask.h"
+#include "runtime/FileArchive.h"
 #include "runtime/TaskBase.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +128,28 @@ TEST_F(BattleHistoryTimelineDraw, OpeningDrawsTheBoxesOfTheCursorsColumnAndClosi
     EXPECT_EQ(task->shown, 0);
     EXPECT_FALSE(time->visible) << "the texts go with the scene";
     EXPECT_EQ(task->timeline->usedTexts(), 0);
+}
+
+TEST_F(BattleHistoryTimelineDraw, TheTimelinePosePlacesBoxesBeyondBothEdgesOnTheSameLine)
+{
+    // The box's place follows the screen at 19.2 pixels a frame (1920 over frames 0-100),
+    // also at the frames of boxes off screen: down to about -56 (x' = -1075) and up to about
+    // 109 (x 2094).
+    const uint32_t archive = fileOpenArchive("nubi/replay/replay_info.narc", 0, true);
+    ASSERT_NE(archive, kArchiveHandleNone);
+    auto* owner = new TaskBase(1, nullptr);
+    auto* project = new ResFlitmarkProject(owner, archive, 0, 1);
+    fileCloseArchive(archive);
+    auto* player = new FlitmarkScenePlayer(owner, project, "battle_history");
+    Flitmark::LayerHandle row = player->findLayer("ref_btn");
+    ASSERT_TRUE(row);
+    Flitmark::CastHandle place = flitFindCast(row, "pos_timeline");
+    ASSERT_TRUE(place);
+    for (float frame : {-56.0f, -20.0f, 0.0f, 50.0f, 100.0f, 104.5f, 109.0f}) {
+        FlitmarkScenePlayer::applyPoseToLayer(row, "length_timeline", frame);
+        const float x = static_cast<Flitmark::Cast2D*>(place.get())->transform2D()->getPosition().x;
+        EXPECT_NEAR(x, 19.2f * frame, 0.01f) << frame;
+    }
 }
 
 } // namespace

@@ -447,12 +447,20 @@ TEST_F(BlazeDisplayMatch, GaugeSparksBurstEightFramesThenLandAfterTheRest)
     ASSERT_EQ(sparks.size(), 3u);
     const int level = player->getBlazeGauge() ? player->getBlazeGauge()->level : 0;
     const Nubi::P2P::Vec2f target = mode->getSegmentPosition(view->getPosition(), level);
-    // A halted player's sparks stand still.
-    for (auto* s : sparks) {
-        s->update();
-        EXPECT_EQ(s->position().x, view->topAnchor.x);
-        EXPECT_EQ(s->phase, 0);
+    // The sparks stand still while their player is halted or may not run.
+    struct Hold {
+        bool halted, running;
+    };
+    for (const Hold& h : {Hold{true, true}, Hold{false, false}, Hold{true, false}}) {
+        player->setHalted(h.halted);
+        player->setStepEnabled(h.running);
+        for (auto* s : sparks) {
+            s->update();
+            EXPECT_EQ(s->position().x, view->topAnchor.x) << h.halted << h.running;
+            EXPECT_EQ(s->phase, 0);
+        }
     }
+    player->setStepEnabled(true);
     player->setHalted(false);
     for (int t = 1; t <= 8; ++t)
         for (auto* s : sparks) s->update();

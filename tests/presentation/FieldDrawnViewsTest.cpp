@@ -10,6 +10,7 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceCells.h"
 #include "presentation/PieceDraw.h"
+#include "presentation/Score2P.h"
 #include "presentation/WarningOjama2P.h"
 #include "rules/BlazeField.h"
 #include "rules/NubiFieldBase.h"
@@ -93,6 +94,40 @@ TEST_F(FieldDrawnViews, TheDropGuideShowsWithThePlayersOptionOrAnAttachedScript)
         Nubi::scriptHookRunner = c.script ? &attachedScript : nullptr;
         EXPECT_EQ(drawsGuide(), c.guide) << "option " << c.option << " script " << c.script;
     }
+}
+
+TEST_F(FieldDrawnViews, ScoreCountsShowTheWinsAndTheStreakBehindTheirMarks)
+{
+    start();
+    Score2P* score = view->getScore();
+    ASSERT_NE(score, nullptr);
+    scene->winStreakCount = 57;
+    score->addends[0] = 4;  // no game won yet: the player's count is the addend alone
+    g.reset();
+    score->drawCounts(g);
+    // Player 0 at display position 0: base (78, 725). Digits are 48 wide, the marks (cells
+    // 11 and 13 of the row, 54 x 67 at the atlas origin) lead the numbers: m = 54 + 1 - 6.
+    struct Quad {
+        float x;
+        float u, v;
+    };
+    const Quad expected[] = {
+        {72.0f, 0.0f, 0.0f},                         // mark before the player's count
+        {78.0f + 49.0f + 3 * 48.0f, 0.0f, 0.0f},     // mark before the shared count
+        {78.0f + 49.0f + 2 * 48.0f, 4.0f + 56.0f * 4, 4.0f},   // "4"
+        {78.0f + 49.0f + 5 * 48.0f, 4.0f + 56.0f * 0, 72.0f},  // "5" of 57
+        {78.0f + 49.0f + 6 * 48.0f, 4.0f + 56.0f * 2, 72.0f},  // "7"
+    };
+    ASSERT_EQ(g.vertices.size(), 6 * std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const RecordingGraphic::Vertex& v = g.vertices[6 * i];
+        EXPECT_FLOAT_EQ(v.x, expected[i].x) << i;
+        EXPECT_FLOAT_EQ(v.y, 725.0f) << i;
+        EXPECT_FLOAT_EQ(v.u, expected[i].u) << i;
+        EXPECT_FLOAT_EQ(v.v, expected[i].v) << i;
+    }
+    EXPECT_EQ(score->getSharedCount(), 57);
+    EXPECT_EQ(score->getPlayerCount(0), 0);
 }
 
 TEST_F(FieldDrawnViews, AWarpedBackgroundBendsItsPictureBevelAndMaskAlongTheRowOffsets)

@@ -108,6 +108,51 @@ TEST_F(HandiMenuFixture, TheComputersWindowOpensAfterPlayerOneAndCancelGoesBack)
     EXPECT_EQ(menu->levelOf(1), 3) << "the computer's level moved from the entry's 2";
 }
 
+// The computer's window wears the computer's look (its body cell beside the human's); in a
+// local match player 1 gives the computer its variant with key 6 of the menu player, while
+// key 4 gives a player's own choice its variant.
+TEST_F(HandiMenuFixture, TheComputersWindowLooksItsOwnAndKeySixGivesTheComputerItsVariant)
+{
+    setUpEntries(2, 1, 0);
+    auto* scene = new StillScene(nullptr);
+    HandiMenu* menu = makeMenu(scene, 5);
+    menu->build();
+    ASSERT_TRUE(menu->window(0) && menu->window(1));
+    EXPECT_EQ(menu->window(0)->computerWindow, 0);
+    EXPECT_EQ(menu->window(1)->computerWindow, 1);
+    RecordingGraphic g;
+    setPresentGfx(&g);
+    for (int w = 0; w < 2; ++w) {
+        g.reset();
+        menu->window(w)->draw();
+        ASSERT_FALSE(g.rects.empty()) << w;
+        EXPECT_EQ(g.rects[0].u, w == 1 ? 96.0f : 0.0f) << "the window body of window " << w;
+    }
+    setPresentGfx(nullptr);
+
+    struct Case {
+        uint32_t held;
+        uint8_t own, computer;
+    };
+    for (const Case& c : {Case{::Input::kButtonKey4, 1, 0}, Case{::Input::kButtonKey6, 0, 1}}) {
+        SCOPED_TRACE(c.held);
+        HandiMenu* fresh = makeMenu(new StillScene(nullptr), 5);
+        fresh->build();
+        HandiSelector* own = fresh->selector(0);
+        HandiSelector* com = fresh->selector(1);
+        ASSERT_TRUE(own && com);
+        pressFor(0, kKey0, kKey0, kKey0 | c.held);
+        frame();
+        frames(HandiSelector::kBlinkFrames + 2);
+        EXPECT_EQ(own->variant, c.own);
+        ASSERT_TRUE(com->active);
+        pressFor(0, kKey0, kKey0, kKey0 | c.held);
+        frame();
+        EXPECT_TRUE(com->state != HandiSelector::kChoosing) << "the computer's choice is made";
+        EXPECT_EQ(com->variant, c.computer);
+    }
+}
+
 // The all-OK button's key caption stands under the button, not over it, and both stay on
 // the screen.
 TEST_F(HandiMenuFixture, TheAllOkCaptionHangsUnderItsButton)
@@ -295,6 +340,33 @@ TEST_F(HandiMenuFixture, LinkedCabinetsExchangeChoicesAndPhasesAndEndTogether)
     EXPECT_TRUE(menuB->done);
     EXPECT_EQ(menuA->peerPhase[1], 2);
     EXPECT_EQ(menuB->peerPhase[0], 2);
+}
+
+// A slot decided on another machine takes the level and variant of a later reliable block
+// from that machine.
+TEST_F(HandiMenuFixture, ALaterBlockForADecidedRemoteSlotSetsItsLevelAndVariant)
+{
+    setUpEntries(2, 0, 0);
+    a = std::make_unique<Cabinet>(0, 2);
+    b = std::make_unique<Cabinet>(1, 2);
+    support::pairLoop(a->matching, b->matching);
+    HandiMenu* menuB = makeMenu(b->scene, 5);
+    menuB->useExchange(b->exchange.get());
+    menuB->build();
+    frame();
+    b->matching.deliver(0, bytesOf(NP::buildHandicapMenu(0, 1, HandiMenu::kMarker, 0x80 | 0x10 | 3, 0, 0)));
+    frames(HandiSelector::kBlinkFrames + 2);
+    HandiSelector* remote = menuB->selector(0);
+    ASSERT_TRUE(remote->decided);
+    EXPECT_EQ(remote->level, 3);
+    EXPECT_EQ(remote->variant, 0);
+    ASSERT_FALSE(menuB->done) << "slot 1 is still choosing";
+    b->matching.deliver(0, bytesOf(NP::buildHandicapMenu(0, 2, HandiMenu::kMarker, 0x80 | 0x10 | 0x40 | 1, 0, 0)));
+    frames(2);
+    EXPECT_TRUE(remote->decided);
+    EXPECT_EQ(remote->level, 1);
+    EXPECT_EQ(remote->variant, 1);
+    EXPECT_EQ(menuB->levelOf(0), 1);
 }
 
 TEST_F(HandiMenuFixture, AMachineThatLeftIsNotWaitedFor)

@@ -357,7 +357,7 @@ TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17R
 // `withTime` the countdown's layer is there too; `introFrames` sets the index layer's way in
 // and `indexLayer` its name (the one that frames the kind's count of plain items).
 std::vector<uint8_t> resultMenuArchive(bool withoutOut, bool withTime = false, int introFrames = 10,
-                                       const std::string& indexLayer = "pause_index_2")
+                                       const std::string& indexLayer = "pause_index_2", bool withBalloon = false)
 {
     std::vector<std::pair<std::string, int>> index = {{"in", introFrames}, {"loop", 20}};
     std::vector<std::pair<std::string, int>> panel = {{"in_on", 4}, {"in_off", 4}, {"on", 4}, {"off", 4},
@@ -376,6 +376,9 @@ std::vector<uint8_t> resultMenuArchive(bool withoutOut, bool withTime = false, i
         "," + menuJsonLayer("pause_panel", 1, panelCasts, menuJsonAnimations(panel)) + "," +
         menuJsonLayer("replay_panel", 2, panelCasts, menuJsonAnimations(panel));
     if (withTime) layers += "," + menuJsonLayer("time", 3, menuJsonPlainCast("time_pos", 4, 0, 0), menuJsonAnimations({{"in", 10}, {"out", 10}}));
+    if (withBalloon)
+        layers += "," + menuJsonLayer("pause_baloon", 4, menuJsonPlainCast("balloon", 5, 0, 0),
+                                      menuJsonAnimations({{"in", 10}, {"loop", 30}, {"out", 10}}));
     swif::Layout layout;
     std::string error;
     EXPECT_TRUE(swif::layoutFromJson(menuJsonLayout("result_menu", layers), layout, error)) << error;
@@ -441,6 +444,79 @@ TEST_F(PauseMenuLayoutFixture, ATimedResultMenuGivesTheLinkUpWhenItsCountdownRun
     EXPECT_EQ(a->network.cancelMatchingCalls, 1u);
     for (int f = 0; f < 120; ++f) layoutFrame();
     EXPECT_EQ(a->network.cancelMatchingCalls, 1u) << "given up once";
+}
+
+// Over the internet a result menu shows its waiting balloon ("loop") while the matching
+// object's wait flag stands, and sends it off ("out") when it closes; choosing play again
+// (item 1, or item 17) tells the matching object, with the flag of item 1. Outside an
+// internet match neither happens.
+TEST_F(PauseMenuLayoutFixture, OverTheInternetPlayAgainIsToldAndTheBalloonShowsWhileTheOtherSideWaits)
+{
+    struct Case {
+        const char* name;
+        int32_t connection;
+        int kind;
+        int downs;  // cursor moves to the item
+        int item;
+        std::vector<std::pair<bool, bool>> told;
+    };
+    const Case cases[] = {
+        {"item 1 over the internet", NetworkManager::kConnectionInternet, 40, 0, 1, {{true, true}}},
+        {"item 17 over the internet", NetworkManager::kConnectionInternet, 39, 1, 17, {{true, false}}},
+        {"item 1 over a local link", NetworkManager::kConnectionLocal, 40, 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(c.kind);
+        int plain = 0;
+        for (int i = 0; i < kind->count; ++i) plain += kind->items[i] != PauseMenu::kItemReplay;
+        root.write("vost/Nubi/menu/vyn3_nubi_menu.narc",
+                   resultMenuArchive(false, true, 10, "pause_index_" + std::to_string(plain), true));
+        link();
+        a->network.phase = NetworkManager::kPhaseRunning;
+        a->network.connectionOpen = 1;
+        a->network.connectionKind = c.connection;
+        support::ScopedNetworkManager installed(&a->network);
+        menuA->open(0, c.kind, 0);
+        for (int f = 0; f < 40; ++f) layoutFrame();
+        PauseMenuFlitmarkScenePlayer* p = menuA->mainPlayer();
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->openState, PauseMenuFlitmarkScenePlayer::kOpen);
+        Flitmark::LayerHandle balloon = p->findLayer("pause_baloon");
+        ASSERT_TRUE(balloon);
+        EXPECT_TRUE(balloon.get()->isHidden()) << "hidden while nothing waits";
+        a->matching.pauseWaiting = true;
+        layoutFrame();
+        const bool internet = c.connection == NetworkManager::kConnectionInternet;
+        EXPECT_EQ(balloon.get()->isHidden(), !internet);
+        if (internet) {
+            EXPECT_STREQ(balloon.get()->getCurrentAnimationName(), "loop");
+        }
+        for (int d = 0; d < c.downs; ++d) {
+            pressFor(0, kDown, kDown, kDown);
+            layoutFrame();
+        }
+        pressFor(0, kKey0, 0, kKey0);
+        layoutFrame();
+        EXPECT_EQ(menuA->decidedItem, c.item);
+        for (int f = 0; f < 60 && a->scene->menu.chosen == 0; ++f) layoutFrame();
+        EXPECT_EQ(a->scene->menu.chosen, c.item);
+        EXPECT_EQ(a->matching.pauseRequests, c.told);
+        if (internet) {
+            EXPECT_STREQ(balloon.get()->getCurrentAnimationName(), "out") << "sent off as the menu closes";
+        }
+        menuA->close();
+        balloon = Flitmark::LayerHandle();
+        frames(2);
+        a.reset();
+        b.reset();
+        taskSystemTerm();
+        resDatSystemTerm();
+        fileSystemTerm();
+        fileSystemInit();
+        resDatSystemInit();
+        taskSystemInit();
+    }
 }
 
 // The countdown is the time left once the menu stands open: a way in that lasts seconds takes

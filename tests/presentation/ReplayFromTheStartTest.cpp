@@ -158,6 +158,38 @@ TEST_F(ReplayFromTheStart, FromThePauseMenuInTheSecondGameWithTheHistoryOpen)
     }
 }
 
+// Button 2 closes the history only once it stands open: pressed while it is still opening,
+// the press is not taken, the history opens and the replay stays held; pressed then, the
+// history closes and the replay plays on at its speed.
+TEST_F(ReplayFromTheStart, ButtonTwoClosesTheBattleHistoryOnlyOnceItStandsOpen)
+{
+    using Task = Nubi::P2P::ReplayBattleHistoryTask;
+    const std::vector<uint8_t> block = recordSet();
+    ASSERT_EQ(Replay::validateReplay(block.data(), block.size()), Replay::ReplayCheck::Ok);
+    watch(block);
+    ASSERT_TRUE(runUntil([] { return localFrame() > 120; }, 60 * 60));
+    const Task* h = Nubi::P2P::battleHistory;
+    pressOnce(menuInputPlayer, 1u << 8);
+    ASSERT_TRUE(runUntil([h] { return h->displayState == Task::kOpened; }, 60));
+    pressOnce(menuInputPlayer, 1u << 1);
+    frame();
+    EXPECT_EQ(Replay::replayPlayer->battleHistoryShown, 1) << "the press while opening is not taken";
+    EXPECT_EQ(manager()->getSpeedFactor(), 0.0f) << "the replay stays held";
+    ASSERT_TRUE(runUntil([h] { return h->shown && h->displayState == Task::kIdle && h->nextState == Task::kIdle; }, 600));
+    EXPECT_EQ(Replay::replayPlayer->battleHistoryShown, 1);
+    const uint32_t held = localFrame();
+    frame();
+    EXPECT_EQ(localFrame(), held) << "no frame of the replay runs under the open history";
+
+    pressOnce(menuInputPlayer, 1u << 1);
+    ASSERT_TRUE(runUntil([h] { return !h->shown; }, 600)) << "it closes";
+    EXPECT_EQ(h->jumpRequested, 0);
+    EXPECT_EQ(Replay::replayPlayer->battleHistoryShown, 0);
+    EXPECT_EQ(manager()->getSpeedFactor(), Replay::Player::speedForIndex(Replay::replayPlayer->speedIndex));
+    EXPECT_FALSE(h->timeline && h->timeline->hasScene());
+    ASSERT_TRUE(runUntil([held] { return localFrame() > held + 30; }, 600)) << "the replay plays on";
+}
+
 TEST_F(ReplayFromTheStart, FromTheResultMenuAfterTheLastGame)
 {
     const std::vector<uint8_t> block = recordSet();

@@ -656,6 +656,48 @@ TEST_F(ResultWindows, EveryMissingResultArchiveStillEndsEachSequence)
     }
 }
 
+// The references the file layer holds on the file whose resolved name ends with `tail`.
+int referencesOf(const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    for (const ArchiveSlot& slot : fileArchiveSlots) {
+        const size_t length = std::strlen(slot.path);
+        if (slot.handle && length >= n && std::strcmp(slot.path + length - n, tail) == 0) return slot.refCount;
+    }
+    return 0;
+}
+
+TEST_F(ResultWindows, NoCharacterReadsNothingAndTheDialoguesTextsAreHeldUntilTheRelease)
+{
+    Nubi::P2P::ResultPreloadContext preload;
+    using Nubi::P2P::resultCacheSlotState;
+    using Nubi::P2P::resultTextSlotState;
+    const int opens = Nubi::P2P::resultSynchronousOpens();
+    Nubi::P2P::resultPreloadCharacter(-1, preload);
+    EXPECT_EQ(Nubi::P2P::resultSynchronousOpens(), opens) << "no archive is opened for no character";
+    for (int kind : {Nubi::P2P::kResultDialogueLayout, Nubi::P2P::kResultPointLayout, Nubi::P2P::kResultSetLayout})
+        EXPECT_EQ(resultCacheSlotState(kind, 0), 0) << kind;
+    EXPECT_EQ(resultTextSlotState(0), 0);
+    EXPECT_EQ(resultTextSlotState(1), 0);
+    EXPECT_EQ(referencesOf("vs_win_F1Japanese.narc"), 0);
+    EXPECT_EQ(referencesOf("vs_winJapanese.mtx"), 0);
+
+    // A character queues the winner dialogue's font and table, each once.
+    Nubi::P2P::resultPreloadCharacter(11, preload);
+    Nubi::P2P::resultPreloadCharacter(12, preload);
+    EXPECT_EQ(resultCacheSlotState(Nubi::P2P::kResultDialogueLayout, 0), 2);
+    EXPECT_EQ(resultTextSlotState(0), 1);
+    EXPECT_EQ(resultTextSlotState(1), 1);
+    EXPECT_EQ(referencesOf("vs_win_F1Japanese.narc"), 1);
+    EXPECT_EQ(referencesOf("vs_winJapanese.mtx"), 1);
+
+    Nubi::P2P::resultWindowsRelease();
+    EXPECT_EQ(resultTextSlotState(0), 0);
+    EXPECT_EQ(resultTextSlotState(1), 0);
+    EXPECT_EQ(referencesOf("vs_win_F1Japanese.narc"), 0);
+    EXPECT_EQ(referencesOf("vs_winJapanese.mtx"), 0);
+}
+
 TEST_F(ResultWindows, AReadyCacheOpensNoArchiveWhenTheWindowsOpen)
 {
     Nubi::P2P::ResultPreloadContext preload;

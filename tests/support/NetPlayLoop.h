@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace support {
@@ -50,6 +51,10 @@ public:
         callback = fn;
         callbackUser = user;
     }
+    // The play-again requests told to the matching object ({on, flag} each), and its wait
+    // flag as the test sets it.
+    void setPauseRequest(bool on, bool flag) override { pauseRequests.push_back({on, flag}); }
+    bool isPauseWaiting() const override { return pauseWaiting; }
 
     // Deliver everything sent so far to the paired object (as coming from this one's slot).
     // Game packets for which dropGame answers true are lost.
@@ -72,6 +77,8 @@ public:
     int own = 0;
     int host = 0;
     int machines = 2;
+    std::vector<std::pair<bool, bool>> pauseRequests;
+    bool pauseWaiting = false;
     bool acceptReliable = true;
     bool acceptGame = true;
     int peerSends = 0;

@@ -253,7 +253,10 @@ def box_layer(project):
                                                       track("scaleY", [[0, 1]], "constant")]}]),
         colour("typ_normal", (96, 150, 236)), colour("typ_damage", (226, 92, 84)),
         colour("typ_blaze", (246, 156, 46)), colour("typ_start", (132, 136, 156)),
-        anim("length_timeline", 100, [{"cast": "pos_timeline", "tracks": [track("positionX", [[0, 0], [100, 1920]])]}]),
+        # The screen is frames 0-100; boxes off either edge are posed at frames down to about
+        # -56 and up to about 109, so the line runs on past both ends at the same rate.
+        anim("length_timeline", 100, [{"cast": "pos_timeline", "tracks": [
+            track("positionX", [[-60, -1152], [0, 0], [100, 1920], [110, 2112]])]}]),
         anim("length_groupline", 100, [{"cast": "groupline", "tracks": [
             track("positionX", [[0, BOX_W / 2], [100, BOX_W / 2 + 960]]), track("scaleX", [[0, 0], [100, 1]])]}]),
     ]

@@ -290,9 +290,9 @@ void Cast::update(float dt, Cast* reference, Transform* transforms, void* cells)
             cast->updateCells(false, transforms, cells);
             cellsChanged = true;
         }
-        // The effects follow the cast's own cells: an instance updated for a reference
-        // cast does not feed them.
-        if (!reference && (cast->blur || cast->reflect))
+        // Every pass feeds the effects, a pass for a reference cast's instance as well; they
+        // record the cast's own cells.
+        if (cast->blur || cast->reflect)
             cast->feedEffects(dt, cellsChanged);
         if (cast->firstChild)
             cast->firstChild->update(dt, reference, transforms, cells);

@@ -390,8 +390,9 @@ void Layer::advanceClock(float dt)
         trackTime_ = trackTime_ - limit + wrap;
         return;
     }
-    // The track time stops with the frame, so the tracks hold their end values.
-    frame_ = trackTime_ = limit;
+    // Only the frame stops: the track time runs on, so a repeating track keeps cycling
+    // after the animation has ended (the others hold their end values anyway).
+    frame_ = limit;
     ended_ = true;
     if (reverse ? previousFrame_ > limit : previousFrame_ < limit)
         passCount_ = 1;

@@ -5,7 +5,6 @@
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/TrickDisp.h"
 #include "graphic/MessageManager.h"
-#include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/ResText.h"
 #include "graphic/SaveIcon.h"
@@ -42,7 +41,6 @@ constexpr const char* kPreloadArchives[] = {
 };
 constexpr const char* kSystemTextPath = "vost/text/vyn3/vyn3_font_all_textJapanese.mtx";
 constexpr const char* kSystemFontPath = "vost/text/vyn3/vyn3_font_all_text_F0Japanese.narc";
-constexpr const char* kSharedGlyphArchive = "common/shared_glyphs.narc";
 constexpr const char* kPieceArchive = "nubi/nubi2P/nubi2P.narc";
 constexpr int kPieceTextureEntry = 0;
 constexpr int kPieceTextureKind = 3;
@@ -77,12 +75,10 @@ void systemStartupInit(SystemStartupTask* task)
 
     for (const char* archive : kPreloadArchives) fileLoadArchiveAsync(archive, 0, false, false);
 
-    // The system font is the message manager's own; the shared glyphs draw the names that
-    // screens put on plates.
+    // The system font is the message manager's own. The shared glyph table stays empty: no
+    // screen draws its words through it.
     messages->setFont(kSystemFontPath);
     if (messages->table()) messages->table()->load(kSystemTextPath);
-    fontReleaseShared();
-    fontLoadShared(kSharedGlyphArchive);
 
     arcadePlayState.reset();
 

@@ -5,6 +5,7 @@
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "graphic/NowloadingScreen.h"
+#include "graphic/ResArchiveFont.h"
 #include "match/InGameScene.h"
 #include "online/MatchSettings.h"
 #include "runtime/PlayerSaveFile.h"
@@ -161,6 +162,8 @@ TEST_F(StartupTaskTest, StartUpClearsTheMatchSettingsToTheClassicRulesAndNoRetur
     EXPECT_EQ(matchSettings.options[12], 0);
     EXPECT_EQ(matchSettings.entries[2].character, 0);
     EXPECT_EQ(Nubi::Main::matchReturnSceneId, SceneId::None);
+    // Nothing puts glyphs in the shared table: it is as empty as at start.
+    EXPECT_LT(fontSharedTable().last, fontSharedTable().first);
     SystemTerm();
 }
 
