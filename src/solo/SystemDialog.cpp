@@ -52,6 +52,17 @@ constexpr bool kShownByKind[3][3] = {{false, false, false}, {false, false, true}
 // A missing layer or animation has ended: no state waits on what is not there.
 bool ended(const Flitmark::LayerHandle& layer) { return !layer || menuLayerPlayDone(*layer); }
 
+// The opening highlight is played and set at its last frame at once: the buttons' "in" takes
+// over before the layer is next updated, and the highlight (the buttons' scale) is what it
+// leaves alone.
+void playSettled(const Flitmark::LayerHandle& button, const char* animation)
+{
+    popupPlay(button, animation);
+    if (!button || !popupIsCurrent(button, animation)) return;
+    button->setFrame(button->endFrame());
+    button->update(0.0f);
+}
+
 int32_t hitButtons(const void* dialog, float x, float y)
 {
     return static_cast<const SystemDialog*>(dialog)->hitTestButtons(x, y);
@@ -113,11 +124,11 @@ void SystemDialog::open(uint16_t newMessage)
     }
     if (kind == kKindOne) {
         cursor = 2;
-        popupPlay(buttons[2], "on");
+        playSettled(buttons[2], "on");
     } else {
         cursor = 1;
-        popupPlay(buttons[0], "off");
-        popupPlay(buttons[1], "on");
+        playSettled(buttons[0], "off");
+        playSettled(buttons[1], "on");
     }
     placeButtons();
     messageGroup = 0;

@@ -527,6 +527,9 @@ void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
         if (entrant >= 0) {
             const int computer = model ? model->entrants[entrant & 7].computerNumber : 0;
             const int pattern = computer == 0 ? 0 : ((entrant & 7) == 1 && computer == 1 ? 3 : computer + 1);
+            // The bracket look is posed once the badge is shown (a hidden layer takes no
+            // animation): the team cursor's labels out, the bracket's in.
+            FlitmarkScenePlayer::applyPoseToLayer(badges_[b], "typ_bracket", 0.0f);
             CharaSelect::setLayerCastFrame(&badges_[b], kBadgeCasts[entrant & 7], pattern);
             // "1p" ... "8p" light the entrant's own label and put out the others.
             char animation[4] = {static_cast<char>('1' + (entrant & 7)), 'p', 0, 0};
