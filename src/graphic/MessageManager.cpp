@@ -252,6 +252,7 @@ void MessageManager::typeText()
         if (wrapWidth > 0.0f && cursorX + advance - lineLeft_ > wrapWidth) newline();
         writer_->mode = mode;
         writer_->setColor32(color);
+        if (writer_->outlineColor != outlineColor) writer_->setOutlineColor(outlineColor);
         writer_->setVisible(visible);
         writer_->setPosition(cursorX, cursorY);
         const char16_t one[2] = {char16_t(code), 0};

@@ -84,6 +84,8 @@ public:
     float cursorY = 0.0f;
     uint32_t color = 0xFFFFFFFFu;
     uint32_t defaultColor = 0xFFFFFFFFu;
+    // Drawn round every character typed from now on; alpha 0 (the default) draws none.
+    uint32_t outlineColor = 0;
     uint32_t palette[kPaletteSize];
     uint8_t layer = 20;
     float lineSpacing = 3.0f;

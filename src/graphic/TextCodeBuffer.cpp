@@ -70,12 +70,19 @@ void TextCodeBuffer::reset()
     appendFloat(kShadowX, shadowX);
     appendFloat(kShadowY, shadowY);
     appendFloat(kShadowDepth, shadowDepth);
+    appendWord32(kOutlineColor, outlineColor);
 }
 
 void TextCodeBuffer::setColor32(uint32_t value)
 {
     color = value;
     appendWord32(kColor, value);
+}
+
+void TextCodeBuffer::setOutlineColor(uint32_t value)
+{
+    outlineColor = value;
+    appendWord32(kOutlineColor, value);
 }
 
 void TextCodeBuffer::setPosition(float x, float y)
@@ -194,6 +201,7 @@ void TextCodeBuffer::layout(TextGlyphSink& sink)
             case kShadowY: shadowY = value; break;
             case kShadowDepth: shadowDepth = value; break;
             case kShadowColor: shadowColor = word32(a); break;
+            case kOutlineColor: outlineColor = word32(a); break;
             default: break;  // other codes of the range carry two words that mean nothing here
             }
             i += 1 + args;
@@ -267,6 +275,15 @@ void TextCodeBuffer::layout(TextGlyphSink& sink)
             q.z = shadowDepth;
             q.color = shadowColor;
             sink.quad(q);
+        }
+        if ((outlineColor & 0xFF) > 0) {
+            static constexpr float kAround[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+            for (const auto& d : kAround) {
+                place(d[0] * kOutlineWidth, d[1] * kOutlineWidth);
+                q.z = shadowDepth;
+                q.color = outlineColor;
+                sink.quad(q);
+            }
         }
         place(0.0f, 0.0f);
         q.z = 0.0f;

@@ -36,8 +36,8 @@ public:
 };
 
 // The text writer's code buffer and the state it carries: characters mixed with state
-// codes 0xF800-0xF80D (position, scale, colour, font, spacing, wrap width, fixed advance,
-// shadow), each followed by its argument words, low word first. Every frame the whole
+// codes 0xF800-0xF80E (position, scale, colour, font, spacing, wrap width, fixed advance,
+// shadow, outline), each followed by its argument words, low word first. Every frame the whole
 // buffer is walked from a complete state block, so a frame never depends on the last.
 class TextCodeBuffer {
 public:
@@ -56,6 +56,7 @@ public:
         kShadowY = 0xF80B,
         kShadowDepth = 0xF80C,
         kShadowColor = 0xF80D,
+        kOutlineColor = 0xF80E,
     };
 
     // A buffer of 8 × textLength codes (256 when 0).
@@ -67,6 +68,8 @@ public:
     // Clear the buffer and write the complete state block; cursor x becomes 0.
     void reset();
     void setColor32(uint32_t color);
+    // An outline of that colour round every glyph that follows (alpha 0: none).
+    void setOutlineColor(uint32_t color);
     void setPosition(float x, float y);
     void setScale(float sx, float sy);
     // Append state code 0xF800 + kind with a float (kind 4 and 13 write its bits as a
@@ -109,6 +112,10 @@ public:
     float shadowY = 0.0f;
     uint32_t shadowColor = 0;
     float shadowDepth = 2.0f;
+    // The outline: the glyph drawn in this colour this far off in each of eight directions,
+    // under the glyph.
+    uint32_t outlineColor = 0;
+    static constexpr float kOutlineWidth = 2.0f;
     int blendMode = 1;
     uint16_t angle = 0;
     float originX = -1.0f;  // (-1, -1): the first glyph's top-left corner

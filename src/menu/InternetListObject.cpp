@@ -199,7 +199,7 @@ const float* InternetListObject::cellOffset(int32_t row, int32_t column, const F
 
 void InternetListObject::placeCellMessage(int32_t a, int32_t b, int32_t row, int32_t column, const char* castName)
 {
-    if (row < 0 || row >= kMaxRows || column >= kColumns || !rowLayers[row]) return;
+    if (row < 0 || row >= kPlacedRows || column >= kColumns || !rowLayers[row]) return;
     Flitmark::CastHandle cast = rowLayers[row]->findCast(castName);
     if (column < 1) return;
     const float* offset = cellOffset(row, column, cast);
@@ -208,7 +208,7 @@ void InternetListObject::placeCellMessage(int32_t a, int32_t b, int32_t row, int
 
 void InternetListObject::placeCellString(const char16_t* text, int32_t row, int32_t column, const char* castName)
 {
-    if (row < 0 || row >= kMaxRows || column >= kColumns) return;
+    if (row < 0 || row >= kPlacedRows || column >= kColumns) return;
     if (column <= 0) {
         SystemTextControl& control = rowTexts[row];
         control.attach(rowLayers[row], castName, textPlacementOption);

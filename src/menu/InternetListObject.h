@@ -20,6 +20,8 @@ class InternetListObject {
 public:
     static constexpr int kMaxRows = 20;
     static constexpr int kColumns = 4;
+    // Texts are placed on the first ten rows only; no list of ours shows more rows than that.
+    static constexpr int kPlacedRows = 10;
 
     // What runs once the pending row's layer has finished its animation.
     enum PendingAction : int32_t { kActionNone = -1, kActionRefill = 0, kActionEndCursor = 1, kActionDecide = 2 };

@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t kDecide = 0x1, kCancel = 0x2, kAllDecide = 0x8, kRight = 0x10, kLeft = 0x20, kUp = 0x40,
                    kDown = 0x80, kRandom = 0x800, kPointer = 0x2000;
-constexpr int32_t kSeRefused = 33;
 constexpr int kFirstVoiceSe = 94, kFirstAltVoiceSe = 118;
 
 // Default cells of the slots whose entry names no character.
@@ -587,10 +586,8 @@ void CharacterSelect::stepChooseTeam(int slot, int inputIndex)
                 if (players[n].playerStep != kPlayerTeamDecided) othersDone = false;
                 if (slots[n].team != team) sameTeam = false;
             }
-            if (othersDone && sameTeam && playerCount() > 1) {
-                soundPlaySe(kSeRefused);
-                return;
-            }
+            // Refused without a sound: the cursor simply stays open for another team.
+            if (othersDone && sameTeam && playerCount() > 1) return;
         }
         teamCursors[slot].press();
         okMarks[slot].show();

@@ -521,8 +521,11 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
         // The rule's message stays as it is: while notices wait it is to be put again anyway.
         if (notices.remove(record->userId) == 0 && noticeText) noticeText->clear();
         if (signedInCount(countedUsers, &signedIn, record->userId, false)) updateControllerPanels();
+        // Also while the leave animations of a finished setup play (state 9): the match it
+        // set up has lost its player. Once the fade to the next scene runs, or the screen is
+        // already on its way back, there is nothing left to turn back.
         if ((personComOpen || signedIn < 2) && state != kStateLeavingBack && state != kStateLeave &&
-            state != kStateFinished && !leavesForScene) {
+            !leavesForScene) {
             if (personComOpen) {
                 personCom->close();
                 personComOpen = 0;

@@ -150,8 +150,8 @@ void PreGameSettingTask::loadDecoration()
         if (randomStage) record->drawnBackground = static_cast<int16_t>(stage);
         else if (!roster) record->fieldPattern = static_cast<int16_t>(stage);
     }
-    // 3.
-    soundLoadSeGroup(2);
+    // 3. Request kind 1 enters sound-effect group 2 alone (kind 2 would bring group 1 too).
+    soundLoadSeGroup(1);
     // 4-5. The music.
     int32_t music = -1;
     const bool randomMusicOn = record && (record->flags & kDecorationRandomMusic);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"
@@ -56,8 +57,11 @@ bool animationEnded(const Flitmark::LayerHandle& layer) { return !layer || layer
 
 void setCastPattern(const Flitmark::LayerHandle& layer, const char* cast, int32_t index)
 {
-    Flitmark::LayerHandle copy = layer;
-    if (index >= 0) CharaSelect::setLayerCastFrame(&copy, cast, index);
+    // Only the picture changes: a cast hidden on purpose (a level with no handicap shown)
+    // stays hidden when its value is updated.
+    if (!layer || index < 0) return;
+    Flitmark::CastHandle c = layer->findCast(cast);
+    if (Flitmark::ImageCast* image = c ? Flitmark::asImageCast(c.get()) : nullptr) image->setCropIndex(index);
 }
 
 void setCastShown(const Flitmark::LayerHandle& layer, const char* cast, bool on)
@@ -609,13 +613,12 @@ void LayerControlPlayerInfo::setLevelVisible(int player, bool on)
 
 void LayerControlPlayerInfo::setLevel(int player, int level)
 {
-    if (player < 0 || player >= kPlayers) return;
+    // A player past the panel's seats has no level to keep (the layout always has a seat
+    // for every player of the match).
+    if (player < 0 || player >= seats || player >= kPlayers) return;
     if (level > 4) level = 4;
     if (level < 0) level = 0;
-    // The level is kept for every player (it is what the page writes back); only seated
-    // players have casts to show it.
     levels[player] = static_cast<uint8_t>(level);
-    if (player >= seats) return;
     char cast[40];
     setPlayerCastPattern(player, "lv_bg", level);
     setPlayerCastPattern(player, "lv_mg", level);
@@ -631,7 +634,6 @@ void LayerControlPlayerInfo::setSlotVisible(int player, bool on)
         for (const char* name : {"bg", "user_name", "line"}) setPlayerCastVisible(player, name, on);
     setLevelVisible(player, on);
     if (layoutKind == 2) setPlayerCastVisible(player, "team", on);
-    if (!on && player < kNames && layoutKind != 3) nameTexts[player].clear();
 }
 
 bool LayerControlPlayerInfo::okMarkPosition(int player, float* x, float* y) const

@@ -38,7 +38,11 @@ void RuleSelectScreen::prepareMatch(int32_t sceneKind)
     matchSettings.localSlot = 0;
     matchSettings.playerCount = 2;
     matchSettings.entryScreen = 1;
-    matchSettings.entries[1].slotFlags &= static_cast<uint16_t>(~kSlotEmpty);
+    uint16_t& second = matchSettings.entries[1].slotFlags;
+    second &= static_cast<uint16_t>(~kSlotEmpty);
+    // Single play: the second seat is the first computer opponent.
+    if (sceneKind == SceneKind::Single)
+        second = static_cast<uint16_t>((second & ~kSlotComputerMask) | (1u << kSlotComputerShift));
     ruleResetRequest = 1;
     for (float& depth : drawListDepth) depth = 0.0f;
 }

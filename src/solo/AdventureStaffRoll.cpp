@@ -19,31 +19,11 @@ namespace Adventure::StaffRoll {
 
 AdventureStaffRoll* staffRollInstance = nullptr;
 
-// Headings are centred, names under them too; "[1" is the game's logo, "[2" the thank-you
-// picture that stays in the middle of the screen at the end.
+// The credits: the centred plain line "DUMMY" between two empty lines.
 const char16_t* const kStaffRollCredits[] = {
     u"",
-    u"[1",
+    u"@@\tDUMMY",
     u"",
-    u"@@Game design",
-    u"@@\tThe Tumbalo team",
-    u"",
-    u"@@Programming",
-    u"@@\tThe Tumbalo team",
-    u"",
-    u"@@Pictures and layouts",
-    u"@@\tDrawn for this game",
-    u"",
-    u"@@Music and sound effects",
-    u"@@\tWritten for this game",
-    u"",
-    u"@@Fonts",
-    u"@@\tFree fonts of the Debian archive",
-    u"",
-    u"@@Special thanks",
-    u"@@\tEveryone who played",
-    u"",
-    u"[2",
 };
 const int32_t kStaffRollCreditCount = static_cast<int32_t>(sizeof kStaffRollCredits / sizeof kStaffRollCredits[0]);
 

@@ -34,9 +34,9 @@ constexpr char kLogoOff[] = "window02_button_logo_off";
 constexpr const char* kPlaces[3] = {"pos_window02_button2", "pos_window02_button1", "pos_window02_button3"};
 constexpr float kBusyIconX = 960.0f;
 constexpr float kBusyIconY = 725.0f;
-// The text line (the count of saved replays) sits this far under the message: under its two
-// lines, clear of the button below.
-constexpr float kLineDrop = 100.0f;
+// The text line (the count of saved replays) sits this far under the message; the layout
+// keeps the message's cast high enough for the line to stay clear of the button below.
+constexpr float kLineDrop = 200.0f;
 
 struct KindRow {
     bool shown[3];

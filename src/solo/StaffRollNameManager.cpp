@@ -84,6 +84,7 @@ void StaffRollNameManager::take(int32_t index)
     if (!slot.box) return;
     slot.box->visible = !line.form.empty;
     slot.box->color = slot.box->defaultColor = line.form.heading ? StaffRollLine::kHeadingColour : StaffRollLine::kPlainColour;
+    slot.box->outlineColor = line.form.heading ? StaffRollLine::kHeadingOutline : 0;
 }
 
 void StaffRollNameManager::place(Slot& slot)

@@ -14,7 +14,6 @@
 #include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
 
-#include <cstdio>
 
 namespace SysDlg {
 
@@ -34,9 +33,9 @@ struct StyleNames {
 };
 
 constexpr StyleNames kStyles[2] = {
-    // The OK button carries its label in its own picture and has no highlight animations.
-    {"menu/window01_popup.narc", "window01_popup", {nullptr, nullptr, nullptr}, "ok_button", nullptr, nullptr,
-     "ok_button_shadow"},
+    // One label cast serves both looks of the OK button.
+    {"menu/window01_popup.narc", "window01_popup", {nullptr, nullptr, nullptr}, "ok_button", "ok_button_logo",
+     "ok_button_logo", "ok_button_shadow"},
     // Shared with the menus' yes/no window, whose second locator is the left one: "Yes" (the
     // first button) stands on the left.
     {"menu/window02_popup.narc", "window02_popup", {"pos_window02__button2", "pos_window02__button1", nullptr},
@@ -52,6 +51,17 @@ constexpr bool kShownByKind[3][3] = {{false, false, false}, {false, false, true}
 
 // A missing layer or animation has ended: no state waits on what is not there.
 bool ended(const Flitmark::LayerHandle& layer) { return !layer || menuLayerPlayDone(*layer); }
+
+// The opening highlight is played and set at its last frame at once: the buttons' "in" takes
+// over before the layer is next updated, and the highlight (the buttons' scale) is what it
+// leaves alone.
+void playSettled(const Flitmark::LayerHandle& button, const char* animation)
+{
+    popupPlay(button, animation);
+    if (!button || !popupIsCurrent(button, animation)) return;
+    button->setFrame(button->endFrame());
+    button->update(0.0f);
+}
 
 int32_t hitButtons(const void* dialog, float x, float y)
 {
@@ -114,11 +124,11 @@ void SystemDialog::open(uint16_t newMessage)
     }
     if (kind == kKindOne) {
         cursor = 2;
-        if (style == 1) popupPlay(buttons[2], "on");
+        playSettled(buttons[2], "on");
     } else {
         cursor = 1;
-        popupPlay(buttons[0], "off");
-        popupPlay(buttons[1], "on");
+        playSettled(buttons[0], "off");
+        playSettled(buttons[1], "on");
     }
     placeButtons();
     messageGroup = 0;
@@ -154,18 +164,6 @@ void SystemDialog::placeButtons()
     }
 }
 
-void SystemDialog::playButton(int i, const char* animation)
-{
-    // The two-button layout's buttons come and go by highlight ("in_on", "in_off", ...).
-    if (style != 1) {
-        popupPlay(buttons[i], animation);
-        return;
-    }
-    char named[16];
-    std::snprintf(named, sizeof named, "%s_%s", animation, i == cursor ? "on" : "off");
-    popupPlay(buttons[i], named);
-}
-
 void SystemDialog::showCursor()
 {
     if (cursor != 0 && cursor != 1) return;
@@ -181,15 +179,9 @@ void SystemDialog::layoutMessage()
     if (!cast) return;
     float topLeft[2] = {0.0f, 0.0f}, size[2] = {0.0f, 0.0f};
     if (flitGetCastBounds(cast, topLeft, size) && size[0] > 0.0f) messageBox->wrapWidth = size[0];
-    // A box placed by its centre without alignments (as the shared menu window's) is
-    // written from its top-left corner, as the menu popups write it.
-    float offset[2] = {0.0f, 0.0f};
-    if (menuCastAlign(cast, "font_align_h") == 0 && menuCastAlign(cast, "font_align_v") == 0) {
-        // The offset reader lets go of the handle it is given: it gets its own.
-        Flitmark::CastHandle measured = cast;
-        menuCastBoxOffset(offset, measured);
-    }
-    menuTextPutMessage(messageBox, cast, 0, messageGroup, message, offset);
+    // The text stands on the cast's own point with its alignments; the layout puts the point
+    // where the text is to start.
+    menuTextPutMessage(messageBox, cast, 0, messageGroup, message);
 }
 
 void SystemDialog::press(int button)
@@ -216,7 +208,7 @@ void SystemDialog::update()
         if (!fadeStepIn(16)) break;
         if (player) player->setVisible(true);
         for (int i = 0; i < 3; ++i)
-            if (buttonShown(i)) playButton(i, "in");
+            if (buttonShown(i)) popupPlay(buttons[i], "in");
         popupPlay(window, "in");
         if (window) window->setHidden(false);
         if (player) player->updateScene();
@@ -260,7 +252,7 @@ void SystemDialog::update()
         popupPlay(window, "out");
         if (window) window->setHidden(false);
         for (int i = 0; i < 3; ++i)
-            if (buttonShown(i)) playButton(i, "out");
+            if (buttonShown(i)) popupPlay(buttons[i], "out");
         if (messageBox) {
             if (TextWriter* writer = messageBox->writer()) writer->reset();
             messageBox->setMessageText(nullptr, nullptr);

@@ -74,7 +74,6 @@ public:
 private:
     void placeButtons();
     void showCursor();
-    void playButton(int i, const char* animation);
     void layoutMessage();
     void press(int button);
     bool buttonShown(int i) const;

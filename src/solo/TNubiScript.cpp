@@ -210,14 +210,8 @@ void skipSwitch(int32_t value)
         } else if (depth == 1 && std::strcmp(word, "default") == 0) {
             return SkipAnswer::kStop;
         } else if (depth == 1 && std::strcmp(word, "case") == 0) {
-            // The case value is read as a number or an integer variable, never run.
-            char label[kWordBytes];
-            readWordAt(shared.argumentCursor, label, sizeof label);
-            int32_t v = 0;
-            if (isDigit(label[0]) || label[0] == '-') v = parseInt(label);
-            else if (shared.current)
-                if (const TNubiScript::Variable* var = shared.current->findVariable(label, kTypeInt)) v = var->intValue;
-            if (v == value) return SkipAnswer::kStop;
+            // A case value is an integer argument like any other: a command word there runs.
+            if (readInt() == value) return SkipAnswer::kStop;
         }
         return SkipAnswer::kGoOn;
     });

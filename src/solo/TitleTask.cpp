@@ -205,12 +205,15 @@ void TitleTask::setUpSoloMatch(int32_t rule)
     if (rule == 1) resetRuleOptions(classicRuleOptions);
     else resetRuleOptions(blazeRuleOptions);
     matchSetupSolo(rule, 2);
-    for (int entry = 0; entry < 2; ++entry) {
-        MatchEntry& e = matchSettings.entries[entry];
-        e.options = static_cast<uint16_t>((e.options & ~kOptionHandicapMask) | (2u << kOptionHandicapShift));
-    }
+    MatchEntry& player = matchSettings.entries[0];
+    player.options = static_cast<uint16_t>((player.options & ~kOptionHandicapMask) | (2u << kOptionHandicapShift));
+    // The opponent: computer 1 at level 2, a character drawn at every game, seated; its team
+    // stays as set up.
     MatchEntry& computer = matchSettings.entries[1];
-    computer.slotFlags = static_cast<uint16_t>(computer.slotFlags & ~kSlotEmpty);
+    constexpr uint16_t kDrawEveryGame = 0x0100;
+    computer.slotFlags = static_cast<uint16_t>(
+        (computer.slotFlags & ~(kSlotKindMask | kSlotComputerMask | kSlotDrawMask | kSlotEmpty)) | 2u |
+        (1u << kSlotComputerShift) | kDrawEveryGame);
     presenceStatus.setKind(rule == 1 ? 1 : 2);
     Nubi::Main::matchReturnSceneId = currentSceneId;
     nextScene = SceneId::Match2P;

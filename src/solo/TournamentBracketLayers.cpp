@@ -329,7 +329,6 @@ void TournamentBracketLayers::build()
         if (!badges_[b]) continue;
         // The copy plays the bracket look, not the first player's labels.
         play(badges_[b], "typ_bracket");
-        for (const char* label : kBadgeCasts) CharaSelect::setLayerCastShown(&badges_[b], label, false);
         badgeRoots_[b] = badges_[b]->findCast("cursor_nul");
         hide(badges_[b], true);
     }
@@ -337,7 +336,6 @@ void TournamentBracketLayers::build()
         faces_[p] = icon && icons ? icons->insertLayerCopy(icon) : Flitmark::LayerHandle();
         if (!faces_[p]) continue;
         play(faces_[p], "typ_bracket");
-        for (const char* label : kBadgeCasts) CharaSelect::setLayerCastShown(&faces_[p], label, false);
         faceRoots_[p] = faces_[p]->findCast("cursor_nul");
         hide(faces_[p], true);
     }
@@ -529,12 +527,13 @@ void TournamentBracketLayers::presentBadge(int b, const TournamentView& view)
         if (entrant >= 0) {
             const int computer = model ? model->entrants[entrant & 7].computerNumber : 0;
             const int pattern = computer == 0 ? 0 : ((entrant & 7) == 1 && computer == 1 ? 3 : computer + 1);
-            for (int k = 0; k < kSeats; ++k) {
-                CharaSelect::setLayerCastShown(&badges_[b], kBadgeCasts[k], k == (entrant & 7));
-                const Flitmark::CastHandle label = badges_[b]->findCast(kBadgeCasts[k]);
-                if (label) flitSetCastAlpha(label, 255);
-            }
+            // The bracket look is posed once the badge is shown (a hidden layer takes no
+            // animation): the team cursor's labels out, the bracket's in.
+            FlitmarkScenePlayer::applyPoseToLayer(badges_[b], "typ_bracket", 0.0f);
             CharaSelect::setLayerCastFrame(&badges_[b], kBadgeCasts[entrant & 7], pattern);
+            // "1p" ... "8p" light the entrant's own label and put out the others.
+            char animation[4] = {static_cast<char>('1' + (entrant & 7)), 'p', 0, 0};
+            play(badges_[b], animation);
         }
     }
     if (entrant < 0) return;
@@ -568,6 +567,10 @@ void TournamentBracketLayers::presentFace(int p, const TournamentView& view)
     if (shownFace_[p] != on) {
         shownFace_[p] = on;
         hide(faces_[p], !on);
+        // A face in the bracket is the character alone, drawn dimmed: the entrant's badge
+        // is the one at full colour.
+        CharaSelect::setLayerCastShown(&faces_[p], "cursor_nul", false);
+        FlitmarkScenePlayer::applyPoseToLayer(faces_[p], "lose_bracket", 0.0f);
     }
     if (!on) return;
     const int8_t character = static_cast<int8_t>(view.faceCharacter[p]);

@@ -43,8 +43,8 @@ void TournamentModel::updateEntry(uint32_t triggered, TournamentHost& host)
 {
     if (!host.viewIdle()) {
         host.showSeatCursor(cursorSeat, placed);
+        // Both arrows shut at seat 0 while the bracket moves; the pair itself stays shown.
         host.placeEntryArrows(0, false, false);
-        host.showEntryArrows(false);
         return;
     }
     if (placed < humans() && placed < kSeats) {

@@ -449,6 +449,7 @@ void TournamentView::startBracket(const TournamentModel& model)
     model_ = &model;
     for (float& f : seatLine) f = 0.0f;
     layers.playBracket("in");
+    arrowsShown = true;
     setState(kStateBracketIn);
 }
 

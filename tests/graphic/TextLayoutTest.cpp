@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace text_layout_test {
@@ -68,7 +70,7 @@ TEST_F(TextLayout, ResetWritesTheWholeStateBlockInOrder)
     EXPECT_EQ(writer.cursorX, 0.0f);
     const uint16_t* c = writer.codes();
     const uint16_t order[] = {0xF805, 0xF804, 0xF800, 0xF801, 0xF802, 0xF803, 0xF806,
-                              0xF807, 0xF808, 0xF809, 0xF80D, 0xF80A, 0xF80B, 0xF80C};
+                              0xF807, 0xF808, 0xF809, 0xF80D, 0xF80A, 0xF80B, 0xF80C, 0xF80E};
     size_t at = 0;
     for (uint16_t code : order) {
         ASSERT_LT(at, writer.codeCount());
@@ -195,6 +197,35 @@ TEST_F(TextLayout, AShadowIsDrawnFirstOnlyWhenItsAlphaIsAboveZero)
     EXPECT_FLOAT_EQ(quads[0].y[3], quads[1].y[3] + 4.0f);
     EXPECT_EQ(quads[1].color, 0xAABBCCDDu);
     EXPECT_FLOAT_EQ(quads[1].z, 0.0f);
+}
+
+// An outline is the glyph in the outline colour two units off in each of the eight
+// directions, under the glyph; it holds from where it is set, and alpha 0 draws none.
+TEST_F(TextLayout, AnOutlineRingsEveryGlyphAfterItWhenItsAlphaIsAboveZero)
+{
+    writer.reset();
+    writer.setColor32(0xAABBCCDD);
+    writer.writeText(u"B");
+    writer.setOutlineColor(0x993300CC);
+    writer.writeText(u"B");
+    writer.setOutlineColor(0x99330000);
+    writer.writeText(u"B");
+    const auto quads = walk().quads();
+    ASSERT_EQ(quads.size(), 1u + 9u + 1u);
+    EXPECT_EQ(quads[0].color, 0xAABBCCDDu);
+    const auto& glyph = quads[9];
+    EXPECT_EQ(glyph.color, 0xAABBCCDDu);
+    EXPECT_FLOAT_EQ(glyph.z, 0.0f);
+    std::set<std::pair<float, float>> offsets;
+    for (int k = 1; k < 9; ++k) {
+        EXPECT_EQ(quads[k].color, 0x993300CCu) << k;
+        EXPECT_FLOAT_EQ(quads[k].z, 2.0f) << k;
+        offsets.insert({quads[k].x[0] - glyph.x[0], quads[k].y[0] - glyph.y[0]});
+    }
+    const std::set<std::pair<float, float>> around = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0},
+                                                      {2, 0},   {-2, 2}, {0, 2},  {2, 2}};
+    EXPECT_EQ(offsets, around);
+    EXPECT_EQ(quads[10].color, 0xAABBCCDDu) << "alpha 0: the last glyph alone";
 }
 
 TEST_F(TextLayout, UnknownAndUndrawableGlyphsDrawNothingAndKeepTheCursor)

@@ -469,16 +469,21 @@ TEST_F(InternetListTest, ListPlacesCellTextsOnTheirRowCasts)
     make(20, 20);
     settle();
     h.texts.clear();
-    for (int32_t row : {1, 12, 19}) {
+    // Texts and messages go on the first ten rows; a row of 10 or more keeps its box but is
+    // never placed.
+    for (int32_t row : {1, 9, 10, 12, 19}) {
         list->setRowText(row, 2, nullptr, nullptr);
         ASSERT_NE(list->cellMessages[row][2], nullptr) << row;
         list->placeCellString(u"room", row, 2, "date_txt");
+        list->placeCellMessage(3, 4, row, 2, "date_txt");
     }
-    ASSERT_EQ(h.texts.size(), 3u) << "every bound row, the lower half too";
-    for (const auto& t : h.texts) {
-        EXPECT_EQ(t.cast, "date_txt");
-        EXPECT_EQ(t.text, u"room");
+    ASSERT_EQ(h.texts.size(), 4u) << "rows 1 and 9, a string and a message each";
+    for (size_t i = 0; i < h.texts.size(); ++i) {
+        EXPECT_EQ(h.texts[i].cast, "date_txt");
+        EXPECT_EQ(h.texts[i].text, i % 2 == 0 ? u"room" : u"");
     }
+    list->placeCellString(u"name", 10, 0, "name_txt");
+    EXPECT_EQ(list->rowTexts[10].string, nullptr) << "row 10's text control stays empty";
     MessageManager* box = list->cellMessages[1][2];
     list->setRowText(1, 2, nullptr, nullptr);
     EXPECT_EQ(list->cellMessages[1][2], box) << "a cell keeps its one message box";
@@ -488,7 +493,7 @@ TEST_F(InternetListTest, ListPlacesCellTextsOnTheirRowCasts)
     list->placeCellString(u"x", 1, 4, "date_txt");
     list->placeCellString(u"x", -1, 1, "date_txt");
     list->clearCell(25, 1);
-    EXPECT_EQ(h.texts.size(), 3u);
+    EXPECT_EQ(h.texts.size(), 4u);
     list->placeCellString(u"name", 3, 0, "name_txt");
     ASSERT_NE(list->rowTexts[3].string, nullptr);
     EXPECT_EQ(std::u16string(list->rowTexts[3].string), u"name");

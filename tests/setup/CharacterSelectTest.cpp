@@ -573,9 +573,10 @@ TEST(CharaSelectTeamTest, CharaSelectLastHumanCannotMakeOneTeam)
     for (int p = 0; p < 4; ++p) ASSERT_EQ(s.screen->slots[p].team, 0) << p;
     for (int p = 0; p < 3; ++p) s.press(p, kDecide);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(s.screen->players[p].playerStep, CharacterSelect::kPlayerTeamDecided);
+    const size_t sounds = s.h.sounds.size();
     s.press(3, kDecide);
     EXPECT_EQ(s.screen->players[3].playerStep, CharacterSelect::kPlayerTeam);
-    EXPECT_EQ(s.h.sounds.back(), 33);
+    EXPECT_EQ(s.h.sounds.size(), sounds) << "the refused decision is silent";
     s.repeat(3, kRight);
     s.press(3, kDecide);
     EXPECT_EQ(s.screen->players[3].playerStep, CharacterSelect::kPlayerTeamDecided);

@@ -154,6 +154,18 @@ TEST_F(HitorideSelectTest, HitorideOpensClosedWindowsThenStartsItsCountdownOnceF
     EXPECT_EQ(h.texts.back().column, 44) << "the classic rule's message";
 }
 
+// Opening the screen seats computer 1 in the second entry, filled in and with its other
+// flags (level, draw, team) as they were.
+TEST_F(HitorideSelectTest, HitorideSeatsTheFirstComputerInTheSecondEntry)
+{
+    const uint16_t kept = 0x0405 | 0x0100;  // level 5, character drawn at every game, team 1
+    matchSettings.entries[1].slotFlags = static_cast<uint16_t>(kept | kSlotEmpty | (7 << kSlotComputerShift));
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(matchSettings.entries[1].slotFlags, kept | (1 << kSlotComputerShift));
+    EXPECT_EQ(entryComputerNumber(matchSettings.entries[1]), 1);
+    EXPECT_EQ(matchSettings.playerCount, 2);
+}
+
 TEST_F(HitorideSelectTest, HitorideLeftAndRightSwapPanelsUpAndDownKeepThem)
 {
     ASSERT_NO_FATAL_FAILURE(start());

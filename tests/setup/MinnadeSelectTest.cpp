@@ -434,6 +434,25 @@ const SignOutCase kSignOutCases[] = {
 INSTANTIATE_TEST_SUITE_P(MinnadeSignOuts, MinnadeSignOutTest, ::testing::ValuesIn(kSignOutCases),
                          [](const ::testing::TestParamInfo<SignOutCase>& info) { return std::string(info.param.what); });
 
+// Once the setup is finished and the screen plays its leave animations, a sign-out that
+// leaves one player still turns the screen back instead of seating a computer.
+TEST_F(MinnadeSelectTest, MinnadeSignOutAfterTheSetupStillTurnsBack)
+{
+    start(2);
+    openStyle();
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen->personComOpen && screen->personCom->state == PersonComDialog::kStateActive; }, 120));
+    press(kDecide);  // to OK
+    press(kDecide);  // OK
+    ASSERT_TRUE(h.runUntil([&] { return screen->state == MinnadeSelectTask::kStateFinished; }, 120));
+    const UserInfo gone = user(101, u"Bo");
+    screen->onUserEvent(kUserEventLostSlot, &gone);
+    EXPECT_EQ(screen->state, MinnadeSelectTask::kStateLeavingBack);
+    EXPECT_EQ(mainMenuStartCursorRequest, 1);
+    h.frames(120);
+    for (const MenuHarness::SceneRequest& r : h.sceneRequests) EXPECT_NE(r.scene, SceneId::CharacterSelect);
+}
+
 // A sign-out that keeps the screen leaves the rule's message as it stands: it is not typed
 // out again. One whose notice was showing brings the message back in its place.
 TEST_F(MinnadeSelectTest, MinnadeSignOutKeepsTheRulesMessage)

@@ -12,6 +12,7 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Transform.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -32,6 +33,7 @@
 #include "setup/PreGameSettingTask.h"
 #include "setup/RuleResetRequest.h"
 #include "support/MenuHarness.h"
+#include "support/NeededSeGroups.h"
 #include "support/ScopedCabinetFolder.h"
 
 namespace pre_game_setting_test {
@@ -582,6 +584,36 @@ TEST(PreGameScreenTest, PreGameScreenBackFromHandicapsReplaysOnlyTheButtons)
     }
 }
 
+// The player panel: a level hidden stays hidden when its value changes, a player without a
+// seat keeps no level, and hiding a slot leaves its name text alone.
+TEST(PreGameScreenTest, PreGamePlayerPanelLevelsSeatsAndNames)
+{
+    prepare(Kind::Local, 2, 0);
+    Screen s;
+    s.open();
+    PreGameSetting::LayerControlPlayerInfo& info = s.screen->playerInfo;
+    ASSERT_EQ(info.seats, 2);
+    ASSERT_TRUE(info.layer);
+    info.setLevelVisible(0, false);
+    info.setLevel(0, 3);
+    EXPECT_EQ(info.levels[0], 3);
+    for (const char* name : {"lv_bg_1p", "lv_mg_1p", "lv_bg_1p01"}) {
+        const Flitmark::CastHandle cast = info.layer->findCast(name);
+        ASSERT_TRUE(cast) << name;
+        EXPECT_TRUE(cast->isHidden()) << name << " came back with its level";
+        const Flitmark::ImageCast* image = Flitmark::asImageCast(cast.get());
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->cropIndex(0), 3) << name;
+    }
+    info.levels[2] = 1;
+    info.setLevel(2, 4);
+    EXPECT_EQ(info.levels[2], 1) << "no seat, no level";
+    info.showName(1, u"ANNA");
+    info.setSlotVisible(1, false);
+    ASSERT_NE(info.nameTexts[1].string, nullptr);
+    EXPECT_EQ(std::u16string(info.nameTexts[1].string), u"ANNA");
+}
+
 TEST(PreGameScreenTest, PreGameScreenHandicapStartConfirmsTheRestAndBackLeavesUnwritten)
 {
     prepare(Kind::Local, 4, 3);
@@ -679,6 +711,27 @@ TEST(PreGameDecorationTest, PreGameDecorationNoMusicIsStoredOffAndReadBack)
     EXPECT_EQ(s.screen->decoSelection[0], 3);
     EXPECT_EQ(s.screen->decoSelection[1], -1);
     EXPECT_EQ(s.screen->randomPicks[1], 7);
+}
+
+// The decoration work asks for sound-effect group 2 only, entered once behind what is there.
+TEST(PreGameDecorationTest, PreGameDecorationLoadRequestsGroupTwoAlone)
+{
+    const struct {
+        std::vector<int32_t> before, after;
+    } cases[] = {
+        {{}, {2, -1, -1, -1, -1, -1}},
+        {{5}, {5, 2, -1, -1, -1, -1}},
+        {{2, 0}, {2, 0, -1, -1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.size());
+        prepare(Kind::Local, 2, 0);
+        NeededSeGroups needed;
+        needed.set(c.before);
+        Screen s;
+        s.open();
+        EXPECT_EQ(needed.list(), c.after);
+    }
 }
 
 TEST(PreGameDecorationTest, PreGameDecorationUnknownIdsReadAsDefaults)

@@ -474,6 +474,27 @@ TEST_F(AttractTitleTest, AttractTitleHiddenRowsAreNeverHit)
     EXPECT_EQ(title->hitTestPointer(100, 100), 0);
 }
 
+// The two solo rows: the player at handicap level 2 against computer 1 at level 2 whose
+// character is drawn at every game; the computer's team bits come through.
+TEST_F(AttractTitleTest, AttractTitleSoloRowsSetUpTheComputerSlot)
+{
+    const struct {
+        int32_t row, rule;
+    } rows[] = {{1, 1}, {2, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        title->decideEnabled = 1;
+        title->onDecide(r.row);
+        EXPECT_EQ(matchSettings.rule, r.rule);
+        const MatchEntry& computer = matchSettings.entries[1];
+        // level 2 (bits 0-2), computer 1 (bits 3-6), draw at every game (0x100); 0x80 and the
+        // empty bit 0x200 clear; team 0 as the solo set-up leaves it
+        EXPECT_EQ(computer.slotFlags, 0x0002 | 0x0008 | 0x0100);
+        EXPECT_EQ(entryHandicap(matchSettings.entries[0]), 2);
+        EXPECT_EQ(entryHandicap(computer), 0) << "the level goes into the slot word only";
+    }
+}
+
 TEST_F(AttractTitleTest, AttractTitleWaitForThePromptEnds)
 {
     h->script({{20, 0, kStart, 0}, {21, 0, 0, 0}});

@@ -36,12 +36,12 @@ TEST_F(ReplaySaveDialogDraw, ReplayDialogQuestionShowsItsWindowAndButtons)
         const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
         return std::vector<int>{p[0], p[1], p[2]};
     };
-    // The window (880 x 400) stands centred 40 pixels above the screen's centre: its pale
+    // The window (880 x 460) stands centred 40 pixels above the screen's centre: its pale
     // panel left of the buttons, its green band along the top; outside it the clear screen.
     const std::vector<int> panel = at(960 - 420, 600);
     EXPECT_GT(panel[0], 200);
     EXPECT_GT(panel[2], 200);
-    const std::vector<int> band = at(960, 500 - 200 + 16);
+    const std::vector<int> band = at(960, 500 - 230 + 16);
     EXPECT_GT(band[1], band[0] + 40) << "green band";
     const std::vector<int> outside = at(100, 100);
     EXPECT_LT(outside[0], 100);

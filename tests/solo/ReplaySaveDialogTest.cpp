@@ -23,8 +23,8 @@ namespace {
 using Dialog = ReplayDlg::ReplaySaveDialog;
 
 // Screen points of the buttons, from the layout: the window's centre stands 40 units above
-// the screen's, the buttons 140 below it, buttons 0 and 1 at x -190 and +190, button 2 at 0.
-constexpr float kButtonY = 540.0f - (40.0f - 140.0f);
+// the screen's, the buttons 175 below it, buttons 0 and 1 at x -190 and +190, button 2 at 0.
+constexpr float kButtonY = 540.0f - (40.0f - 175.0f);
 constexpr float kButtonX[3] = {960.0f - 190.0f, 960.0f + 190.0f, 960.0f};
 
 class ReplayDialogTest : public ::testing::Test {
@@ -211,6 +211,26 @@ TEST_F(ReplayDialogTest, ReplayDialogTextLineKeepsAtMostTenUnitsAndItsTerminator
     EXPECT_EQ(std::u16string(dialog->text), u"02/50") << "the copy stops at the owner's terminator";
     ASSERT_TRUE(dialog->openKind(6, Dialog::kKindOneButton, nullptr, 10));
     EXPECT_EQ(dialog->textLength, 0);
+}
+
+// The count line of the saved notice stands on the message's cast, 200 units under it.
+TEST_F(ReplayDialogTest, ReplayDialogCountLineStandsTwoHundredUnderTheMessage)
+{
+    h.texts.clear();
+    ASSERT_TRUE(dialog->openKind(6, Dialog::kKindOneButton, u"03/50", 10));
+    dialog->state = Dialog::kStateOpening;
+    ASSERT_TRUE(untilOpen());
+    const MenuHarness::TextPut* message = nullptr;
+    const MenuHarness::TextPut* line = nullptr;
+    for (const MenuHarness::TextPut& t : h.texts) {
+        if (t.cast != "sysfont1") continue;
+        if (t.text.empty()) message = &t;
+        else if (t.text == u"03/50") line = &t;
+    }
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->x, message->x);
+    EXPECT_FLOAT_EQ(line->y - message->y, 200.0f) << "screen y runs down";
 }
 
 TEST_F(ReplayDialogTest, ReplayDialogRefusesKindsOutsideTheTable)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,11 +87,8 @@ TEST_F(StaffRollDraw, StaffRollFirstSectionShowsItsBackgroundAndPicture)
     step();
 }
 
-// The credit lines roll up the screen over the names duration: a heading (yellow) stands on
-// the screen once the names have run for a while, and some seconds later the same lines stand
-// higher by about the scroll speed (total height / names duration) times the frames between.
-// Beside them the logo line's picture stays clear of the character picture.
-TEST_F(StaffRollDraw, StaffRollNamesRollUpTheScreen)
+// Beside the credit lines the logo picture stays clear of the character picture.
+TEST_F(StaffRollDraw, StaffRollLogoStandsClearOfTheCharacter)
 {
     currentSceneId = SceneId::StaffRoll;
     sceneHistory.reset(SceneId::Notice);
@@ -99,32 +97,9 @@ TEST_F(StaffRollDraw, StaffRollNamesRollUpTheScreen)
     AdventureStaffRoll* r = staffRollInstance;
     for (int i = 0; i < 30 && r->state != AdventureStaffRoll::kStateShow; ++i) step();
     ASSERT_EQ(r->state, AdventureStaffRoll::kStateShow);
-    ASSERT_NE(r->names, nullptr);
-    const float speed = r->names->totalHeight / static_cast<float>(r->timeline.namesDuration);
-    ASSERT_GT(speed, 0.0f);
-
-    // The topmost screen row with heading-coloured pixels (0xFFDD33), -1 when there is none.
-    auto topHeadingRow = [&](int* count) {
-        frame();
-        int width = 0, height = 0;
-        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
-        int top = -1;
-        *count = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; x += 2) {
-                const std::vector<int> c = at(pixels, width, x, y);
-                if (c[0] > 240 && c[1] > 200 && c[1] < 240 && c[2] < 80) {
-                    if (top < 0) top = y;
-                    ++*count;
-                }
-            }
-        return top;
-    };
-    // About a third of the way through the names: well under way, none finished.
     const int32_t first = r->timeline.plateInTime + r->timeline.namesDuration / 3;
     while (r->frame < first && staffRollInstance) step();
     ASSERT_EQ(staffRollInstance, r);
-    // The logo picture and the character picture, each where the roll puts it.
     Flitmark::CastHandle logo = r->layers[AdventureStaffRoll::kLogo]->findCast("ORLA_logo");
     Flitmark::CastHandle chara = r->layers[AdventureStaffRoll::kChara]->findCast("chara");
     ASSERT_TRUE(logo);
@@ -133,20 +108,62 @@ TEST_F(StaffRollDraw, StaffRollNamesRollUpTheScreen)
     ASSERT_TRUE(flitGetCastBounds(logo, logoAt, logoSize));
     ASSERT_TRUE(flitGetCastBounds(chara, charaAt, charaSize));
     EXPECT_LE(charaAt[0] + charaSize[0], logoAt[0] + 1.0f) << "the logo stands over the character";
-    int count = 0;
-    const int topBefore = topHeadingRow(&count);
-    ASSERT_GE(topBefore, 0) << "no heading on the screen at frame " << first;
-    EXPECT_GT(count, 50);
-    const int32_t later = 600;
-    while (r->frame < first + later && staffRollInstance) step();
-    ASSERT_EQ(staffRollInstance, r);
-    const int topAfter = topHeadingRow(&count);
-    ASSERT_GE(topAfter, 0) << "no heading on the screen at frame " << first + later;
-    const float expected = speed * static_cast<float>(later);
-    EXPECT_NEAR(static_cast<float>(topBefore - topAfter), expected, 0.25f * expected)
-        << "from row " << topBefore << " to row " << topAfter;
-
     TaskBase::kill(r);
+    step();
+}
+
+// A heading rolls up the screen in yellow (0xFFDD33) inside a dark red-brown outline
+// (0x993300 at alpha 0xCC: about (122, 41, 0) over the black screen), centred at x 1030;
+// some frames later it stands higher by the scroll speed times the frames between.
+TEST_F(StaffRollDraw, StaffRollHeadingIsOutlinedAndRollsUp)
+{
+    auto* owner = new TaskBase(2, nullptr);
+    const char16_t* const lines[] = {u"", u"@@CREDITS", u""};
+    StaffRollNameManager names(owner, lines, 3, nullptr, 1200);
+    names.running = true;
+    const auto runTo = [&](float position) {
+        for (int n = 0; n < 4000 && names.position < position; ++n) {
+            names.scroll();
+            step();
+        }
+    };
+    struct Seen {
+        int yellowTop = -1, yellow = 0, outline = 0, outlineTop = -1;
+        int left = 1920, right = -1;
+    };
+    const auto look = [&]() {
+        frame();
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+        Seen seen;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::vector<int> c = at(pixels, width, x, y);
+                if (c[0] > 240 && c[1] > 200 && c[1] < 240 && c[2] < 80) {
+                    if (seen.yellowTop < 0) seen.yellowTop = y;
+                    ++seen.yellow;
+                    seen.left = std::min(seen.left, x);
+                    seen.right = std::max(seen.right, x);
+                } else if (c[0] > 100 && c[0] < 145 && c[1] > 25 && c[1] < 60 && c[2] < 20) {
+                    if (seen.outlineTop < 0) seen.outlineTop = y;
+                    ++seen.outline;
+                }
+            }
+        return seen;
+    };
+    // Half-way up the screen.
+    runTo(names.lines[1].start + 540.0f);
+    const Seen before = look();
+    ASSERT_GT(before.yellow, 50) << "no heading on the screen";
+    EXPECT_GT(before.outline, before.yellow / 4) << "the heading has no outline";
+    EXPECT_LT(before.outlineTop, before.yellowTop) << "the outline rings the letters";
+    EXPECT_NEAR((before.left + before.right) / 2.0f, 1030.0f, 12.0f) << "centred on x 1030";
+    const float from = names.position;
+    runTo(from + 200.0f);
+    const Seen after = look();
+    ASSERT_GT(after.yellow, 50);
+    EXPECT_NEAR(static_cast<float>(before.yellowTop - after.yellowTop), names.position - from, 3.0f);
+    TaskBase::kill(owner);
     step();
 }
 

@@ -340,9 +340,15 @@ TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
     EXPECT_FALSE(r->backgroundPlayer->isHidden());
 
     int section = 0;
-    const Flitmark::LayerHandle logo = r->scenePlayer->findLayer("ORLA_Layer");
-    ASSERT_TRUE(logo);
-    bool logoLineSeen = false, fadeOutSeen = false, finalFadeSeen = false;
+    // The built-in credits: an empty line, the centred plain line "DUMMY", an empty line.
+    ASSERT_EQ(r->names->lineCount, 3);
+    EXPECT_TRUE(r->names->lines[0].form.empty);
+    EXPECT_TRUE(r->names->lines[2].form.empty);
+    const StaffRollLine& dummy = r->names->lines[1].form;
+    EXPECT_EQ(std::u16string(dummy.text), u"DUMMY");
+    EXPECT_EQ(dummy.align, StaffRollLine::kCentre);
+    EXPECT_FALSE(dummy.heading);
+    bool dummySeen = false, fadeOutSeen = false, finalFadeSeen = false;
     while (r->state == AdventureStaffRoll::kStateShow && h->frameCount() < 20000) {
         h->frame();
         if (r->frame == StaffRollTimeline::kMusicFadeOut + 1) {
@@ -353,12 +359,8 @@ TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
             finalFadeSeen = true;
             EXPECT_FLOAT_EQ(fadeLevel, -8.0f + 16.0f / 360.0f) << "half-way through the final fade";
         }
-        // The "[1" line shows the logo cast: its layer must show too while the line is up.
         for (const auto& slot : r->names->slots)
-            if (slot.active && slot.line >= 0 && r->names->lines[slot.line].form.picture == 1) {
-                logoLineSeen = true;
-                EXPECT_FALSE(logo->isHidden()) << "frame " << r->frame;
-            }
+            if (slot.active && slot.line == 1) dummySeen = true;
         if (r->section == section) continue;
         SCOPED_TRACE(r->section);
         ASSERT_EQ(r->section, section + 1);
@@ -378,7 +380,7 @@ TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
         }
     }
     EXPECT_EQ(section, 12);
-    EXPECT_TRUE(logoLineSeen);
+    EXPECT_TRUE(dummySeen) << "DUMMY rolls over the screen";
     EXPECT_TRUE(fadeOutSeen);
     EXPECT_TRUE(finalFadeSeen);
     const Flitmark::LayerHandle chara = r->scenePlayer->findLayer("Chara_Layer");
@@ -395,6 +397,35 @@ TEST_F(StaffRollSceneTest, StaffRollRunsItsTimelineThenReturnsToTheHistory)
     EXPECT_FALSE(r->skipped);
     EXPECT_EQ(r->stalledFrames, 0) << "every load came in time";
     EXPECT_TRUE(h->misses.empty()) << *h->misses.begin();
+}
+
+// A "[1" line shows the roll's logo cast, and the logo's layer with it, while it is up.
+TEST_F(StaffRollSceneTest, StaffRollLogoLineShowsTheLogoLayer)
+{
+    h->adopt(sceneTable[10].factory(nullptr));
+    auto* r = staffRollInstance;
+    ASSERT_TRUE(h->runUntil([&] { return r->state == AdventureStaffRoll::kStateShow; }, 30));
+    const StaffRollNameManager& roll = *r->names;
+    const Flitmark::LayerHandle logo = roll.pictures[0].layer;
+    ASSERT_TRUE(logo);
+    ASSERT_TRUE(roll.pictures[0].cast);
+    ASSERT_GT(roll.pictures[0].height, 0.0f);
+    EXPECT_TRUE(logo->isHidden());
+    const char16_t* const lines[] = {u"", u"[1", u""};
+    StaffRollNameManager names(nullptr, lines, 3, roll.pictures, 600);
+    EXPECT_FLOAT_EQ(names.lines[1].height, roll.pictures[0].height);
+    names.running = true;
+    bool up = false;
+    for (int frame = 0; frame < 700 && !names.finished; ++frame) {
+        names.scroll();
+        for (const auto& slot : names.slots)
+            if (slot.active && slot.line == 1) {
+                up = true;
+                EXPECT_FALSE(logo->isHidden()) << frame;
+                EXPECT_FALSE(roll.pictures[0].cast->isHidden()) << frame;
+            }
+    }
+    EXPECT_TRUE(up);
 }
 
 TEST_F(StaffRollSceneTest, StaffRollLateBackgroundStallsTheShow)

@@ -164,6 +164,52 @@ TEST_F(SystemDialogTest, SystemDialogOneButtonStyleAnswersTheOnlyButton)
     EXPECT_EQ(d->cursor, 2);
 }
 
+// In both styles every shown button comes in with "in" and goes with "out", and the message
+// stands on the point of the window's "sysfont1" cast. The OK style labels its button with
+// the button's own pattern (2) and opens it on "on".
+TEST_F(SystemDialogTest, SystemDialogButtonsComeAndGoWithInAndOutAndTheTextStandsOnItsPoint)
+{
+    for (const int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        h.animations.clear();
+        h.texts.clear();
+        Dialog* d = make(style);
+        ASSERT_NE(d->player, nullptr);
+        d->open(3);
+        if (style == 0) {
+            const auto* logo = Flitmark::asImageCast(flitFindCast(d->buttons[2], "ok_button_logo").get());
+            ASSERT_NE(logo, nullptr);
+            EXPECT_EQ(logo->cropIndex(0), 2);
+            EXPECT_TRUE(popupIsCurrent(d->buttons[2], "on"));
+        }
+        d->start(1);
+        ASSERT_TRUE(h.runUntil([&] { return d->state == Dialog::kStateOpenAnim; }, 100));
+        int shownButtons = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (!shown(d, i)) continue;
+            ++shownButtons;
+            EXPECT_TRUE(popupIsCurrent(d->buttons[i], "in")) << i;
+        }
+        EXPECT_EQ(shownButtons, style == 0 ? 1 : 2);
+        ASSERT_TRUE(untilInput(d));
+        const MenuHarness::TextPut* message = nullptr;
+        for (const MenuHarness::TextPut& t : h.texts)
+            if (t.cast == "sysfont1") message = &t;
+        ASSERT_NE(message, nullptr);
+        float point[2] = {};
+        popupCastWorldPosition(flitFindCast(popupFindLayer(d->player, "window_popup_bg"), "sysfont1"), point);
+        EXPECT_FLOAT_EQ(message->x, 960.0f + point[0]);
+        EXPECT_FLOAT_EQ(message->y, 540.0f - point[1]);
+        press(0, ::Input::kButtonKey0);
+        ASSERT_TRUE(h.runUntil([&] { return d->state == Dialog::kStateClosing; }, 100));
+        for (int i = 0; i < 3; ++i)
+            if (shown(d, i)) EXPECT_TRUE(popupIsCurrent(d->buttons[i], "out")) << i;
+        ASSERT_TRUE(untilDone(d));
+        TaskBase::kill(d);
+        h.frame();
+    }
+}
+
 TEST_F(SystemDialogTest, SystemDialogAnyPlayerOfTheMaskMovesAndDecides)
 {
     Dialog* d = make(1);

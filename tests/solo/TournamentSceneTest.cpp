@@ -147,6 +147,35 @@ TEST_F(TournamentSceneTest, TournamentWithoutComputersGoesStraightToTheQuestion)
     EXPECT_EQ(task->dialog->message, TournamentTask::kMessageConfirm);
 }
 
+// The first seating page of a tournament shows its entry arrows: shut at seat 0 while the
+// bracket comes in, then at the cursor seat with the left one shut at seat 0.
+TEST_F(TournamentSceneTest, TournamentFirstSeatingPageShowsItsEntryArrows)
+{
+    roster(4, 0, false);
+    enter(SceneId::PreGameSettings);
+    ASSERT_TRUE(until(2));
+    h->frame();  // the first frame of seating
+    int comingIn = 0;
+    while (!task->view.viewIdle() && comingIn < 400) {
+        ++comingIn;
+        EXPECT_TRUE(task->view.arrowsShown) << "frame " << comingIn;
+        EXPECT_EQ(task->view.arrowSeat, 0);
+        EXPECT_FALSE(task->view.arrowLeftOpen);
+        EXPECT_FALSE(task->view.arrowRightOpen);
+        h->frame();
+    }
+    ASSERT_GT(comingIn, 0) << "the bracket was already in";
+    h->frame();
+    ASSERT_EQ(state(), 2);
+    EXPECT_TRUE(task->view.arrowsShown);
+    EXPECT_EQ(task->view.arrowSeat, task->model.cursorSeat);
+    EXPECT_EQ(task->view.arrowLeftOpen, task->model.cursorSeat != 0);
+    EXPECT_TRUE(task->view.arrowRightOpen);
+    tap(0, kAllRandom);
+    ASSERT_TRUE(until(6));
+    EXPECT_FALSE(task->view.arrowsShown) << "everybody is seated";
+}
+
 TEST_F(TournamentSceneTest, TournamentSecondButtonUndoesTheComputersAndTheLastPerson)
 {
     roster(5, 3, true);

@@ -289,19 +289,25 @@ def icon_layout():
     label_crops = lambda n: [L.crops("labels", 10)[n], L.crops("labels", 10)[8]] + [L.crops("labels", 10)[9]] * 8
     labels = [c.image("cursor%dp_team" % (n + 1), TEAM_LABEL_X, 0, 72, 28, label_crops(n), alpha=0) for n in range(8)]
     # The tournament bracket's badges: frame 0 the player's number, then a computer's label.
-    # The bracket shows them itself; the team cursor never does.
+    # Each set hangs on a group of its own: the team cursor fades the bracket's group out, the
+    # bracket look ("typ_bracket") swaps the two, so "1p" ... "8p" light only the set in use.
     bracket_crops = lambda n: [L.crops("labels", 10)[n]] + [L.crops("labels", 10)[9]] * 8
     bracket = [c.image("cursor%dp_bracket" % (n + 1), 0, -50, 72, 28, bracket_crops(n), alpha=0) for n in range(8)]
+    inherit_colour(labels + bracket)
+    team_group = c.plain("team_labels", 0, 0, labels)
+    bracket_group = c.plain("bracket_labels", 0, 0, bracket)
+    bracket_group["color"] = [255, 255, 255, 0]
     team_casts = [c.image("team_icon", 2000, 0, TEAM_ICON, TEAM_ICON, L.crops("characters", 24)),
-                  c.plain("cursor_nul", 2000, 0, labels + bracket),
+                  c.plain("cursor_nul", 2000, 0, [team_group, bracket_group]),
                   # The OK beside the icon, where the right arrow was: shown once the team is decided.
                   c.image("icon_ok", 2000, 0, OK_RIGHT[0], OK_RIGHT[1], L.crops("ok_right"), alpha=0)]
-    own = lambda n: anim("%dp" % n, 1, [{"cast": "cursor%dp_team" % k, "tracks": [track("alpha", [[0, 255 if k == n else 0]], "constant")]}
-                                        for k in range(1, 9)])
+    # "1p" ... "8p" light player n's label of both sets; the groups decide which set is seen.
+    own = lambda n: anim("%dp" % n, 1, [{"cast": "cursor%dp_%s" % (k, kind), "tracks": [track("alpha", [[0, 255 if k == n else 0]], "constant")]}
+                                        for kind in ("team", "bracket") for k in range(1, 9)])
     ok = lambda name, end, shown, loop, extra=(): anim(name, end, [{"cast": "icon_ok", "tracks": [track("alpha", [[0, 255 if shown else 0]], "constant")]}] + list(extra), loop)
     # On the bracket the icon stands alone: no OK mark, no team labels; a lost entrant is dimmed.
-    typ_bracket = anim("typ_bracket", 1, [{"cast": name, "tracks": [track("alpha", [[0, 0]], "constant")]}
-                                          for name in ["icon_ok"] + ["cursor%dp_team" % k for k in range(1, 9)]])
+    typ_bracket = anim("typ_bracket", 1, [{"cast": name, "tracks": [track("alpha", [[0, a]], "constant")]}
+                                          for name, a in (("icon_ok", 0), ("team_labels", 0), ("bracket_labels", 255))])
     tint = lambda name, v: anim(name, 1, [{"cast": "team_icon", "tracks": [track("red", [[0, v]], "constant"), track("green", [[0, v]], "constant"),
                                                                               track("blue", [[0, v]], "constant")]}])
     pop = {"cast": "team_icon", "tracks": [track("scaleX", [[0, 1.3], [8, 1]]), track("scaleY", [[0, 1.3], [8, 1]])]}
