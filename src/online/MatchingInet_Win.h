@@ -89,6 +89,11 @@ public:
     static constexpr int32_t kFirstContactFrames = 1800;
     // Frames a searching link may report its session ended before the search starts again.
     static constexpr int32_t kEndedSearchFrames = 60;
+    // A stand-still of this cabinet's own (no frame for this long, e.g. a stopped process) that
+    // its opponent may have taken for a silent peer: the quickest of the opponent's watchdogs
+    // ends a match after 600 of its frames (10 s) without this cabinet's turns, and the
+    // opponent's count starts no earlier than this cabinet's last frame.
+    static constexpr uint64_t kOwnStandStillMs = 9000;
 
     struct ProfileSlot {
         MatchProfile profile;
@@ -324,6 +329,8 @@ private:
 
     int32_t matchKindValue = kMatchRated;
     uint8_t matchOpen = 0;
+    // The clock at this object's last update (0 before the first).
+    uint64_t lastUpdateMs = 0;
     // The player index this cabinet plays in the open match, taken as it opened. The link's
     // role is read afresh each time and falls to 0 once the link has ended: a peer that books
     // first and leaves ends this cabinet's link, which may be before this cabinet books.

@@ -119,6 +119,9 @@ public:
     // match.
     bool hasPlayBegun() const { return playBegun; }
     void notePlayBegun() { playBegun = true; }
+    // Whether this cabinet itself stood still, while the open match waited on it, for as long
+    // as its opponent may wait for a silent peer before it ends the match as its own win.
+    bool hasOutlastedOpponentsPatience() const { return outlastedPatience; }
     // Whether the match counts for the league, with its league match type (0 ordinary, 1
     // promotion, 2 demotion; 0 when it does not count).
     virtual bool isLeagueMatch(int* matchType) const
@@ -131,6 +134,7 @@ protected:
     // The game-exchange state: active from the set-up until the match is left.
     bool gameExchangeActive = true;
     bool playBegun = false;
+    bool outlastedPatience = false;
 };
 
 class NetworkManager {
