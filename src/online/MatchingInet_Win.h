@@ -94,6 +94,10 @@ public:
     // ends a match after 600 of its frames (10 s) without this cabinet's turns, and the
     // opponent's count starts no earlier than this cabinet's last frame.
     static constexpr uint64_t kOwnStandStillMs = 9000;
+    // The peer counts as heard lately for this many frames after its last packet: a quiet
+    // peer sends a keep-alive every 15 of its frames, so one at an eighth of this cabinet's
+    // pace is heard every 120 frames.
+    static constexpr int32_t kHeardLatelyFrames = 180;
 
     struct ProfileSlot {
         MatchProfile profile;
@@ -219,6 +223,7 @@ public:
     ReceiveCallback secondCallbackFunction() const { return secondCallback; }
     // Nothing unacknowledged on the block channel and no block from the peer for a while.
     bool isLinkSettled() const override;
+    bool isPeerHeardLately() const override { return linkConnected() && peerHeard && silentFrames < kHeardLatelyFrames; }
     bool isGameLinkOpen() const override { return getPlayerCount() != 0; }
     bool isNetworkMatchRunning() const override { return matchOpen != 0; }
     void cancelMatch() override { cancelMatching(); }

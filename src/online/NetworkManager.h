@@ -54,6 +54,10 @@ public:
     // machine that leaves keeps updating the link until it is settled, so the peer's last
     // wait can end.
     virtual bool isLinkSettled() const { return true; }
+    // Something of the peer came over the link lately: a peer that keeps its link alive but
+    // is slow to reach where this machine waits for it (a loaded machine) is still there.
+    // A matching object that keeps no such count answers false.
+    virtual bool isPeerHeardLately() const { return false; }
     // The two mode values of the matched room that a replay records: a nonzero room value
     // marks the match as recorded in a room, mode value 1 a special match.
     virtual int roomValue() const { return 0; }
