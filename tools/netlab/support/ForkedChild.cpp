@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace support {
 
@@ -80,12 +81,35 @@ bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
         c.pipeRead = -1;
     }
     if (c.pid > 0) {
-        if (!ok) kill(c.pid, SIGKILL);
         int status = 0;
-        waitpid(c.pid, &status, 0);
+        // A child without a whole report may have ended by itself (its alarm, a crash): how
+        // it ended is kept before anything is killed.
+        if (!ok && waitpid(c.pid, &status, WNOHANG) == c.pid) {
+            c.endStatus = status;
+        } else {
+            if (!ok) kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+            c.endStatus = ok ? status : ForkedChild::kKilledByCollector;
+        }
         c.pid = -1;
     }
     return ok;
+}
+
+std::string describeEnd(const ForkedChild& c)
+{
+    if (c.endStatus == ForkedChild::kKilledByCollector) return "killed when its report did not come in time";
+    if (c.endStatus < 0) return "not collected";
+    if (WIFEXITED(c.endStatus)) return "exited with status " + std::to_string(WEXITSTATUS(c.endStatus));
+    if (WIFSIGNALED(c.endStatus)) {
+        const int signal = WTERMSIG(c.endStatus);
+        const char* name = signal == SIGALRM ? " (SIGALRM: its own alarm)" : "";
+        if (signal == SIGSEGV) name = " (SIGSEGV)";
+        if (signal == SIGABRT) name = " (SIGABRT)";
+        if (signal == SIGKILL) name = " (SIGKILL)";
+        return "ended by signal " + std::to_string(signal) + name;
+    }
+    return "ended with wait status " + std::to_string(c.endStatus);
 }
 
 } // namespace support
