@@ -57,6 +57,7 @@ bool writeReport(int fd, const void* report, size_t size)
 bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
 {
     bool ok = false;
+    bool closed = false;  // the child closed its end: it is ending by itself
     if (c.pipeRead >= 0) {
         pollfd p{c.pipeRead, POLLIN, 0};
         size_t got = 0;
@@ -73,7 +74,10 @@ bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) break;
             const ssize_t n = read(c.pipeRead, bytes + got, size - got);
-            if (n <= 0) break;
+            if (n <= 0) {
+                closed = n == 0;
+                break;
+            }
             got += static_cast<size_t>(n);
         }
         ok = got == size;
@@ -82,14 +86,16 @@ bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
     }
     if (c.pid > 0) {
         int status = 0;
-        // A child without a whole report may have ended by itself (its alarm, a crash): how
-        // it ended is kept before anything is killed.
-        if (!ok && waitpid(c.pid, &status, WNOHANG) == c.pid) {
+        // A child without a whole report that closed its end of the pipe is ending by itself
+        // (its alarm, a crash, a walk that gave up): how it ended is kept. One that did not
+        // answer in time is killed.
+        if (ok || closed || waitpid(c.pid, &status, WNOHANG) == c.pid) {
+            if (ok || closed) waitpid(c.pid, &status, 0);
             c.endStatus = status;
         } else {
-            if (!ok) kill(c.pid, SIGKILL);
+            kill(c.pid, SIGKILL);
             waitpid(c.pid, &status, 0);
-            c.endStatus = ok ? status : ForkedChild::kKilledByCollector;
+            c.endStatus = ForkedChild::kKilledByCollector;
         }
         c.pid = -1;
     }
