@@ -510,6 +510,15 @@ void MatchingInet_Win::resetGameRecord()
 
 void MatchingInet_Win::update()
 {
+    // A cabinet that stood still long enough for its opponent to end the match as its own
+    // win (a stopped process, a machine that froze) must not claim the same match when it
+    // wakes: the opponent's last turn still waits in its socket, so the start or a game may
+    // even go on before the opponent's absence is seen, and that absence would be credited
+    // here as a silent opponent's loss. Only one side of a match can win it.
+    const uint64_t at = now();
+    if (matchOpen && lastUpdateMs && at > lastUpdateMs && at - lastUpdateMs >= kOwnStandStillMs)
+        outlastedPatience = true;
+    lastUpdateMs = at;
     // This frame's record carries the exchange record as it stands.
     if (uint8_t* local = getLocalFrameRecord()) {
         local[1] = ownHaltStatus;
@@ -798,6 +807,7 @@ bool MatchingInet_Win::beginMatch(int, int)
     matchOpen = 1;
     // The match scene marks the start of its first game.
     playBegun = false;
+    outlastedPatience = false;
     arcadePlayState.searchStep = -1;
     state = kUploadAfterBegin;
     return true;

@@ -89,6 +89,15 @@ public:
     static constexpr int32_t kFirstContactFrames = 1800;
     // Frames a searching link may report its session ended before the search starts again.
     static constexpr int32_t kEndedSearchFrames = 60;
+    // A stand-still of this cabinet's own (no frame for this long, e.g. a stopped process) that
+    // its opponent may have taken for a silent peer: the quickest of the opponent's watchdogs
+    // ends a match after 600 of its frames (10 s) without this cabinet's turns, and the
+    // opponent's count starts no earlier than this cabinet's last frame.
+    static constexpr uint64_t kOwnStandStillMs = 9000;
+    // The peer counts as heard lately for this many frames after its last packet: a quiet
+    // peer sends a keep-alive every 15 of its frames, so one at an eighth of this cabinet's
+    // pace is heard every 120 frames.
+    static constexpr int32_t kHeardLatelyFrames = 180;
 
     struct ProfileSlot {
         MatchProfile profile;
@@ -215,6 +224,7 @@ public:
     ReceiveCallback secondCallbackFunction() const { return secondCallback; }
     // Nothing unacknowledged on the block channel and no block from the peer for a while.
     bool isLinkSettled() const override;
+    bool isPeerHeardLately() const override { return linkConnected() && peerHeard && silentFrames < kHeardLatelyFrames; }
     bool isGameLinkOpen() const override { return getPlayerCount() != 0; }
     bool isNetworkMatchRunning() const override { return matchOpen != 0; }
     void cancelMatch() override { cancelMatching(); }
@@ -325,6 +335,8 @@ private:
 
     int32_t matchKindValue = kMatchRated;
     uint8_t matchOpen = 0;
+    // The clock at this object's last update (0 before the first).
+    uint64_t lastUpdateMs = 0;
     // The player index this cabinet plays in the open match, taken as it opened. The link's
     // role is read afresh each time and falls to 0 once the link has ended: a peer that books
     // first and leaves ends this cabinet's link, which may be before this cabinet books.

@@ -219,12 +219,15 @@ void NetworkManager::abortMatch()
         // booked as it was played; credited as a silent opponent's, a cabinet that had lost
         // the set booked a win, and both players of the match a win.
         endMatch(true);
-    } else if (ratedOpen && !matching->hasPlayBegun()) {
+    } else if (ratedOpen && (!matching->hasPlayBegun() || matching->hasOutlastedOpponentsPatience())) {
         // The match never began: the cabinets never met at its first game's start (the wait
         // for the link, the seed, the rule options or the start itself gave up). Nothing was
         // played, so nothing is booked for either side: credited as a silent opponent's, the
         // match gave this cabinet a win, and both cabinets one when each had waited for the
-        // other. It is closed without a match counted and without easing a penalty.
+        // other. It is closed without a match counted and without easing a penalty. So is a
+        // match during which this cabinet itself stood still for longer than its opponent
+        // waits for a silent peer: the opponent has ended it as its own win, and a win here
+        // too would book one match as won on both sides.
         if (matching->isInternetMatching()) matching->endMatch(false, false, false);
     } else if (ratedOpen) {
         // The opponent fell silent in play: the match is this cabinet's win. It is booked as

@@ -59,6 +59,10 @@ public:
     // machine that leaves keeps updating the link until it is settled, so the peer's last
     // wait can end.
     virtual bool isLinkSettled() const { return true; }
+    // Something of the peer came over the link lately: a peer that keeps its link alive but
+    // is slow to reach where this machine waits for it (a loaded machine) is still there.
+    // A matching object that keeps no such count answers false.
+    virtual bool isPeerHeardLately() const { return false; }
     // The two mode values of the matched room that a replay records: a nonzero room value
     // marks the match as recorded in a room, mode value 1 a special match.
     virtual int roomValue() const { return 0; }
@@ -124,6 +128,9 @@ public:
     // match.
     bool hasPlayBegun() const { return playBegun; }
     void notePlayBegun() { playBegun = true; }
+    // Whether this cabinet itself stood still, while the open match waited on it, for as long
+    // as its opponent may wait for a silent peer before it ends the match as its own win.
+    bool hasOutlastedOpponentsPatience() const { return outlastedPatience; }
     // Whether the match counts for the league, with its league match type (0 ordinary, 1
     // promotion, 2 demotion; 0 when it does not count).
     virtual bool isLeagueMatch(int* matchType) const
@@ -136,6 +143,7 @@ protected:
     // The game-exchange state: active from the set-up until the match is left.
     bool gameExchangeActive = true;
     bool playBegun = false;
+    bool outlastedPatience = false;
 };
 
 class NetworkManager {

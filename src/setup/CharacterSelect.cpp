@@ -186,7 +186,8 @@ bool CharacterSelect::guidesOwnLabel(int slot) const
 void CharacterSelect::countStall()
 {
     // Every frame spent waiting counts, whether or not a fade runs; the abort is asked once.
-    if (++stallFrames == kStallLimit + 1 && networkManager) networkManager->abortMatch();
+    const BaseMatching* matching = networkManager ? networkManager->matching : nullptr;
+    if (stall.count(matching && matching->isPeerHeardLately()) && networkManager) networkManager->abortMatch();
 }
 
 void CharacterSelect::update()
@@ -233,7 +234,7 @@ void CharacterSelect::update()
     // 10. What this peer tells the others.
     if (link && step < kStepIdle && !leaveSynced) send();
     // 11.
-    stallFrames = 0;
+    stall.reset();
     if (buttonGuide) buttonGuide->update();
 }
 

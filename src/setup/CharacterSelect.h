@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setup/SetupStall.h"
+
 #include <cstdint>
 
 #include "graphic/Flitmark/Handle.h"
@@ -68,7 +70,6 @@ public:
     // The team of a cleared team cursor: it stands nowhere and its player's panel shows no team.
     static constexpr int kNoTeam = 255;
     static constexpr int32_t kPhaseSeconds = 30;
-    static constexpr int32_t kStallLimit = 600;
     static constexpr uint8_t kMessageKind = 49;
     static constexpr uint8_t kSyncEnter = 50;
     static constexpr uint8_t kSyncLeave = 51;
@@ -171,7 +172,7 @@ public:
     int32_t countdown = 0;
     CharaSelectSlot slots[kSlots] = {};
     uint8_t inputEnabled = 0;
-    int32_t stallFrames = 0;
+    SetupStall stall;
     uint8_t inTransition = 1;
     int64_t startTime = 0;
 
@@ -182,7 +183,8 @@ private:
     bool isHost() const;
     int localSlot() const;
     LockstepExchange* exchange() const;
-    // A frame spent waiting on the exchange; aborts the network match past the limit.
+    // A frame spent waiting on the exchange; aborts the network match once the wait is given
+    // up (SetupStall).
     void countStall();
     void receive();
     void send();

@@ -176,6 +176,12 @@ void PreGameSettingTask::chooseNextScene()
 
 // [SECTION] The frame ------------------------------------------------------------------------
 
+void PreGameSettingTask::countStall()
+{
+    const BaseMatching* matching = networkManager ? networkManager->matching : nullptr;
+    if (stall.count(matching && matching->isPeerHeardLately()) && networkManager) networkManager->abortMatch();
+}
+
 void PreGameSettingTask::update()
 {
     LockstepExchange* link = exchange();
@@ -184,14 +190,14 @@ void PreGameSettingTask::update()
     if (link) {
         link->setScreenWaiting(inTransition != 0);
         if (!link->canProceed()) {
-            if (++stallFrames == kStallLimit + 1 && networkManager) networkManager->abortMatch();
+            countStall();
             return;
         }
     }
     // 2. All peers enter together.
     if (!(syncFlags & kSyncEntered)) {
         if (link && !link->syncPoint(kSyncEnter)) {
-            if (++stallFrames == kStallLimit + 1 && networkManager) networkManager->abortMatch();
+            countStall();
             return;
         }
         syncFlags |= kSyncEntered;
@@ -204,7 +210,7 @@ void PreGameSettingTask::update()
     // 5. All peers leave together.
     if (leaving && !(syncFlags & kSyncLeft)) {
         if (link && !link->syncPoint(kSyncLeave)) {
-            if (++stallFrames == kStallLimit + 1 && networkManager) networkManager->abortMatch();
+            countStall();
             return;
         }
         syncFlags |= kSyncLeft;
@@ -215,7 +221,7 @@ void PreGameSettingTask::update()
     if (link && !(page == kReadyPage && (syncFlags & kSyncLeft))) refreshNetworkMarks();
     // 8. What this peer tells the others.
     if (link && state < kLeaveSync) send();
-    stallFrames = 0;
+    stall.reset();
     if (buttonGuide) buttonGuide->update();
 }
 

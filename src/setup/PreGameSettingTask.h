@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setup/SetupStall.h"
+
 #include <cstdint>
 
 #include "runtime/SceneId.h"
@@ -42,7 +44,6 @@ class PreGameSettingTask : public TaskBase {
 public:
     static constexpr int kPlayers = 8;
     static constexpr int kMembers = 67;
-    static constexpr int32_t kStallLimit = 600;
     static constexpr int32_t kReturnScene = SceneId::None;  // back to character select
     static constexpr uint8_t kSyncEnter = 2;
     static constexpr uint8_t kSyncLeave = 3;
@@ -162,7 +163,7 @@ public:
     PreGameSetting::LayerControlPlayerInfo playerInfo;
     PreGameSetting::LayerControlOkMark okMarks[kPlayers];
     uint8_t syncFlags = 0;
-    uint32_t stallFrames = 0;
+    SetupStall stall;
     uint8_t inTransition = 1;
     uint8_t backAllowed = 1;
     uint8_t useRoster = 0;
@@ -171,6 +172,10 @@ public:
 
 private:
     friend class PreGameSettingBg;
+
+    // A frame spent waiting on the exchange; aborts the network match once the wait is given
+    // up (SetupStall).
+    void countStall();
 
     // -- Screen (PreGameSettingTask.cpp) ----------------------------------------------------
     bool isOnline() const;

@@ -362,17 +362,30 @@ TEST(NetworkManagerAbort, ARatedMatchThatNeverBeganBooksNothingForEitherSide)
     // each waited for the other. Credited as a silent opponent's, each booked a win for a
     // match nobody played. Once the peers have met the silent opponent's win stands, booked
     // whole: the rating and the counts move together.
+    //
+    // A cabinet that itself stood still (a stopped process) for as long as its opponent waits
+    // for a silent peer finds the opponent gone when it wakes: the opponent ended the match as
+    // its own win. The opponent's last turn still waits in the socket, so the start may even
+    // pass here before the absence is seen; this side books nothing. A stand-still shorter
+    // than the opponent's patience (its quickest watchdog: 600 frames, 10 s) leaves the win.
     struct Row {
         const char* what;
         bool begun;
+        uint64_t stillMs;  // this cabinet's own longest time without a frame, while open
+        bool stillInPlay;  // ... after the start rather than before it
         int32_t code;
         uint16_t rating;   // 2000 against 2000, after the abort
         uint32_t counted;  // matches and wins counted
     };
     const Row rows[] = {
-        {"aborted before the first game's start", false, -11, 2000, 0},
-        {"aborted in play", true, -22, 2018, 1},
+        {"aborted before the first game's start", false, 0, false, -11, 2000, 0},
+        {"aborted in play", true, 0, false, -22, 2018, 1},
+        {"aborted in play after a stall of 5 s here", true, 5000, true, -22, 2018, 1},
+        {"stopped here for 30 s, then met at a stale start", true, 30000, false, -11, 2000, 0},
+        {"stopped here for 10 s in play", true, 10000, true, -11, 2000, 0},
     };
+    static uint64_t clockMs;
+    clockMs = 1000;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         SceneGuard scenes;
@@ -393,7 +406,18 @@ TEST(NetworkManagerAbort, ARatedMatchThatNeverBeganBooksNothingForEitherSide)
         ASSERT_TRUE(matching->beginMatch());
         ASSERT_FALSE(matching->hasPlayBegun()) << "a match opens unplayed";
         ASSERT_EQ(playerTable.entries[0].net.onlineFlags & 1, 1) << "the rated match is open";
+        matching->clock = [] { return clockMs; };
+        matching->update();
+        clockMs += 16;
+        matching->update();
+        if (row.begun && row.stillInPlay) matching->notePlayBegun();
+        if (row.stillMs) {
+            clockMs += row.stillMs;
+            matching->update();
+        }
         if (row.begun) matching->notePlayBegun();
+        clockMs += 16;
+        matching->update();
         manager.opponentRating = 2000;
         manager.abortMatch();
         ASSERT_FALSE(manager.results->empty());
@@ -407,10 +431,10 @@ TEST(NetworkManagerAbort, ARatedMatchThatNeverBeganBooksNothingForEitherSide)
         const CardPlayerRecord& booked = arcadePlayState.cardPlayer;
         EXPECT_EQ(booked.classicGames + booked.blazeGames, row.counted) << "as uploaded";
         EXPECT_EQ(booked.classicWins + booked.blazeWins, row.counted) << "as uploaded";
-        EXPECT_EQ((matchSettings.entries[0].slotFlags & kSlotSetWinner) != 0, row.begun) << "a win only in play";
+        EXPECT_EQ((matchSettings.entries[0].slotFlags & kSlotSetWinner) != 0, row.counted != 0) << "a win only in play";
         EXPECT_EQ(net.onlineFlags & 1, 0) << "the rated match is closed";
         EXPECT_EQ(arcadePlayState.cardPlayer.penaltyKind, CardPlayerRecord::kPenaltyNone) << "no penalty pending";
-        EXPECT_EQ(net.penaltyPoints, row.begun ? 1 : 2) << "only a match played eases a penalty";
+        EXPECT_EQ(net.penaltyPoints, row.counted ? 1 : 2) << "only a match booked eases a penalty";
         const CardPlayerRecord& card = arcadePlayState.cardPlayer;
         EXPECT_EQ(matchSettings.rule == 1 ? card.classicRating : card.blazeRating, row.rating) << "as uploaded";
         EXPECT_FALSE(matching->isMatchOpen());

@@ -267,7 +267,9 @@ TEST(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOnePla
         SCOPED_TRACE(row.tag);
         EXPECT_TRUE(walk.failure.empty()) << walk.failure;
         if (!collected[0] || !collected[1]) {
-            ADD_FAILURE() << "a cabinet gave no report";
+            for (int i = 0; i < 2; ++i)
+                if (!collected[i])
+                    ADD_FAILURE() << "cabinet " << i + 1 << " gave no report: " << support::describeEnd(walk.children[i]);
             continue;
         }
         // The match went over the lab's line, not round it through the relay.

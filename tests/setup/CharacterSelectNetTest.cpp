@@ -20,6 +20,7 @@
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedLockstepExchange.h"
+#include "support/ScriptedMatching.h"
 
 namespace character_select_net_test {
 
@@ -108,6 +109,49 @@ TEST_F(CharaSelectNetTest, CharaSelectSilentPeerAbortsAfterSixHundredFrames)
         TaskBase::kill(screen);
         h.frame();
     }
+}
+
+TEST_F(CharaSelectNetTest, APeerStillHeardOnTheLinkIsWaitedForAtItsOwnSlowerPace)
+{
+    // The room's owner reaches character select while the other cabinet, on a loaded machine,
+    // still counts the room's start down at a fraction of the pace: its link stays alive. It
+    // is waited for as long as 600 frames take at an eighth of this cabinet's pace (4800
+    // frames); a peer that falls quiet on the way is given up 600 quiet frames later.
+    struct Row {
+        const char* what;
+        int heardFrames;   // frames from the start in which the peer is heard; then quiet
+        int abortBefore;   // the wait is given up on this frame (the 1st is frame 1)
+    };
+    const Row rows[] = {
+        {"heard all along", 1 << 30, 4801},
+        {"never heard", 0, 601},
+        {"heard for 1000 frames, then quiet", 1000, 1601},
+        {"heard for 4500 frames, then quiet", 4500, 4801},
+    };
+    support::ScriptedMatching matching;
+    manager.matching = &matching;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        manager.abortCalls = 0;
+        link = ScriptedExchange();
+        link.reached = {};
+        start(2, 1, false);
+        int frame = 0;
+        while (frame < row.abortBefore - 1) {
+            matching.peerHeardLately = frame < row.heardFrames;
+            h.frame();
+            ++frame;
+        }
+        EXPECT_EQ(manager.abortCalls, 0u) << "after " << frame << " frames";
+        matching.peerHeardLately = frame < row.heardFrames;
+        h.frame();
+        EXPECT_EQ(manager.abortCalls, 1u);
+        h.frames(20);
+        EXPECT_EQ(manager.abortCalls, 1u) << "the wait is given up once";
+        TaskBase::kill(screen);
+        h.frame();
+    }
+    manager.matching = nullptr;
 }
 
 TEST_F(CharaSelectNetTest, CharaSelectHostileMessagesChangeNothing)

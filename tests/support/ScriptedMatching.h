@@ -43,6 +43,7 @@ public:
     void update() override { script.step(); }
     bool isInternetMatching() const override { return true; }
     bool isSyncFrameReady() override { return syncFrameReady; }
+    bool isPeerHeardLately() const override { return peerHeardLately; }
     // A search for a rule kind, as the wait screens start it.
     void setRuleChoice(int choice)
     {
@@ -115,6 +116,7 @@ public:
     int hostIndex = 0;
     bool matchOpen = false;
     bool syncFrameReady = true;
+    bool peerHeardLately = false;
     int ruleChoice = 0;
     uint32_t playerIds[kPlayers] = {};
     MatchProfile profiles[kPlayers] = {};

@@ -81,6 +81,33 @@ TEST(ForkedChild, AWaitUntilTheChildEndsTakesALateReportAndEndsWithASilentChild)
     EXPECT_TRUE(processEnded(pid));
 }
 
+// A child that gives no report is described as it ended, so that a failed two-cabinet test
+// tells a hang its alarm ended from a crash, a walk that gave up, or a collector's time limit.
+TEST(ForkedChild, AChildWithoutAReportIsDescribedAsItEnded)
+{
+    struct Row {
+        const char* what;
+        unsigned alarmSeconds;
+        int collectSeconds;
+        bool (*body)(int);
+        const char* described;
+    };
+    const Row rows[] = {
+        {"its own alarm", 1, support::kUntilChildEnds, [](int) { pause(); return true; }, "signal 14 (SIGALRM: its own alarm)"},
+        {"a crash", 30, support::kUntilChildEnds, [](int) { raise(SIGSEGV); return true; }, "signal 11 (SIGSEGV)"},
+        {"a walk that gave up", 30, support::kUntilChildEnds, [](int) { return false; }, "exited with status 1"},
+        {"the collector's limit", 30, 1, [](int) { pause(); return true; }, "killed when its report did not come in time"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        support::ForkedChild child = support::forkChild(-1, row.alarmSeconds, row.body);
+        ASSERT_GT(child.pid, 0);
+        uint32_t report = 0;
+        EXPECT_FALSE(support::collectReport(child, report, row.collectSeconds));
+        EXPECT_NE(support::describeEnd(child).find(row.described), std::string::npos) << support::describeEnd(child);
+    }
+}
+
 TEST(ForkedChild, EndsWithTheProcessThatForkedIt)
 {
     // A go-between forks the child (which would sleep for a minute), tells its pid and

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace support {
 
@@ -56,6 +57,7 @@ bool writeReport(int fd, const void* report, size_t size)
 bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
 {
     bool ok = false;
+    bool closed = false;  // the child closed its end: it is ending by itself
     if (c.pipeRead >= 0) {
         pollfd p{c.pipeRead, POLLIN, 0};
         size_t got = 0;
@@ -72,7 +74,10 @@ bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) break;
             const ssize_t n = read(c.pipeRead, bytes + got, size - got);
-            if (n <= 0) break;
+            if (n <= 0) {
+                closed = n == 0;
+                break;
+            }
             got += static_cast<size_t>(n);
         }
         ok = got == size;
@@ -80,12 +85,37 @@ bool collectReport(ForkedChild& c, void* out, size_t size, int seconds)
         c.pipeRead = -1;
     }
     if (c.pid > 0) {
-        if (!ok) kill(c.pid, SIGKILL);
         int status = 0;
-        waitpid(c.pid, &status, 0);
+        // A child without a whole report that closed its end of the pipe is ending by itself
+        // (its alarm, a crash, a walk that gave up): how it ended is kept. One that did not
+        // answer in time is killed.
+        if (ok || closed || waitpid(c.pid, &status, WNOHANG) == c.pid) {
+            if (ok || closed) waitpid(c.pid, &status, 0);
+            c.endStatus = status;
+        } else {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+            c.endStatus = ForkedChild::kKilledByCollector;
+        }
         c.pid = -1;
     }
     return ok;
+}
+
+std::string describeEnd(const ForkedChild& c)
+{
+    if (c.endStatus == ForkedChild::kKilledByCollector) return "killed when its report did not come in time";
+    if (c.endStatus < 0) return "not collected";
+    if (WIFEXITED(c.endStatus)) return "exited with status " + std::to_string(WEXITSTATUS(c.endStatus));
+    if (WIFSIGNALED(c.endStatus)) {
+        const int signal = WTERMSIG(c.endStatus);
+        const char* name = signal == SIGALRM ? " (SIGALRM: its own alarm)" : "";
+        if (signal == SIGSEGV) name = " (SIGSEGV)";
+        if (signal == SIGABRT) name = " (SIGABRT)";
+        if (signal == SIGKILL) name = " (SIGKILL)";
+        return "ended by signal " + std::to_string(signal) + name;
+    }
+    return "ended with wait status " + std::to_string(c.endStatus);
 }
 
 } // namespace support

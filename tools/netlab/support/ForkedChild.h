@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 // A child process that runs one side of a test (a cabinet, a peer) and reports a block of
 // bytes back through a pipe. The child never returns into the test: it leaves with _exit,
@@ -14,7 +15,16 @@ namespace support {
 struct ForkedChild {
     pid_t pid = -1;
     int pipeRead = -1;
+    // How the child ended, once collected: its wait status, or kKilledByCollector when the
+    // collector had to kill it (no whole report in time). -1 before.
+    static constexpr int kKilledByCollector = -2;
+    int endStatus = -1;
 };
+
+// How a collected child ended, in words for a test's failure message: the exit status, the
+// signal (its own alarm is SIGALRM, a crash SIGSEGV or SIGABRT ...), or killed by the
+// collector.
+std::string describeEnd(const ForkedChild& child);
 
 // Fork a child that closes `closeInChild` (-1: none), arms an alarm of `alarmSeconds` and
 // runs `body` with the pipe's write end; the child's exit status is 0 when `body` answered
