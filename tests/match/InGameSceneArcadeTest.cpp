@@ -75,6 +75,19 @@ protected:
         ASSERT_EQ(Credit_getCredit(), 0);
     }
 
+    // A paid single play (three lives) whose first endless game is in play; its rules are
+    // `single`.
+    void startSinglePlay()
+    {
+        beginPaidPlay();
+        singlePlatform = std::make_unique<VynArcadePlatform>(kPlay.accounting);
+        single = std::make_unique<ArcadeRules>(*singlePlatform, settings);
+        single->beginPlay(3, ArcadeRules::Mode::Single);
+        arcadePlay = single.get();
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
+    }
+
     // Runs the scene with the play until the lives are gone (the timer is short).
     void playUntilTheLastLifeRunsOut(ArcadeRules& rules, int lives)
     {
@@ -106,6 +119,8 @@ protected:
     Nubi::Effect::Null noEffects;
 
     ArcadeSettings settings;
+    std::unique_ptr<VynArcadePlatform> singlePlatform;
+    std::unique_ptr<ArcadeRules> single;
 };
 
 TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives)
@@ -594,13 +609,8 @@ struct SearchingMatching : BaseMatching {
 
 TEST_F(ArcadeOnPlatform, SingleModeLosesALifePerLostGameAndPlaysOn)
 {
-    beginPaidPlay();
-    VynArcadePlatform platform(kPlay.accounting);
-    ArcadeRules rules(platform, settings);
-    rules.beginPlay(3, ArcadeRules::Mode::Single);
-    arcadePlay = &rules;
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
+    startSinglePlay();
+    ArcadeRules& rules = *single;
     EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
     EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kInStoreMode));
     EXPECT_EQ(arcadePlayState.rule, rules.rule);
@@ -693,13 +703,8 @@ TEST_P(SingleRecord, ARecordAboveTheBestGoesIntoTheCardPairOfThePlaysRule)
     card.playerId = 77;
     card.classicSaScore = card.blazeSaScore = 2000;
     card.classicSaWins = card.blazeSaWins = 4;
-    beginPaidPlay();
-    VynArcadePlatform platform(kPlay.accounting);
-    ArcadeRules rules(platform, settings);
-    rules.beginPlay(3, ArcadeRules::Mode::Single);
-    arcadePlay = &rules;
-    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
-    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
+    startSinglePlay();
+    ArcadeRules& rules = *single;
     Nubi::Manager* manager = inGameScene->getManager();
     Nubi::Player::IPlayer* local = manager->getPlayer(manager->getLocalSlot());
     ASSERT_TRUE(local && local->getScore());
