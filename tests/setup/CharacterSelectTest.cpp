@@ -432,9 +432,10 @@ TEST(CharaSelectKeyLayoutTest, CharaSelectKeyLayoutControlStaysInsideThePanel)
     }
 }
 
-// Two people at the machine, the second without saved data of their own: both panels carry
-// a name, the second the user service's name for its second user.
-TEST(CharaSelectNameTest, CharaSelectSecondPersonsPanelShowsTheirUserName)
+// Two people at the machine, the second without saved data of their own: the first panel
+// carries the saved name, the second none (a person plays under a player record's name or
+// under none at all, never under the user service's account name).
+TEST(CharaSelectNameTest, CharaSelectSecondPersonWithoutSavedDataShowsNoName)
 {
     const support::SeatedUsers users;
     for (int computers : {0, 2}) {
@@ -444,7 +445,7 @@ TEST(CharaSelectNameTest, CharaSelectSecondPersonsPanelShowsTheirUserName)
         Screen s;
         s.open();
         EXPECT_EQ(std::u16string(s.screen->info.nameText[0]), u"Alice") << computers;
-        EXPECT_EQ(std::u16string(s.screen->info.nameText[1]), u"user2") << computers;
+        EXPECT_EQ(std::u16string(s.screen->info.nameText[1]), u"") << computers;
     }
 }
 
