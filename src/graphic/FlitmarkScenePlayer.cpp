@@ -15,6 +15,7 @@
 #include "graphic/clsBasicShader.h"
 #include "runtime/Memory.h"
 #include "graphic/NowloadingScreen.h"
+#include "platform/AssetReport.h"
 
 using Flitmark::LayerHandle;
 
@@ -173,14 +174,20 @@ void FlitmarkScenePlayer::playAnimationAllByName(const char* name, bool force)
 {
     if (!scene_)
         return;
+    // The layers that have no animation of the name keep theirs; only a name that no layer
+    // has is a miss.
+    bool found = false;
     for (auto it = scene_->layersBegin(); it.notEqual(scene_->layersEnd()); it.next()) {
         Flitmark::Layer* layer = it.get();
-        const int32_t id = layer ? layer->getAnimationId(name) : -1;
+        const int32_t id = layer ? layer->getAnimationId(name, false) : -1;
         if (id < 0)
             continue;
+        found = true;
         if (force || layer->getCurrentAnimationId() != id)
             layer->playAnimationById(static_cast<uint32_t>(id));
     }
+    if (!found)
+        assetLookup(AssetLookupKind::Animation, scene_->getName(), name, -1, false);
 }
 
 bool FlitmarkScenePlayer::isAnimationEndAll()

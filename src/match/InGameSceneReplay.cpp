@@ -55,6 +55,10 @@ void Base::createReplayWorks()
         return;
     }
     if (sceneKind == SceneKind::Endless) {
+        // A single play always runs as two players: the human and the seat its opponents
+        // take, empty until the first one comes.
+        matchSettings.playerCount = 2;
+        playerCount = 2;
         matchSettings.entryScreen = 2;
         return;
     }

@@ -258,7 +258,12 @@ void Manager::beginSet()
 void Manager::endMatch()
 {
     for (int slot = 0; slot < kMaxPlayers; ++slot) removePlayer(slot);
-    if (effectDispatcher) effectDispatcher->reset();
+    // An announcement still running belongs to the players just removed: were it left, the
+    // next game's announcement would wait behind it.
+    if (effectDispatcher) {
+        effectDispatcher->reset();
+        effectDispatcher->clearStartEffects();
+    }
     if (cutInDisplay) cutInDisplay->resetAll();
     applyHandicapRaises();
     if (GameMode::Base* mode = GameMode::currentMode()) mode->resetForNextGame();

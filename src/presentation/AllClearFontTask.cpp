@@ -82,6 +82,8 @@ void AllClearFontTask::step(float a)
         if (timer_ >= 8.0f) {
             factorX_ = 1.0f;
             state_ = 3;
+            // The font holds at full size for 24 frames of its own.
+            timer_ = 0.0f;
         } else if (timer_ < 0.0f) {
             state_ = 1;
             factorX_ = 0.8f;

@@ -381,10 +381,9 @@ int Effect2P::popWith(int slot, float x, float y, int kind, bool special)
             } else if (special && kind == 6 && guide) {
                 SpriteCell cell = *guide;
                 cell.v -= 72.0f;
-                // The field raises a pop at the erased blob's centre already (its erase
-                // moves it by half its size), so the garbage chip starts where the other
-                // fragments do.
-                fragment = new NubiHajikeEffTask(view, slot, x, y, cell, static_cast<float>(delay + d), side);
+                // A garbage blob raises its pop at its cell (its erase does not move it to
+                // its centre as a colour blob's does): the chips start at the cell's centre.
+                fragment = new NubiHajikeEffTask(view, slot, x + 0.5f, y + 0.5f, cell, static_cast<float>(delay + d), side);
             } else if (kindCell) {
                 fragment = new NubiHajikeEffTask(view, slot, x, y, *kindCell, static_cast<float>(d), side);
             }

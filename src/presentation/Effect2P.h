@@ -60,7 +60,7 @@ public:
     static void makeAhead(MadeAhead& store, const char* mainArchivePath);
 
     void reset() override;
-    void clearStartEffects();
+    void clearStartEffects() override;
     // Chain fonts of draw style 0 and 4, and the font that flies to the next-piece window.
     void chainFontPlain(int slot, float x, float y, int count);
     void chainFontWide(int slot, float x, float y, int count);

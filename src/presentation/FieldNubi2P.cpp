@@ -14,6 +14,7 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/NubiObjBase.h"
 #include "rules/PairObj.h"
+#include "rules/RuleRecord.h"
 #include "rules/ScriptHook.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SceneId.h"
@@ -38,6 +39,14 @@ constexpr uint32_t kGuideOption = 0x400;
 constexpr int kBigFrames = 164;
 constexpr int kStillCells = 175;
 
+// Where an object's single quad is drawn from (cells, before its offset): where it is now
+// while it erases (state 4), else where it shows.
+Vec2f quadPosition(const ::Nubi::Obj::NubiObjBase& o)
+{
+    const auto& at = o.getState() == 4 ? o.getPosition() : o.getDrawPosition();
+    return {at.x, at.y};
+}
+
 } // namespace
 
 const LossMarkSequence::Step LossMarkSequence::kTable[kSteps] = {
@@ -48,9 +57,11 @@ const LossMarkSequence::Step LossMarkSequence::kTable[kSteps] = {
 void LossMarkSequence::advance(float frames)
 {
     timer += frames;
-    // A long frame step may pass several steps; each step ends when its duration is reached.
-    while (timer >= static_cast<float>(kTable[step].frames)) {
-        timer -= static_cast<float>(kTable[step].frames);
+    // A step ends when its duration is reached; the next one starts afresh from 0, so a
+    // frame step that overshoots is not carried over (the animation counts drawn frames,
+    // not time, and never skips a step).
+    if (timer >= static_cast<float>(kTable[step].frames)) {
+        timer = 0.0f;
         step = (step + 1) % kSteps;
     }
 }
@@ -235,8 +246,12 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
     if (!resolveCell(field, o, column, yOffset, cell, animation, mask, links)) return;
     const bool linkable = o.canConnect();
     const Vec2f scale{o.getScale().x, o.getScale().y};
-    const float left = (o.getDrawPosition().x + xOffset) * cw;
-    const float top = (o.getDrawPosition().y + yOffset) * ch;
+    // An erasing blob moves its position to its centre and keeps its offset there (its
+    // shown position follows in x only): drawn from where it is less its offset, the quad
+    // stays over its cell as the blob blinks and pops.
+    const Vec2f at = quadPosition(o);
+    const float left = (at.x + xOffset - o.getPivot().x) * cw;
+    const float top = (at.y + yOffset - o.getPivot().y) * ch;
     const float right = left + scale.x * cw, bottom = top + scale.y * ch;
     const float u = cell->u + animation;
     r->brightness = o.isMarked() ? pulse : 0.0f;
@@ -261,8 +276,9 @@ void FieldNubi2P::buildQuadRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nubi
         FieldCell* rightCell = field.cellAt(column + 1, o.getRow());
         ::Nubi::Obj::NubiObjBase* n = rightCell ? rightCell->object : nullptr;
         if ((mask & kLinkRight) && n) {
-            const float nLeft = (n->getDrawPosition().x + xOffset) * cw;
-            const float nTop = (field.getColumnOffset(column + 1) + n->getDrawPosition().y) * ch;
+            const Vec2f nAt = quadPosition(*n);
+            const float nLeft = (nAt.x + xOffset - n->getPivot().x) * cw;
+            const float nTop = (field.getColumnOffset(column + 1) + nAt.y - n->getPivot().y) * ch;
             const float gap = (nLeft - r->x[1]) * 0.5f;
             if (gap > 0.0f) {
                 r->x[1] += gap;
@@ -376,8 +392,9 @@ void FieldNubi2P::buildSliceRecord(Field::NubiFieldBase& field, ::Nubi::Obj::Nub
         FieldCell* rightCell = field.cellAt(column + 1, o.getRow());
         ::Nubi::Obj::NubiObjBase* n = rightCell ? rightCell->object : nullptr;
         if ((mask & kLinkRight) && n) {
-            const float nLeft = (n->getDrawPosition().x + xOffset - n->getPivot().x) * cw;
-            const float nTop = (field.getColumnOffset(column + 1) + n->getDrawPosition().y - n->getPivot().y) * ch;
+            const Vec2f nAt = quadPosition(*n);
+            const float nLeft = (nAt.x + xOffset - n->getPivot().x) * cw;
+            const float nTop = (field.getColumnOffset(column + 1) + nAt.y - n->getPivot().y) * ch;
             sliceLinkRight(*r, w3, nLeft, nTop, nTop + n->getDrawScale().y * ch, down ? below : nullptr);
         }
         Record* leftRecord = getSharedRecord(index - 1);
@@ -445,36 +462,57 @@ void FieldNubi2P::drawFallingPiece(Graphic_if& g, Field::NubiFieldBase& field, b
     Operate::NubiOperateBase* op = player ? player->getOperator() : nullptr;
     if (!op || !op->isActive()) return;
     beginQuadBatch(g);
-    drawPieceBlobs(g, field, *op, shadow);
+    if (shadow) {
+        drawPieceBlobs(g, field, *op, true);
+    } else {
+        drawGuideMarks(g, field, *op);
+        if ((field.ruleFlags() & kRuleSteppedFall) != 0) drawPieceBlobs(g, field, *op, false);
+        else drawPieceShape(g, field, *op);
+    }
     endQuadBatch(g);
 }
 
-void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& pieceOp,
-                                 bool shadow)
+void FieldNubi2P::drawGuideMarks(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op)
 {
-    Operate::NubiOperateBase* op = &pieceOp;
+    // A scripted match (a lesson) shows where the piece lands whatever the player's option.
+    const bool showGuide =
+        (playerTable.entries[0].game.profileFlags & kGuideOption) != 0 || ::Nubi::scriptHookRunner != nullptr;
+    if (!showGuide) return;
     const float cw = owner->cellSize.x, ch = owner->cellSize.y;
-    const int count = op->getPieceCount();
-    const NextPiece& code = op->getDescriptor();
-    if (!shadow) {
-        // A scripted match (a lesson) shows where the piece lands whatever the player's option.
-        const bool showGuide =
-            (playerTable.entries[0].game.profileFlags & kGuideOption) != 0 || ::Nubi::scriptHookRunner != nullptr;
-        for (int i = 0; i < count && showGuide; ++i) {
-            ::Nubi::Obj::PairObj* b = op->getPiece(i);
-            if (!b || b->getGuideY() < 0.0f) continue;
-            const float landing = b->getGuideY();
-            const float x = cw * (b->getColumn() - 1) + field.getRowOffset(static_cast<int>(landing + 3.0f)) * cw +
-                            cw * owner->columnStart;
-            drawCell(g, pieceCell(owner->getPieceCells(), kindGuideCell(b->getKind())), x, landing * ch, 0.0f, 0.0f,
-                     0.0f, cw, ch, 1.0f, 1.0f, 0, 0.0f);
-        }
+    for (int i = 0; i < op.getPieceCount(); ++i) {
+        ::Nubi::Obj::PairObj* b = op.getPiece(i);
+        if (!b || b->getGuideY() < 0.0f) continue;
+        const float landing = b->getGuideY();
+        const float x = cw * (b->getColumn() - 1) + field.getRowOffset(static_cast<int>(landing + 3.0f)) * cw +
+                        cw * owner->columnStart;
+        drawCell(g, pieceCell(owner->getPieceCells(), kindGuideCell(b->getKind())), x, landing * ch, 0.0f, 0.0f, 0.0f,
+                 cw, ch, 1.0f, 1.0f, 0, 0.0f);
     }
+}
+
+void FieldNubi2P::drawPieceShape(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op)
+{
+    // The Blaze piece is drawn whole from its code: its same-coloured blobs joined, with their
+    // eyes, turning about its axis; nothing while it is still above the hidden row.
+    float x = 0.0f, y = 0.0f;
+    op.getPosition(&x, &y);
+    if (!(y + 3.0f > 0.0f)) return;
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    const float left = (x + owner->columnStart) * cw + field.getRowOffset(static_cast<int>(y + 3.0f)) * cw;
+    drawPieceByCode(g, owner->getPieceCells(), op.getDescriptor(), left, y * ch, 0.0f, cw, ch, 1.0f, 1.0f,
+                    op.getAngle(), op.getRotation(), owner->getLayoutType() == 2);
+}
+
+void FieldNubi2P::drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase&, Operate::NubiOperateBase& op, bool shadow)
+{
+    const float cw = owner->cellSize.x, ch = owner->cellSize.y;
+    const int count = op.getPieceCount();
+    const NextPiece& code = op.getDescriptor();
     // Each blob where the operator put it: the operator turns them about the axis itself.
     if (shadow) g.setAlpha(15.0f / 31.0f);
     const float shift = shadow ? 0.5f : 0.0f;
     for (int i = 0; i < count; ++i) {
-        ::Nubi::Obj::PairObj* b = op->getPiece(i);
+        ::Nubi::Obj::PairObj* b = op.getPiece(i);
         if (!b) continue;
         const float x = (b->getPosition().x + owner->columnStart + shift) * cw + cw * 0.5f;
         const float y = (b->getPosition().y + shift) * ch + ch * 0.5f;

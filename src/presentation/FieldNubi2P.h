@@ -136,7 +136,12 @@ private:
     void drawFallingPiece(Graphic_if& g, Field::NubiFieldBase& field, bool shadow);
     // The drop shadows of every listed object of the field (guide on).
     void drawDropTrails(Graphic_if& g, Field::NubiFieldBase& field);
+    // The drop-guide marks under the falling piece (the player's option or a lesson).
+    void drawGuideMarks(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op);
+    // The classic piece blob by blob (and the shadow under either rule).
     void drawPieceBlobs(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op, bool shadow);
+    // The Blaze piece whole, from its code.
+    void drawPieceShape(Graphic_if& g, Field::NubiFieldBase& field, Operate::NubiOperateBase& op);
     void drawMarks(Graphic_if& g, Field::NubiFieldBase& field);
     void drawFreeObjects(Graphic_if& g, Field::NubiFieldBase& field);
 

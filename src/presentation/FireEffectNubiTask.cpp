@@ -14,7 +14,9 @@ void FireEffectNubiTask::start(const Launch& l)
     FireEffectTask::start(l);
     piece = new Sprite(this, nubi2PScene ? nubi2PScene->getPieceTexture() : nullptr);
     if (!piece) return;
-    const SpriteCell& cell = l.largePiece ? PieceCellTable::kTrailPieceLarge : PieceCellTable::kTrailPiece;
+    const bool animated = nubi2PScene && nubi2PScene->getSkinId() == kAnimatedSkin;
+    const SpriteCell& cell = animated ? (l.largePiece ? PieceCellTable::kAnimatedTrailPieceLarge : PieceCellTable::kAnimatedTrailPiece)
+                                      : (l.largePiece ? PieceCellTable::kTrailPieceLarge : PieceCellTable::kTrailPiece);
     piece->mode = l.view;
     piece->layer = static_cast<uint8_t>(std::clamp(l.headLayer, 0, 127));
     piece->position = {startX, startY};

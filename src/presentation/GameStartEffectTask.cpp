@@ -12,8 +12,6 @@
 #include "rules/VoiceGate.h"
 #include "runtime/SceneId.h"
 
-#include <cstdio>
-
 namespace Nubi::P2P {
 
 namespace {
@@ -23,58 +21,19 @@ constexpr int kTextureEntry = 9;
 constexpr const char* kPictureNames[4] = {"dummy_chara_tex_LL_01", "dummy_chara_tex_LL_02", "dummy_chara_tex_LL_03",
                                           "dummy_chara_tex_LL_04"};
 
+// The layers the call tunes to its arrangement: one animation each, chosen by the apply's
+// value (the pair at the screen's ends for up to two players, the row of four over the
+// fields for more).
+const CharacterTextureReplacement::LayerRow kArrangedLayers[] = {
+    {"typ_1p", true, false}, {"typ_2p", true, false}, {"typ_3p", true, false},
+    {"typ_4p", true, false}, {"mainmenu", true, false}, {nullptr, false, false},
+};
+
 void hideCast(FlitmarkScenePlayer* player, const char* layerName, const char* castName)
 {
     Flitmark::LayerHandle layer = player->findLayer(layerName);
     if (!layer) return;
     if (Flitmark::CastHandle cast = layer.get()->findCast(castName)) cast->setHidden(1);
-}
-
-// The call holds its pictures and tags twice: one per display position in a row over the
-// fields of a three- or four-player match, and a pair at the screen's ends for two players.
-// The casts of the pair carry this suffix; each call hides the arrangement it does not use.
-constexpr const char* kPairSuffix = "_2p";
-constexpr int kPairPlaces = 2;
-
-void hidePicture(FlitmarkScenePlayer* player, int position) { hideCast(player, "Ready", kPictureNames[position & 3]); }
-
-void hidePairPicture(FlitmarkScenePlayer* player, int position)
-{
-    char cast[32];
-    std::snprintf(cast, sizeof cast, "%s%s", kPictureNames[position & 3], kPairSuffix);
-    hideCast(player, "Ready", cast);
-}
-
-void hideTagPlate(FlitmarkScenePlayer* player, int position, bool pair)
-{
-    char layer[8];
-    std::snprintf(layer, sizeof layer, "typ_%dp", position % 4 + 1);
-    char cast[16];
-    std::snprintf(cast, sizeof cast, "tag_plate%s", pair ? kPairSuffix : "");
-    hideCast(player, layer, cast);
-}
-
-// Every place's tag layer runs with the call (a layer that did not would never end); the
-// tags of places without a player are hidden.
-void hideTag(FlitmarkScenePlayer* player, int position)
-{
-    hideTagPlate(player, position, false);
-    if (position % 4 < kPairPlaces) hideTagPlate(player, position, true);
-}
-
-// Leaves only the pictures and tags of the arrangement for this many pictures.
-void keepArrangement(FlitmarkScenePlayer* player, int pictures)
-{
-    const bool pair = pictures <= kPairPlaces;
-    for (int position = 0; position < 4; ++position) {
-        if (pair) {
-            hidePicture(player, position);
-            hideTagPlate(player, position, false);
-        } else if (position < kPairPlaces) {
-            hidePairPicture(player, position);
-            hideTagPlate(player, position, true);
-        }
-    }
 }
 
 } // namespace
@@ -100,22 +59,13 @@ GameStartEffectTask::GameStartEffectTask(cNubi2P* scene, Effect2P* dispatcher)
     CallCharacterTextureReplacement replacement(player_, textures, characters);
     for (int i = 0; i < pictures; ++i) {
         if (i < players) replacement.replace(i);
-        else hidePicture(player_, 3);
+        else hideCast(player_, "Ready", kPictureNames[3]);
     }
-    // Each picture stands over its own player's field: the row for three or four players, the
-    // pair at the ends for two.
-    keepArrangement(player_, pictures);
+    // The arrangement layers play the animation of this value (and keep it: they have no
+    // "in" of their own, so the call's entry below leaves them to it).
+    replacement.apply(kArrangedLayers, players < 3 ? 1 : 3);
     shortForm_ = isShortForm(scene->sceneKind, scene->state, scene->gamesInSet) ? 1 : 0;
     player_->playAnimationAllByName(shortForm_ ? "in_short" : "in", true);
-    // Each player's tag under the player's picture, tinted in the player's colour as it
-    // comes (the colour animations run the whole call).
-    for (int i = 0; i < players && i < 4; ++i) {
-        char layer[8];
-        std::snprintf(layer, sizeof layer, "typ_%dp", (managerInstance ? static_cast<int>(managerInstance->getPosition(i)) : i) % 4 + 1);
-        const CharacterTextureReplacement::LayerRow rows[2] = {{layer, true, false}, {nullptr, false, false}};
-        replacement.apply(rows, i);
-    }
-    for (int position = players; position < 4; ++position) hideTag(player_, position);
     delay_ = shortForm_ ? 0.0f : kLeadIn;
     firstCue_ = delay_;
     secondCue_ = kSecondCueAfter + delay_;

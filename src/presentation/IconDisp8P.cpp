@@ -24,16 +24,16 @@ IconDisp8P::IconDisp8P(TaskBase* manager, ResTex* const (*icons)[3], int players
             ResTex* texture = icons[p][part];
             Sprite* s = new Sprite(this, texture);
             if (!s) continue;
-            // The whole picture, whatever size the icon set was made at, drawn 36 pixels wide.
-            const float size = texture && texture->texture.width > 0 ? static_cast<float>(texture->texture.width) : 48.0f;
             s->mode = 0;
             s->layer = kLayer;
             s->position = {x, y};
-            s->width = size;
-            s->height = size;
+            s->u = 0.0f;
+            s->v = 0.0f;
+            s->width = kSize;
+            s->height = kSize;
             s->updateQuad();
-            s->pivot = {size * 0.5f, size * 0.5f};
-            s->scale = {kDrawnSize / size, kDrawnSize / size};
+            s->pivot = {kSize * 0.5f, kSize * 0.5f};
+            s->scale = {kScale, kScale};
             sprites_[p][part] = s;
         }
     }

@@ -13,8 +13,9 @@ namespace Nubi::P8P {
 class IconDisp8P : public TaskBase {
 public:
     static constexpr uint8_t kLayer = 56;
-    // The drawn size of an icon (its 48-texel picture at 0.75).
-    static constexpr float kDrawnSize = 36.0f;
+    // The small icon set's pictures are 48 texels square, drawn at three quarters.
+    static constexpr float kSize = 48.0f;
+    static constexpr float kScale = 0.75f;
 
     // `icons`: per player its background, picture and frame (null: nothing for it).
     IconDisp8P(TaskBase* manager, ResTex* const (*icons)[3], int players);

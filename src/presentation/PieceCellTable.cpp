@@ -72,7 +72,8 @@ Table build()
     t.set(203, 1584.0f, misc, 14.0f, 20.0f, CellRole::Drop);
 
     for (int i = 0; i < 11; ++i) t.set(189 + i, 1152.0f + float(56 * i), 568.0f, 48.0f, 44.0f, CellRole::SmallMark, 0, i);
-    for (int i = 0; i < 6; ++i) t.set(204 + i, 1152.0f + float(48 * i), 624.0f, 40.0f, 40.0f, CellRole::TinyBlob, 0, i);
+    // Right of the animated skin's trail pieces (u 1224 to 1360 from v 648), which come first.
+    for (int i = 0; i < 6; ++i) t.set(204 + i, 1368.0f + float(48 * i), 624.0f, 40.0f, 40.0f, CellRole::TinyBlob, 0, i);
     for (int i = 0; i < 11; ++i) t.set(164 + i, float(kPitch * i), 704.0f, kCellW, kCellH, CellRole::AnimatedFrame, 0, i);
 
     // The row below the animated frames: loss marks on the grid from u = 0, the large
@@ -107,7 +108,9 @@ std::array<SpriteCell, kCells> buildAnimated()
     Band bands[] = {{0, 0, 2048, 360, 0, 0, 0},
                     {0, 424, 2048, 568, 0, 424, 0},
                     {0, 568, 1152, 672, 0, 568, 0},
-                    {0, 672, 2048, 776, 0, 672, 0},
+                    // The animated skin's trail pieces stand at u 1224 to 1360 from v 648.
+                    {0, 672, 1216, 776, 0, 672, 0},
+                    {1368, 672, 2048, 776, 1368, 672, 0},
                     {0, 904, 2048, float(kAnimatedAtlasHeight), 0, 904, 0}};
     constexpr float kGap = 8.0f;
     std::array<int, kCells> order{};

@@ -86,6 +86,10 @@ constexpr SpriteCell kGarbageFragment{1080.0f, 360.0f, 64.0f, 64.0f};
 // of the animated-figure skin show.
 constexpr SpriteCell kTrailPieceLarge{936.0f, 792.0f, 64.0f, 60.0f};
 constexpr SpriteCell kTrailPiece{1008.0f, 792.0f, 64.0f, 60.0f};
+// The animated skin's own trail pieces (large first), in the gap its strips leave right of
+// the third band.
+constexpr SpriteCell kAnimatedTrailPieceLarge{1224.0f, 648.0f, 64.0f, 60.0f};
+constexpr SpriteCell kAnimatedTrailPiece{1296.0f, 648.0f, 64.0f, 60.0f};
 constexpr int kDashFigureCells = 6;
 const std::array<SpriteCell, kDashFigureCells>& dashFigureCells();
 

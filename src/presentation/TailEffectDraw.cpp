@@ -47,7 +47,10 @@ void TailEffectDraw::draw()
         g->vertex(p.x + s * h, -(p.y - c * h), p.z);
     };
     bool first = true;
-    for (int i = 1; i < tail->count; ++i) {
+    // The ribbon walks as many entries after the head as there are active points, skipping
+    // the inactive ones: once the leading points have arrived it keeps only the active
+    // points among those first entries, so it thins out ahead of its last points.
+    for (int i = 1; i <= n && i < TailEffectTask::kPoints; ++i) {
         TailEffectTask::Point& p = tail->points[i];
         if (!p.active) continue;
         if (std::fabs(previous->x - p.x) > 1.19e-7f || std::fabs(previous->y - p.y) > 1.19e-7f)

@@ -1,7 +1,6 @@
 #include "presentation/cBgBase.h"
 
 #include "graphic/Graphic.h"
-#include "match/NubiManager.h"
 #include "presentation/Layout8PCells.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
@@ -18,16 +17,7 @@ void cBgBase::draw()
     g->setAlpha(1.0f);
     g->setColor(1.0f, 1.0f, 1.0f);
     g->setTexture(texture);
-    drawPieces(*g, occupiedPlaces());
-}
-
-uint32_t cBgBase::occupiedPlaces()
-{
-    if (!managerInstance) return 0xF;
-    uint32_t places = 0;
-    for (int p = 0; p < managerInstance->getPlayerCount(); ++p)
-        if (managerInstance->getPlayer(p)) places |= 1u << (managerInstance->getPosition(p) & 3);
-    return places;
+    drawPieces(*g);
 }
 
 void cBgBase::drawPieces(Graphic_if& g, uint32_t places)

@@ -985,11 +985,32 @@ void cNubi2P::prepareMusic()
             if (streams.second >= 0) soundSystem->prepareStream(4, streams.second);
             if (streams.third >= 0) soundSystem->prepareStream(1, streams.third);
         }
-    } else {
-        // Music switched off: what still plays stops.
+    } else if (mainStreamPlaying()) {
+        // Music switched off: the main music still playing stops.
         matchSound().channelRelease(0);
     }
     startMusic = MatchMusic::kMatchStart;
+    loadVoiceBanks();
+}
+
+bool cNubi2P::mainStreamPlaying()
+{
+    return soundSystem && soundSystem->streams[0].player &&
+           AudioKit::PlayerGetStatus(soundSystem->streams[0].player) == AudioKit::kPlayerPlaying;
+}
+
+void cNubi2P::loadVoiceBanks()
+{
+    // The voices' group goes into the sound system's request list: into its first free
+    // entry, unless the list holds it already before that.
+    if (soundSystem)
+        for (int32_t& request : soundSystem->seGroups) {
+            if (request == 0) break;
+            if (request == -1) {
+                request = 0;
+                break;
+            }
+        }
     loadPlayerVoices();
 }
 

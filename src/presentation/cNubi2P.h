@@ -150,6 +150,10 @@ public:
     // decoration switches it off), then the players' voices loaded.
     MatchMusic::Streams chooseMusic();
     void prepareMusic();
+    // Whether the main music's stream (channel 0) exists and plays.
+    static bool mainStreamPlaying();
+    // The voices requested from the sound system, then each player's voice loaded.
+    void loadVoiceBanks();
     // Each player's voice bank into the voice slot of its index.
     void loadPlayerVoices();
     void loadPlayerVoice(int player);

@@ -20,6 +20,8 @@ public:
     explicit Base(TaskBase* owner) : WorkClass(owner) {}
     // Clear the per-player counters and fades (every new game of a match).
     virtual void reset() = 0;
+    // End the match-start and boost announcements that still run (the players are removed).
+    virtual void clearStartEffects() {}
     // The chain number (or count) of a link at a cell position, in a style (0 to 4); a set
     // shrink flag makes the font shrink away instead of rising.
     virtual void chainFont(int, float, float, int, int, int) {}

@@ -49,6 +49,8 @@ std::vector<Box> everyPicture()
     for (const SpriteCell& c : PieceCellTable::dashFigureCells()) boxes.push_back(boxOf(c, -1));
     boxes.push_back(boxOf(PieceCellTable::kTrailPiece, -1));
     boxes.push_back(boxOf(PieceCellTable::kTrailPieceLarge, -1));
+    boxes.push_back(boxOf(PieceCellTable::kAnimatedTrailPiece, -1));
+    boxes.push_back(boxOf(PieceCellTable::kAnimatedTrailPieceLarge, -1));
     boxes.push_back(boxOf(PieceCellTable::kGarbageFragment, -1));
     return boxes;
 }

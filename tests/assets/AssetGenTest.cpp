@@ -422,6 +422,18 @@ TEST(AssetGenPicturesTest, EveryResultPictureEntryShowsItsCharacter)
     }
 }
 
+// The smallest icon set is drawn 48 texels square: the 8-player match takes its whole
+// picture (0, 0, 48, 48) about the centre at three quarters.
+TEST(AssetGenPicturesTest, TheSmallestIconsAreFortyEightTexelsSquare)
+{
+    Bytes text;
+    ASSERT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/common/playericon_SS.narc.icons", text));
+    PlayerIcons::Recipe recipe;
+    std::string error;
+    ASSERT_TRUE(PlayerIcons::parseRecipe(std::string(text.begin(), text.end()), recipe, &error)) << error;
+    EXPECT_EQ(recipe.size, 48);
+}
+
 // A character's own player icon (the champion page's, the computers') shows the character
 // the character select shows; pictures 0-155 follow the 30 backgrounds in the archive.
 TEST(AssetGenPicturesTest, EveryCharactersOwnIconShowsItsCharacter)

@@ -29,6 +29,7 @@
 #include "presentation/NubiField2P.h"
 #include "presentation/PieceCellTable.h"
 #include "presentation/PresentGfx.h"
+#include "presentation/TailEffectDraw.h"
 #include "presentation/TaskChainFontTask.h"
 #include "rules/NubiFieldBase.h"
 #include "runtime/PlayerTable.h"
@@ -176,12 +177,13 @@ TEST_F(EffectScene, PopsMakeFourFragmentsACallUpTo128AndGiveThemBack)
     EXPECT_EQ(fx->releasePop(0), 0) << "a release at 0 stays at 0";
 }
 
-TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheBlobsCentreLikeAnyPop)
+TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheCellsCentre)
 {
     startMatch();
-    // A field raises a pop at the erased blob's centre (its erase moves the blob's position
-    // there): the garbage chips start at that very point, as a colour blob's fragments do.
-    EXPECT_EQ(fx->pop(0, 2.5f, 5.5f, 6), 4);
+    // A garbage blob raises its pop at its cell, where a colour blob raises its own at its
+    // centre (its erase moves it there): the garbage chips start half a cell right and down
+    // of the point raised, the fragments of any other kind at the point itself.
+    EXPECT_EQ(fx->pop(0, 2.0f, 5.0f, 6), 4);
     auto fragments = livingChildrenOf<NubiHajikeEffTask>(view0);
     ASSERT_EQ(fragments.size(), 4u);
     const Vec2f centre = view0->cellToScreen(2.5f, 5.5f);
@@ -192,6 +194,8 @@ TEST_F(EffectScene, GarbagePopsThrowTheFragmentCellFromTheBlobsCentreLikeAnyPop)
         EXPECT_EQ(f->sprite->position.x, centre.x);
         EXPECT_EQ(f->sprite->position.y, centre.y);
     }
+    step(40);
+    ASSERT_TRUE(livingChildrenOf<NubiHajikeEffTask>(view0).empty());
     fx->pop(0, 2.5f, 5.5f, 1);
     for (NubiHajikeEffTask* f : livingChildrenOf<NubiHajikeEffTask>(view0)) {
         ASSERT_NE(f->sprite, nullptr);
@@ -442,6 +446,76 @@ TEST_F(EffectScene, AttackTrailsFlyTheirPointsToTheTargetsTopAnchor)
     EXPECT_TRUE(std::isfinite(trail->accelerationX) && std::isfinite(trail->depthVelocity));
     // Point 7 leaves 7 frames after point 0 and arrives on its first frame of flight.
     EXPECT_EQ(framesUntilGone<FireEffectNubiTask>(player0, 20), 8);
+}
+
+TEST_F(EffectScene, TheAnimatedSkinsTrailCarriesItsOwnPiece)
+{
+    struct Case {
+        int skin;
+        SpriteCell piece;
+    };
+    for (const Case& c : {Case{0, {1008, 792, 64, 60}}, Case{8, {1296, 648, 64, 60}}}) {
+        SCOPED_TRACE(c.skin);
+        PlayerTableEntry& entry = playerTable.entries[0];
+        const PlayerTableEntry saved = entry;
+        entry.game.decoration[1].pieceSkin = c.skin;
+        startMatch();
+        entry = saved;
+        ASSERT_EQ(scene->getSkinId(), c.skin);
+        fx->fireNubi(0, 1, 2.0f, 6.0f, 30, 3, 2);
+        auto trails = livingChildrenOf<FireEffectNubiTask>(player0);
+        ASSERT_EQ(trails.size(), 1u);
+        const Sprite* piece = trails.front()->piece;
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->u, c.piece.u);
+        EXPECT_EQ(piece->v, c.piece.v);
+        EXPECT_EQ(piece->width, c.piece.width);
+        EXPECT_EQ(piece->height, c.piece.height);
+        stopSystems();
+        startSystems();
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+}
+
+// The ribbon runs from the head through the active points among as many entries after it
+// as there are active points: while the leading points have already arrived, the active
+// points beyond those entries are left out.
+TEST_F(EffectScene, TheRibbonWalksAsManyEntriesAsThereArePointsInFlight)
+{
+    startMatch();
+    fx->fireNubi(0, 1, 2.0f, 6.0f, 30, 200, 2);
+    FireEffectNubiTask* trail = livingChildrenOf<FireEffectNubiTask>(player0).front();
+    ASSERT_EQ(trail->count, 11);
+    struct Case {
+        const char* what;
+        std::vector<int> active;    // entries 1 to 10 in flight
+        std::vector<int> drawn;     // the entries the ribbon passes after the head
+    };
+    const Case cases[] = {
+        {"leaving", {1, 2, 3}, {1, 2, 3}},
+        {"all out", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"arriving", {4, 5, 6, 7, 8, 9, 10}, {4, 5, 6, 7}},
+        {"a gap", {2, 5, 6}, {2}},
+        {"last ones", {9, 10}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < TailEffectTask::kPoints; ++i) {
+            trail->points[i].x = 100.0f + 10.0f * static_cast<float>(i);
+            trail->points[i].y = 300.0f;
+            trail->points[i].active = 0;
+        }
+        for (int i : c.active) trail->points[i].active = 1;
+        trail->activeCount = static_cast<uint8_t>(c.active.size());
+        TailEffectDraw ribbon(trail, 2, 1.0f, 0, 0, 40);
+        g.reset();
+        ribbon.draw();
+        // Two edge vertices a point, the head first; none when no segment is drawn.
+        const size_t points = c.drawn.empty() ? 0 : c.drawn.size() + 1;
+        ASSERT_EQ(g.vertices.size(), 2 * points);
+        for (size_t k = 1; k < points; ++k)
+            EXPECT_NEAR(g.vertices[2 * k].x, 100.0f + 10.0f * static_cast<float>(c.drawn[k - 1]), 1e-3f) << k;
+    }
 }
 
 TEST_F(EffectScene, TheLaunchMirrorsItsClimbForATargetBelow)

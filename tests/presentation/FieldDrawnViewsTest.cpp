@@ -13,6 +13,7 @@
 #include "presentation/Score2P.h"
 #include "presentation/WarningOjama2P.h"
 #include "rules/BlazeField.h"
+#include "rules/FieldCell.h"
 #include "rules/NubiFieldBase.h"
 #include "rules/OjamaGauge.h"
 #include "rules/PairObj.h"
@@ -22,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
 #include <cmath>
 
 namespace field_drawn_views_test {
@@ -248,6 +252,140 @@ TEST_F(FieldDrawnViews, BlazeWarningRowsMoveAndFadeWithTheGaugeSlide)
         }
 }
 
+
+// Every vertex drawn, as (x, y, u, v) rounded to a hundredth, sorted: two drawings that
+// put the same quads in the same places compare equal whatever their order or batching.
+std::vector<std::array<long, 4>> quadCorners(const RecordingGraphic& g)
+{
+    std::vector<std::array<long, 4>> out;
+    for (const RecordingGraphic::Vertex& v : g.vertices)
+        out.push_back({std::lround(v.x * 100), std::lround(v.y * 100), std::lround(v.u * 100), std::lround(v.v * 100)});
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// A blob at full size while it blinks away stays over its cell: its position moves to its
+// centre at the erase and its offset takes it back, for its own quad and for the edge its
+// left neighbour joins.
+TEST_F(FieldDrawnViews, AnErasingClassicBlobStaysOverItsCell)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    Nubi::Field::NubiFieldBase* field = view->getField();
+    ASSERT_NE(field, nullptr);
+    // Three red blobs in a row on the floor (columns 1 to 3), linked to each other.
+    int32_t kinds[13][6] = {};
+    for (int c = 0; c < 3; ++c) kinds[12][c] = 1;
+    field->loadCells(kinds);
+    // One frame lists them for drawing.
+    frame();
+    FieldNubi2P* pieces = view->getPieces();
+    Nubi::Obj::NubiObjBase* blobs[3] = {};
+    for (int c = 0; c < 3; ++c) {
+        Nubi::FieldCell* cell = field->cellAt(c + 1, 14);
+        ASSERT_NE(cell, nullptr);
+        blobs[c] = cell->object;
+        ASSERT_NE(blobs[c], nullptr) << c;
+    }
+    ASSERT_NE(blobs[0]->getLinks() & 4, 0) << "the first blob is linked to its right neighbour";
+    struct Quad {
+        float x[4], y[4];
+    };
+    auto drawn = [&](int c) {
+        pieces->draw();
+        const FieldNubi2P::Record* r = pieces->getSharedRecord(blobs[c]->getCellIndex());
+        Quad q{};
+        for (int i = 0; i < 4; ++i) q.x[i] = r->x[i], q.y[i] = r->y[i];
+        return q;
+    };
+    Quad resting[3];
+    for (int c = 0; c < 3; ++c) resting[c] = drawn(c);
+    for (int c = 0; c < 3; ++c) ASSERT_FLOAT_EQ(resting[c].x[0] - resting[0].x[0], c * view->cellSize.x) << c;
+    ASSERT_FLOAT_EQ(resting[0].y[2] - resting[0].y[0], view->cellSize.y);
+    for (Nubi::Obj::NubiObjBase* b : blobs) b->setState(Nubi::kStateErase);
+    // One step of the erase: the shown position follows the position in x.
+    for (Nubi::Obj::NubiObjBase* b : blobs) b->update();
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(blobs[c]->getState(), Nubi::kStateErase);
+        ASSERT_EQ(blobs[c]->getScale().x, 1.0f);
+        const Quad q = drawn(c);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(q.x[i], resting[c].x[i], 1e-3f) << "blob " << c << " vertex " << i;
+            EXPECT_NEAR(q.y[i], resting[c].y[i], 1e-3f) << "blob " << c << " vertex " << i;
+        }
+    }
+}
+
+// The Blaze rule draws its falling piece whole from the piece's code, at the axis cell's
+// top-left ((x + column start) cells plus the row's offset, y cells): joined shapes with
+// their eyes, not blob by blob.
+TEST_F(FieldDrawnViews, TheBlazePieceFallsDrawnWholeFromItsCode)
+{
+    startDrawnMatch(2, 600, 0);
+    view = fx->fieldView(0);
+    ASSERT_NE(view, nullptr);
+    Nubi::Operate::NubiOperateBase* op = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            Nubi::Player::NubiPlayerBase* player = view->getMatchPlayer();
+            op = player ? player->getOperator() : nullptr;
+            return op && op->isActive() && op->getPiece(0) && op->getPiece(0)->getRow() > 2;
+        },
+        600))
+        << "no falling piece";
+    FieldNubi2P* pieces = view->getPieces();
+    Nubi::Field::NubiFieldBase* field = view->getField();
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_NE(field, nullptr);
+    pieces->setGuide(false);
+    playerTable.entries[0].game.profileFlags &= ~kGuideOption;
+    savedFlags_ = playerTable.entries[0].game.profileFlags;
+    struct Case {
+        const char* what;
+        uint32_t shape;
+        int32_t colours[4];
+    };
+    const Case cases[] = {
+        {"a joined pair", 0x200, {2, 2, 0, 0}},
+        {"a pair of two colours", 0x200, {1, 3, 0, 0}},
+        {"a joined triple", 0x300, {4, 4, 4, 0}},
+        {"a pair and a blob", 0x301, {1, 1, 5, 0}},
+        {"a big blob", 0x400, {3, 3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op->descriptor.shape = c.shape;
+        for (int i = 0; i < 4; ++i) op->descriptor.colours[i] = c.colours[i];
+        // The field without the piece, then with it: what the second adds is the piece.
+        auto drawField = [&](bool active) {
+            op->setActive(active);
+            pieces->marks = LossMarkSequence{};
+            g.reset();
+            pieces->draw();
+            return quadCorners(g);
+        };
+        const auto without = drawField(false);
+        const auto with = drawField(true);
+        std::vector<std::array<long, 4>> piece;
+        std::set_difference(with.begin(), with.end(), without.begin(), without.end(), std::back_inserter(piece));
+        // The same piece drawn by its code where the field puts it.
+        float x = 0.0f, y = 0.0f;
+        op->getPosition(&x, &y);
+        ASSERT_GT(y + 3.0f, 0.0f);
+        const float cw = view->cellSize.x, ch = view->cellSize.y;
+        const float left = (x + view->columnStart) * cw + field->getRowOffset(static_cast<int>(y + 3.0f)) * cw;
+        g.reset();
+        ASSERT_TRUE(view->pushFieldTransform(1.0f, 0.0f));
+        beginQuadBatch(g);
+        drawPieceByCode(g, view->getPieceCells(), op->descriptor, left, y * ch, 0.0f, cw, ch, 1.0f, 1.0f, op->getAngle(),
+                        op->getRotation(), false);
+        endQuadBatch(g);
+        g.popMatrix(1);
+        const auto expected = quadCorners(g);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(piece, expected);
+    }
+}
 
 // A Blaze field turns over like a card when its Blaze phase starts and ends: the field view
 // narrows its whole field to the cosine of the rules' turn angle about the field's middle, so

@@ -336,6 +336,27 @@ TEST_F(PresentFieldViews, LossMarksCycleInSeventyFourFrames)
     LossMarkSequence fast;
     for (int i = 0; i < 37; ++i) fast.advance(2.0f);
     EXPECT_EQ(fast.step, 0);
+    // A step that overshoots its duration starts the next one at 0: the overshoot is
+    // dropped, and one advance never passes more than one step.
+    struct Odd {
+        float speed;
+        int calls;
+        int step;
+        float timer;
+    };
+    const Odd odd[] = {
+        {3.0f, 14, 1, 0.0f},   // 42 frames end step 0; its 2 extra frames are dropped
+        {3.0f, 15, 1, 3.0f},   // so step 1 (4 frames) has not ended yet
+        {3.0f, 16, 2, 0.0f},
+        {100.0f, 1, 1, 0.0f},  // a huge step ends only the current step
+        {100.0f, 3, 3, 0.0f},
+    };
+    for (const Odd& c : odd) {
+        LossMarkSequence m;
+        for (int i = 0; i < c.calls; ++i) m.advance(c.speed);
+        EXPECT_EQ(m.step, c.step) << c.speed << " x " << c.calls;
+        EXPECT_FLOAT_EQ(m.timer, c.timer) << c.speed << " x " << c.calls;
+    }
 }
 
 TEST_F(PresentFieldViews, BlazeTimeSecondsAndPulse)

@@ -299,8 +299,9 @@ TEST_F(GameEnd, TheBlazeAllClearRunsByTheMatchSpeedAndBackwards)
     struct Run {
         float step;
         int framesToStars;  // state 2 starts with the stars: after 10 + 8 frames at speed 1
+        int framesToLeave;  // state 4 after 10 + 8 + 8 + 24 frames
     };
-    for (const Run& r : {Run{1.0f, 18}, Run{2.0f, 9}}) {
+    for (const Run& r : {Run{1.0f, 18, 50}, Run{2.0f, 9, 25}}) {
         SCOPED_TRACE(r.step);
         auto* font = new AllClearFontTask(*fx, fx->playerTask(1), 1);
         int f = 0;
@@ -309,6 +310,11 @@ TEST_F(GameEnd, TheBlazeAllClearRunsByTheMatchSpeedAndBackwards)
             ++f;
         }
         EXPECT_EQ(f, r.framesToStars);
+        while (font->state() < 4 && f < 100) {
+            font->step(r.step);
+            ++f;
+        }
+        EXPECT_EQ(f, r.framesToLeave) << "it holds at full size for 24 frames";
         // Backwards it walks its states back to the start and goes.
         TaskHandle alive;
         alive.set(font);

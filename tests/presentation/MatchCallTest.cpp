@@ -130,38 +130,47 @@ TEST_F(MatchCall, EndlessPlayUsesTheShortFormOutsideItsStartStates)
     EXPECT_TRUE(GameStartEffectTask::isShortForm(SceneKind::Versus, SceneState::StartCall, 2));
 }
 
-TEST_F(MatchCall, ThreePlayersHideTheFourthPictureTwoPlayersShowOnlyThePairAtTheEnds)
+TEST_F(MatchCall, TheCallArrangesItsLayersByThePlayerCountAndHidesOnlyAnEmptyFourthPicture)
 {
-    // The row of four places stands over the fields of a three- or four-player match; a
-    // two-player call shows the pair at the screen's ends instead, and the tags follow.
+    // Up to two players the call shows the pair at the screen's ends, from three on the row
+    // over the fields: the tag layers and the band play the arrangement's animation (the
+    // second or the fourth colour) the whole call. A place without a player takes the fourth
+    // picture out of "Ready"; nothing else is hidden.
     struct Case {
         int players;
-        bool row[4];
-        bool pair[2];
+        const char* arrangement;
+        bool fourthShown;
     };
-    for (const Case& c : {Case{2, {false, false, false, false}, {true, true}},
-                          Case{3, {true, true, true, false}, {false, false}}}) {
+    for (const Case& c : {Case{2, "typ_red", true}, Case{3, "typ_yellow", false}, Case{4, "typ_yellow", true}}) {
         SCOPED_TRACE(c.players);
         startMatch(c.players);
         auto* call = new GameStartEffectTask(scene, nullptr);
         ASSERT_NE(call->scenePlayer(), nullptr);
-        static const char* const kPictures[4] = {"dummy_chara_tex_LL_01", "dummy_chara_tex_LL_02",
-                                                 "dummy_chara_tex_LL_03", "dummy_chara_tex_LL_04"};
-        static const char* const kPair[2] = {"dummy_chara_tex_LL_01_2p", "dummy_chara_tex_LL_02_2p"};
-        static const char* const kTags[4] = {"typ_1p", "typ_2p", "typ_3p", "typ_4p"};
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(castShown(call->scenePlayer(), "Ready", kPictures[i]), c.row[i]) << i;
-            EXPECT_EQ(castShown(call->scenePlayer(), kTags[i], "tag_plate"), c.row[i]) << i;
+        for (const char* name : {"typ_1p", "typ_2p", "typ_3p", "typ_4p", "mainmenu"}) {
+            Flitmark::LayerHandle layer = call->scenePlayer()->findLayer(name);
+            ASSERT_TRUE(layer) << name;
+            EXPECT_EQ(layer.get()->getCurrentAnimationId(), layer.get()->getAnimationId(c.arrangement)) << name;
         }
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(castShown(call->scenePlayer(), "Ready", kPair[i]), c.pair[i]) << i;
-            EXPECT_EQ(castShown(call->scenePlayer(), kTags[i], "tag_plate_2p"), c.pair[i]) << i;
-        }
+        Flitmark::LayerHandle ready = call->scenePlayer()->findLayer("Ready");
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(ready.get()->getCurrentAnimationId(), ready.get()->getAnimationId("in"));
+        EXPECT_EQ(castShown(call->scenePlayer(), "Ready", "dummy_chara_tex_LL_04"), c.fourthShown);
+        for (const char* layer : {"typ_1p", "typ_2p"})
+            EXPECT_TRUE(castShown(call->scenePlayer(), layer, "tag_plate_2p")) << layer;
         // Every player's picture is the player's own large picture.
         const Flitmark::TextureOverrideTable* overrides = call->scenePlayer()->textureOverrides();
         ASSERT_NE(overrides, nullptr);
         for (int i = 0; i < c.players; ++i) EXPECT_NE(scene->getCharacterTexture(i), nullptr) << i;
-        TaskBase::kill(call);
+        // The call still ends with its scene, the arrangement layers with it.
+        TaskHandle alive;
+        alive.set(call);
+        int f = 0;
+        while (alive.get() && f < 400) {
+            step();
+            ++f;
+        }
+        EXPECT_EQ(alive.get(), nullptr);
+        EXPECT_LT(f, 300) << "the scene itself ends the call, not the safety limit";
         stopSystems();
         startSystems();
         beforeTasks = [] { drawListClearHeads(); };
@@ -214,6 +223,23 @@ TEST_F(MatchCall, PlayWaitsForTheCallAndTheDispatcherStartsOneAtATime)
     EXPECT_EQ(calls, 1);
     fx->clearStartEffects();
     EXPECT_TRUE(fx->isGameStartDone());
+}
+
+TEST_F(MatchCall, RemovingThePlayersEndsARunningCallAndBoostSoTheNextGameIsNotHeld)
+{
+    startMatch(2);
+    fx->gameStart();
+    fx->infoBoost();
+    ASSERT_FALSE(fx->isGameStartDone());
+    // A quit, restart or replay seek ends the match: the manager removes its players.
+    scene->getManager()->endMatch();
+    EXPECT_TRUE(fx->isGameStartDone()) << "the next game's call would wait behind this one";
+    int living = 0;
+    for (TaskBase* c = scene->firstChild; c; c = c->nextSibling)
+        if ((dynamic_cast<GameStartEffectTask*>(c) || dynamic_cast<InfoBoostEffectTask*>(c)) &&
+            !(c->flags & TaskBase::kFlagKilled))
+            ++living;
+    EXPECT_EQ(living, 0);
 }
 
 } // namespace

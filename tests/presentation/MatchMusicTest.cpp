@@ -227,6 +227,37 @@ TEST_F(MatchMusicScene, TheMatchShowsAndPlaysWhatThePreGamePageDrew)
     EXPECT_EQ(d.alternate, -1);
 }
 
+TEST_F(MatchMusicScene, MusicOffLeavesAStreamThatDoesNotPlayAndTheVoicesAreRequested)
+{
+    // The classic decoration with its music switched off. The sound system was never
+    // started, so no stream player exists: there is nothing playing to release.
+    DecorationSetting& d = playerTable.entries[0].game.decoration[1];
+    d.enabled = 0;
+    struct Case {
+        std::vector<int32_t> before, after;
+    };
+    const Case cases[] = {
+        {{-1, -1, -1, -1, -1, -1}, {0, -1, -1, -1, -1, -1}},
+        {{2, 5, -1, -1, -1, -1}, {2, 5, 0, -1, -1, -1}},
+        {{2, 0, -1, -1, -1, -1}, {2, 0, -1, -1, -1, -1}},  // asked for already
+        {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},          // no room
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < kSoundSeGroupSlots; ++i) soundSystem->seGroups[i] = c.before[size_t(i)];
+        RecordingSound sound;
+        Nubi::setMatchSound(&sound);
+        matchSetupLocal(1, 2, 2);
+        Nubi::P2P::cNubi2P* scene = startScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_FALSE(scene->getManager()->isMusicOn());
+        for (const std::string& e : sound.log) EXPECT_NE(e, "release0");
+        for (int i = 0; i < kSoundSeGroupSlots; ++i) EXPECT_EQ(soundSystem->seGroups[i], c.after[size_t(i)]) << i;
+        Nubi::setMatchSound(nullptr);
+        stopSystems();
+        startSystems();
+    }
+}
+
 TEST_F(MatchMusicScene, ARosterMatchPlaysItsOwnMusicAndSoundsItsResultTwice)
 {
     matchSetupLocal(1, 2, 2);

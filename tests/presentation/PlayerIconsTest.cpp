@@ -228,6 +228,23 @@ TEST_F(EndlessIcons, AnEmptySeatGetsNoIcon)
     }
 }
 
+TEST_F(EndlessIcons, ASinglePlayRunsAsTwoPlayersWhateverTheCountWas)
+{
+    // The single play's set-up writes one player; the scene takes the seat its opponents
+    // come to as well, empty until the first one comes.
+    matchSetupSingle(1);
+    ASSERT_EQ(matchSettings.playerCount, 1);
+    arcadePlayState.flags = 0;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntil([] { return Nubi::Main::inGameScene && Nubi::Main::inGameScene->getManager(); }, 600));
+    auto* scene = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(matchSettings.playerCount, 2);
+    EXPECT_EQ(scene->playerCount, 2);
+    EXPECT_EQ(scene->getManager()->getPlayerCount(), 2);
+    EXPECT_EQ(scene->getManager()->getPlayer(1), nullptr) << "the opponents' seat stays empty";
+}
+
 TEST_F(EndlessIcons, AnArrivingOpponentChangesNoIcon)
 {
     Nubi::P2P::cNubi2P* scene = startEndless(true);

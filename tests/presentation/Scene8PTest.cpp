@@ -99,7 +99,7 @@ TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
         ASSERT_NE(view->getBackground(), nullptr);
         EXPECT_EQ(view->getBackground()->flipX != 0, position >= 2) << "position " << position;
     }
-    // The small icons below the plates, 36 pixels wide; none of the 2-player layout's.
+    // The small icons below the plates; none of the 2-player layout's.
     Nubi::P8P::IconDisp8P* icons = nullptr;
     for (TaskBase* c = scene->getManager()->firstChild; c; c = c->nextSibling) {
         EXPECT_EQ(dynamic_cast<Nubi::P2P::IconDisp2P*>(c), nullptr);
@@ -114,7 +114,15 @@ TEST_F(Scene8P, SceneTwentyShowsFourFieldsInOneRowTheRightPairFlipped)
             ASSERT_NE(s, nullptr) << p << " " << part;
             EXPECT_EQ(s->position.x, iconsX[position]);
             EXPECT_EQ(s->position.y, 947.0f);
-            EXPECT_FLOAT_EQ(s->width * s->scale.x, 36.0f);
+            // The 48-texel picture about its centre at three quarters.
+            EXPECT_EQ(s->u, 0.0f);
+            EXPECT_EQ(s->v, 0.0f);
+            EXPECT_EQ(s->width, 48.0f);
+            EXPECT_EQ(s->height, 48.0f);
+            EXPECT_EQ(s->pivot.x, 24.0f);
+            EXPECT_EQ(s->pivot.y, 24.0f);
+            EXPECT_EQ(s->scale.x, 0.75f);
+            EXPECT_EQ(s->scale.y, 0.75f);
             EXPECT_EQ(s->layer, 56);
         }
     }
@@ -266,12 +274,11 @@ TEST_F(Scene8P, FrameAndBoxesAndPlatesAreDrawnAtTheirPlaces)
     setPresentGfx(nullptr);
 }
 
-TEST_F(Scene8P, ThreePlayersLeaveTheFourthPlaceWithoutAFrame)
+TEST_F(Scene8P, ThreePlayersStillShowTheWholeStageFrame)
 {
     matchSetupLocal(1, 3, 3);
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match8P));
     ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
-    ASSERT_EQ(Nubi::P8P::cBgBase::occupiedPlaces(), 0x7u);
     ASSERT_NE(Nubi::P8P::bg8P, nullptr);
     Nubi::P8P::cBgBase* frame = nullptr;
     for (ListObj* w = Nubi::P8P::bg8P->firstWork; w && !frame; w = w->nextLink)
@@ -280,9 +287,13 @@ TEST_F(Scene8P, ThreePlayersLeaveTheFourthPlaceWithoutAFrame)
     RecordingGraphic g;
     setPresentGfx(&g);
     frame->draw();
-    // Three places of three pieces each; nothing reaches into the fourth place (x from 1398).
-    ASSERT_EQ(g.vertices.size(), 9u * 6u);
-    for (const auto& v : g.vertices) EXPECT_LT(v.x, 1398.0f - 20.0f);
+    // All twelve pieces, the fourth place's top (x from 1398 - 10) among them.
+    ASSERT_EQ(g.vertices.size(), 12u * 6u);
+    bool fourthTop = false;
+    for (size_t q = 0; q < g.vertices.size(); q += 6)
+        fourthTop = fourthTop || (g.vertices[q].x == 1398.0f - 10.0f && g.vertices[q].y == 240.0f - 238.0f &&
+                                  g.vertices[q].u == 4.0f + 412.0f * 3.0f);
+    EXPECT_TRUE(fourthTop) << "the empty place keeps its frame";
     setPresentGfx(nullptr);
 }
 

@@ -787,6 +787,8 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
             h.add(PieceCellTable::dashFigureCells().data(), sizeof(SpriteCell) * PieceCellTable::kDashFigureCells);
             h.add(&PieceCellTable::kTrailPiece, sizeof(SpriteCell));
             h.add(&PieceCellTable::kTrailPieceLarge, sizeof(SpriteCell));
+            h.add(&PieceCellTable::kAnimatedTrailPiece, sizeof(SpriteCell));
+            h.add(&PieceCellTable::kAnimatedTrailPieceLarge, sizeof(SpriteCell));
             // The joined sprites follow the skin's eye table.
             h.add(Nubi::P2P::builtInSkinEyes(PieceAtlas::skinOfRecipe(item.label)), Nubi::P2P::kEyeTableBytes);
         }

@@ -762,6 +762,12 @@ Formats::RgbaImage paint(const Style& style)
         paintTrailPiece(cr, cell, style);
         cairo_restore(cr);
     }
+    if (style.animated)
+        for (const SpriteCell& cell : {PieceCellTable::kAnimatedTrailPiece, PieceCellTable::kAnimatedTrailPieceLarge}) {
+            cairo_save(cr);
+            paintTrailPiece(cr, cell, style);
+            cairo_restore(cr);
+        }
     for (int k = 0; k < PieceCellTable::kDashFigureCells; ++k) {
         cairo_save(cr);
         paintFigureFrame(cr, cellRect(PieceCellTable::dashFigureCells()[size_t(k)]), k, style);

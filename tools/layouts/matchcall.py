@@ -2,16 +2,20 @@
 """Writes the match-start call into the match archive: assets/nubi/nubi2P/nubi2P.narc/
 08-call.json (the layout project) and 09-call.texpack/ (its pictures).
 
-The scene "call" has the layer "Ready" (the two words of the call and the pictures in two
-arrangements: "dummy_chara_tex_LL_01" to "_04" stand left to right over the four fields of the
-row layout, one per display position, and "dummy_chara_tex_LL_01_2p" and "_02_2p" stand at the
-far left and the far right for a two-player call; the match hides the arrangement it does not
-use), one name-tag layer per display position ("typ_1p" to "typ_4p": a tag under each of the
-position's pictures, which the match tints with its player's colour through the animations
-"typ_blue", "typ_red", "typ_green" and "typ_yellow") and a band behind everything ("mainmenu"). The colour animations run as long as the call. "in" is the whole call: the pictures slide in, "READY" from
-frame 10, "GO!" from frame 100, all gone by frame 145. "in_short" is the call of a game that
-follows another: no slide, the same words at the same frames. The match puts each player's
-large character picture over its position's dummy picture.
+The scene "call" has a band behind everything ("mainmenu"), one layer per display position
+("typ_1p" to "typ_4p") with the position's picture and name tag, and the layer "Ready" with the
+two words of the call and the picture of the fourth place ("dummy_chara_tex_LL_04", which the
+match hides when nobody stands there). The pictures stand in two arrangements: over the four
+fields of the row layout, one per display position, for three or four players, and as a pair
+at the far left and the far right for two. The match picks the arrangement by playing one
+animation on "typ_1p" to "typ_4p" and "mainmenu": "typ_red" for the pair, "typ_yellow" for the
+row. Those layers have no "in" of their own, so they keep that animation while the match plays
+the call's entry on the others: "in" is the whole call (the fourth picture slides in, "READY"
+from frame 10, "GO!" from frame 100, all gone by frame 145), "in_short" the call of a game that
+follows another, without the slide. Every arrangement animation runs as long as the call. The
+match puts each player's large character picture over its position's stand-in texture (in
+whichever layer a cast shows it); the fourth stand-in is blank, so an empty fourth place shows
+nothing in the pair arrangement.
 
 Run from the repository root: tools/layouts/matchcall.py.
 """
@@ -30,8 +34,11 @@ PAPER = "#ffffff"
 PICTURES = [(332, 520), (750, 520), (1170, 520), (1588, 520)]
 PAIR = [(300, 520), (1620, 520)]
 PAIR_SUFFIX = "_2p"
-COLOURS = {"typ_blue": (63, 114, 175), "typ_red": (232, 80, 91), "typ_green": (20, 177, 171),
-           "typ_yellow": (249, 213, 110)}
+# The tag colour of each display position.
+TAG_COLOURS = [(63, 114, 175), (232, 80, 91), (20, 177, 171), (249, 213, 110)]
+# The animation that shows each arrangement (the match plays it on the arranged layers).
+PAIR_ANIMATION = "typ_red"
+ROW_ANIMATION = "typ_yellow"
 TEXTURES = [("call_words", 640, 320), ("call_band", 64, 64), ("call_tag", 128, 48)] + \
     [("dummy_chara_tex_LL_%02d" % n, 256, 256) for n in range(1, 5)]
 
@@ -59,6 +66,10 @@ def tag():
 
 
 def dummy(n):
+    if n == 4:
+        # Blank: the pair arrangement leaves the fourth place's picture in view, and without a
+        # fourth player nothing may show there.
+        return svg(256, 256, "The stand-in picture of position 4: blank, replaced by the player's character.", "")
     return svg(256, 256, "The stand-in picture of position %d, replaced by the player's character." % n,
                '  <circle cx="128" cy="140" r="96" fill="#8d99ae" stroke="%s" stroke-width="8"/>\n'
                '  <text x="128" y="176" font-family="Comfortaa" font-weight="bold" font-size="110" '
@@ -86,59 +97,72 @@ def anim(aid, name, end, bindings):
     return {"name": name, "id": aid, "end": end, "loop": False, "bindings": bindings}
 
 
-def ready_layer():
-    places = [("dummy_chara_tex_LL_%02d" % n, n, x, y) for n, (x, y) in enumerate(PICTURES, 1)]
-    places += [("dummy_chara_tex_LL_%02d%s" % (n, PAIR_SUFFIX), n, x, y) for n, (x, y) in enumerate(PAIR, 1)]
-    casts = [image(cid, name, x, y, 320, 320, "dummy_chara_tex_LL_%02d" % n, alpha=0)
-             for cid, (name, n, x, y) in enumerate(places, 4)]
-    # The words come after the pictures, so they are drawn over the inner faces of the row.
-    casts += [image(2, "ready", 960, 540, 640, 160, "call_words", cells=2, cell=0, alpha=0),
-              image(3, "go", 960, 540, 640, 160, "call_words", cells=2, cell=1, alpha=0)]
+SHOW = [[0, 0], [6, 255], [132, 255], [145, 0]]
+FADE = [[0, 0], [8, 255], [132, 255], [145, 0]]
 
-    def words_tracks(slide):
+
+def tag_cast(cid, name, x, y, rgb):
+    # A white plate under a picture, tinted in its position's colour.
+    plate = image(cid + 1, name, 0, 0, 128, 48, "call_tag", alpha=0)
+    plate["color"] = [rgb[0], rgb[1], rgb[2], 0]
+    return {"name": name + "_root", "id": cid, "kind": "plain", "position": [x, y + 190, 0], "children": [plate]}
+
+
+def ready_layer():
+    x, y = PICTURES[3]
+    fourth = "dummy_chara_tex_LL_04"
+    casts = [image(4, fourth, x, y, 320, 320, fourth, alpha=0),
+             image(2, "ready", 960, 540, 640, 160, "call_words", cells=2, cell=0, alpha=0),
+             image(3, "go", 960, 540, 640, 160, "call_words", cells=2, cell=1, alpha=0)]
+
+    def tracks(slide):
         b = [{"cast": "ready", "tracks": [track("alpha", [[0, 0], [10, 0], [16, 255], [96, 255], [100, 0]]),
                                           track("scaleX", [[10, 1.6], [16, 1.0]]),
                                           track("scaleY", [[10, 1.6], [16, 1.0]])]},
              {"cast": "go", "tracks": [track("alpha", [[0, 0], [100, 0], [104, 255], [132, 255], [145, 0]]),
                                        track("scaleX", [[100, 0.4], [106, 1.2], [110, 1.0]]),
                                        track("scaleY", [[100, 0.4], [106, 1.2], [110, 1.0]])]}]
-        for name, _, x, _ in places:
-            tracks = [track("alpha", [[0, 0], [6 if slide else 1, 255], [132, 255], [145, 0]])]
-            if slide:
-                start = -300 if x < 960 else 2220
-                tracks.append(track("positionX", [[0, start], [20, x]]))
-            b.append({"cast": name, "tracks": tracks})
+        picture = [track("alpha", SHOW if slide else [[0, 0], [1, 255], [132, 255], [145, 0]])]
+        if slide:
+            picture.append(track("positionX", [[0, 2220], [20, x]]))
+        b.append({"cast": fourth, "tracks": picture})
         return b
 
     return {"name": "Ready", "id": 1, "casts": casts,
-            "animations": [anim(1, "in", 145, words_tracks(True)), anim(2, "in_short", 145, words_tracks(False))]}
+            "animations": [anim(1, "in", 145, tracks(True)), anim(2, "in_short", 145, tracks(False))]}
 
 
 def band_layer():
     cast = image(1, "band", 960, 540, 1920, 420, "call_band", alpha=0)
-    fade = [{"cast": "band", "tracks": [track("alpha", [[0, 0], [8, 255], [132, 255], [145, 0]])]}]
+    fade = [{"cast": "band", "tracks": [track("alpha", FADE)]}]
     return {"name": "mainmenu", "id": 0, "casts": [cast],
-            "animations": [anim(1, "in", 145, fade), anim(2, "in_short", 145, fade)]}
+            "animations": [anim(1, PAIR_ANIMATION, 145, fade), anim(2, ROW_ANIMATION, 145, fade)]}
 
 
-def tag_layer(position, lid):
-    # A tag under each picture of the position: the row's, and the pair's for positions 0 and 1.
-    places = [("tag", "tag_plate", PICTURES[position])]
+def position_layer(position, lid):
+    # The position's picture and tag in the row and, for positions 0 and 1, in the pair; the
+    # fourth place's picture is in "Ready". Each arrangement animation shows its own casts;
+    # the others keep their alpha of 0.
+    rgb = TAG_COLOURS[position]
+    texture = "dummy_chara_tex_LL_%02d" % (position + 1)
+    row, pair = [], []
+    casts = []
+    x, y = PICTURES[position]
+    if position < 3:
+        casts.append(image(1, "picture", x, y, 320, 320, texture, alpha=0))
+        row.append(("picture", SHOW))
+    casts.append(tag_cast(2, "tag_plate", x, y, rgb))
+    row.append(("tag_plate", FADE))
     if position < len(PAIR):
-        places.append(("tag" + PAIR_SUFFIX, "tag_plate" + PAIR_SUFFIX, PAIR[position]))
-    casts = [{"name": tag, "id": 1 + 2 * i, "kind": "plain", "position": [x, y + 190, 0],
-              "children": [image(2 + 2 * i, plate, 0, 0, 128, 48, "call_tag", alpha=0)]}
-             for i, (tag, plate, (x, y)) in enumerate(places)]
-    plates = [plate for _, plate, _ in places]
-    # The tags come and go with the call; "in" and "in_short" show them untinted, and the
-    # colour animations that the match plays over them instead tint them as they come.
-    fade = track("alpha", [[0, 0], [8, 255], [132, 255], [145, 0]])
-    animations = [anim(n, name, 145, [{"cast": plate, "tracks": [
-        fade, track("red", [[0, rgb[0]], [145, rgb[0]]], "constant"), track("green", [[0, rgb[1]], [145, rgb[1]]], "constant"),
-        track("blue", [[0, rgb[2]], [145, rgb[2]]], "constant")]} for plate in plates])
-        for n, (name, rgb) in enumerate(COLOURS.items(), 1)]
-    shown = [{"cast": plate, "tracks": [fade]} for plate in plates]
-    animations += [anim(5, "in", 145, shown), anim(6, "in_short", 145, shown)]
+        px, py = PAIR[position]
+        casts.append(image(4, "picture" + PAIR_SUFFIX, px, py, 320, 320, texture, alpha=0))
+        casts.append(tag_cast(5, "tag_plate" + PAIR_SUFFIX, px, py, rgb))
+        pair += [("picture" + PAIR_SUFFIX, SHOW), ("tag_plate" + PAIR_SUFFIX, FADE)]
+
+    def shown(casts_keys):
+        return [{"cast": name, "tracks": [track("alpha", keys)]} for name, keys in casts_keys]
+
+    animations = [anim(1, PAIR_ANIMATION, 145, shown(pair)), anim(2, ROW_ANIMATION, 145, shown(row))]
     return {"name": "typ_%dp" % (position + 1), "id": lid, "casts": casts, "animations": animations}
 
 
@@ -146,8 +170,8 @@ def project():
     lists = [{"name": "call", "textures": [{"name": n, "width": w, "height": h,
                                             "cells": [[0, 0, 1, 0.5], [0, 0.5, 1, 1]] if n == "call_words"
                                             else [[0, 0, 1, 1]]} for n, w, h in TEXTURES]}]
-    layers = [band_layer(), ready_layer()]
-    layers += [tag_layer(p, 2 + p) for p in range(4)]
+    # Drawn in this order: the band, the pictures and tags, then the words over them.
+    layers = [band_layer()] + [position_layer(p, 2 + p) for p in range(4)] + [ready_layer()]
     return {"frameRate": 60, "startScene": 0, "textureLists": lists,
             "scenes": [{"name": "call", "id": 0, "width": 1920, "height": 1080, "layers": layers}]}
 

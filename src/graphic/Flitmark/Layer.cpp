@@ -332,7 +332,7 @@ bool Layer::playAnimationByName(const char* name)
     return false;
 }
 
-int32_t Layer::getAnimationId(const char* name) const
+int32_t Layer::getAnimationId(const char* name, bool noteMiss) const
 {
     for (uint32_t i = 0; i < animationCount(); ++i) {
         if (rec::sameName(rec::str(animationRecord(i), rec::animation::kName), name)) {
@@ -340,7 +340,7 @@ int32_t Layer::getAnimationId(const char* name) const
             return rec::s32(animationRecord(i), rec::animation::kId);
         }
     }
-    assetLookup(AssetLookupKind::Animation, getName(), name, -1, false);
+    if (noteMiss) assetLookup(AssetLookupKind::Animation, getName(), name, -1, false);
     return -1;
 }
 

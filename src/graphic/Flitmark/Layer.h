@@ -39,7 +39,9 @@ public:
     bool playAnimationById(uint32_t id);
     bool playAnimationByName(const char* name);
     // Id of the first animation with this name, or -1.
-    int32_t getAnimationId(const char* name) const;
+    // -1 when the layer has no animation of that name; the miss is noted for the asset
+    // report unless `noteMiss` is false (a caller that asks every layer in turn).
+    int32_t getAnimationId(const char* name, bool noteMiss = true) const;
     // Id of the current animation; -1 for a layer without animations.
     int32_t getCurrentAnimationId() const;
     // Name of the current animation; null for a layer without animations.
