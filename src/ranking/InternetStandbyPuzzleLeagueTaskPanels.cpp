@@ -57,8 +57,7 @@ constexpr const char* kInfoCasts[2][6] = {
 constexpr bool kInfoIsMessage[6] = {true, false, true, true, false, false};
 constexpr char16_t kPlaceholder[] = u"0000";
 constexpr char16_t kNoPlace[] = u"-";
-// The pop-up table's rank texts: rank r is entry 210 + r, rank 0 (no rank yet) included.
-constexpr int32_t kRankTextBase = 210;
+
 
 void putNumber(char16_t* out, size_t units, uint32_t value)
 {
@@ -250,7 +249,9 @@ void InternetStandbyPuzzleLeagueTask::fillInfoPanel(int side, bool show)
     if (namesShown) nameText[side].setString(this, record->getName(), 0.0f, 0);
     Flitmark::LayerHandle info = layer(kInfoLayers[side]);
     if (!info) return;
-    const int32_t messages[kInfoTexts] = {kRankTextBase + record->rank, -1,
+    // Rank r is entry 210 + r of the pop-up table; rank 0 (no rank yet) shows "-" as on the
+    // club panels: entry 210 itself is the last home region's name, not a rank.
+    const int32_t messages[kInfoTexts] = {standby::rankTextId(record->rank), -1,
                                           internetAffiliationTextId(record->league ? record->league : 1),
                                           internetHometownTextId(record->getHometown()), -1, -1};
     const char16_t* strings[kInfoTexts] = {nullptr, record->getRatingText(), nullptr, nullptr,

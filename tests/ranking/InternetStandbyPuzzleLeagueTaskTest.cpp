@@ -643,8 +643,9 @@ TEST_F(LeagueStandbyTest, ASideKeepsItsGreetingPastTheBalloonAndItsPanelGivesWay
     EXPECT_FALSE(own->isHidden());
 }
 
-// The rank text is entry 210 + rank of the pop-up table, rank 0 included.
-TEST_F(LeagueStandbyTest, TheRankShowsItsTextRankZeroIncluded)
+// The rank text is entry 210 + rank of the pop-up table; rank 0 shows "-" (entry 210 is the
+// last home region's name).
+TEST_F(LeagueStandbyTest, TheRankShowsItsTextAndRankZeroADash)
 {
     for (uint8_t rank : {uint8_t(0), uint8_t(1), uint8_t(12)}) {
         SCOPED_TRACE(int(rank));
@@ -654,7 +655,8 @@ TEST_F(LeagueStandbyTest, TheRankShowsItsTextRankZeroIncluded)
         h.texts.clear();
         screen()->fillInfoPanel(1, true);
         const bool found = std::any_of(h.texts.begin(), h.texts.end(), [&](const MenuHarness::TextPut& t) {
-            return t.cast == "machiuke_2p_sysfont2" && t.row == 0 && t.column == 210 + rank;
+            if (t.cast != "machiuke_2p_sysfont2") return false;
+            return rank == 0 ? t.text == u"-" : t.row == 0 && t.column == 210 + rank;
         });
         EXPECT_TRUE(found);
         TaskBase::kill(seq);
