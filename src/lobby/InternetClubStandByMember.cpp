@@ -296,21 +296,6 @@ bool InternetClubStandByMember::baseEnded() const { return memberLayerEnded(base
 bool InternetClubStandByMember::greetingEnded() const { return memberLayerEnded(greetingLayer); }
 bool InternetClubStandByMember::infoEnded() const { return memberLayerEnded(infoLayer); }
 
-bool InternetClubStandByMember::panelShown() const
-{
-    // The texts stand on the info panel (on the one base layer in the four-player layout).
-    const Flitmark::LayerHandle& layer = layout4p ? baseLayer : infoLayer;
-    if (!layer) return true;
-    if (layer->isHidden()) return false;
-    return popupIsCurrent(layer, "loop") || (popupIsCurrent(layer, "in") && memberLayerEnded(layer));
-}
-
-void InternetClubStandByMember::showTexts(bool shown)
-{
-    for (MessageManager* area : {hometownArea, rankArea, ratingArea, name.text})
-        if (area) area->setTextVisible(shown);
-}
-
 bool InternetClubStandByMember::isBusy() const { return phase != kPhaseIdle || !baseEnded() || !greetingEnded(); }
 
 int32_t InternetClubStandByMember::latencyShown() const
@@ -450,12 +435,11 @@ void InternetClubStandByMember::update()
         memberMoveTo(flitFindCast(latencyLayer, "pos"), anchor);
         const int32_t pattern = standby::latencyPattern(latency);
         if (latencyLayer) {
-            latencyLayer->setHidden(pattern < 0 || state == kEmpty || !panelShown());
+            latencyLayer->setHidden(pattern < 0);
             if (pattern >= 0) popupSetImageCell(flitFindCast(latencyLayer, "latency_icon"), pattern);
         }
         placeTexts();
     }
-    showTexts(panelShown());
     stepReadyMark();
     stepLeagueMark();
     stepPhase();

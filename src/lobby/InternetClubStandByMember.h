@@ -118,9 +118,4 @@ private:
     bool baseEnded() const;
     bool greetingEnded() const;
     bool infoEnded() const;
-    // The panel the texts and the line-quality icon stand on has come in (and is not going):
-    // drawn over a panel that is still fading in, or already fading out, they would float on
-    // their own.
-    bool panelShown() const;
-    void showTexts(bool shown);
 };

@@ -24,6 +24,7 @@
 #include "menu/PopupLayer.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkSyncManager.h"
+#include "platform/TextUtil.h"
 #include "ranking/InternetGreetingData.h"
 #include "ranking/OnlineScreenRoutines.h"
 #include "runtime/AssetPath.h"
@@ -139,12 +140,8 @@ InternetClubStandByTask::InternetClubStandByTask(TaskBase* parent) : CommonPopup
     for (const char* name : {"pw", "pw_box", "sysfont"})
         if (Flitmark::CastHandle cast = flitFindCast(roomTitle, name)) cast->setHidden(keyRequired ? 0 : 1);
     if (keyRequired) {
-        // The key is plain single-byte text: anything outside printable ASCII shows as '?'.
-        for (int32_t i = 0; i < kRoomKeyBytes; ++i) {
-            const uint8_t c = roomRecord.bytes[kRoomKeyOffset + i];
-            if (c == 0) break;
-            keyWide[i] = c >= 0x20 && c < 0x7F ? static_cast<char16_t>(c) : u'?';
-        }
+        // The key was typed on a cabinet: its bytes are in the cabinet's code page.
+        codePageToUtf16(roomRecord.bytes + kRoomKeyOffset, kRoomKeyBytes, keyWide, sizeof keyWide / sizeof keyWide[0]);
         keyCast = flitFindCast(roomTitle, "sysfont");
         keyText = new MessageManager(this, 1, 0);
         Flitmark::CastHandle font = keyCast;
@@ -278,7 +275,6 @@ void InternetClubStandByTask::update()
     }
     pollPicker();
     stepState();
-    stepPanelsAndCountdown();
 }
 
 void InternetClubStandByTask::pollPicker()
@@ -326,12 +322,6 @@ void InternetClubStandByTask::leaveBack()
     clearHandlers();
 }
 
-bool InternetClubStandByTask::peerLost() const
-{
-    StandbyMatching* matching = standbyMatching();
-    return !matching || matching->playerCount() < 2;
-}
-
 void InternetClubStandByTask::stepState()
 {
     StandbyMatching* matching = standbyMatching();
@@ -339,14 +329,6 @@ void InternetClubStandByTask::stepState()
     NetworkSyncManager* sync = matching ? matching->readiness() : nullptr;
     const int32_t syncState = sync ? sync->state : NetworkSyncManager::kIdle;
     const int32_t before = roomState;
-    // A peer the matching has lost (it went, or fell silent) ends the room as back does.
-    if (roomState >= kWaitMatching && roomState <= kResume && roomState != kLeaveForMatch && peerLost()) {
-        if (matching) matching->cancelMatching();
-        // The room list this leads back to tells the player why.
-        clubMemberLeftNotice = true;
-        leaveBack();
-        return;
-    }
     switch (roomState) {
     case kHideButtons:
         for (const Flitmark::LayerHandle& layer : buttonLayers)
@@ -393,7 +375,6 @@ void InternetClubStandByTask::stepState()
                 dropPress(kPressHighlight, kPressDecide);
                 pageCursor[0] = 0;
                 for (int32_t i = 0; i < shownButtonCount; ++i) popupPlay(buttonLayers[i], buttonLoopName(i));
-                popupPlay(buttonLayers[0], "on");
             }
         }
         roomState = resumeState = kCheckSync;
@@ -596,7 +577,7 @@ void InternetClubStandByTask::sendStart()
 void InternetClubStandByTask::onSceneDraw(FlitmarkScenePlayer* player)
 {
     CommonPopupOwnerMenuTask::onSceneDraw(player);
-    if (busy) followButtonPositions();
+    stepPanelsAndCountdown();
 }
 
 void InternetClubStandByTask::followButtonPositions()
@@ -604,13 +585,10 @@ void InternetClubStandByTask::followButtonPositions()
     for (int32_t i = 0; i < shownButtonCount; ++i) roomMoveTo(buttonShadows[i], buttonPositions[i]);
 }
 
-// The room's clock runs with the task, not with the drawing: a frame that is not drawn
-// still counts down and still moves the panels on.
+// Once a frame just before the room is drawn: the countdown's tick, the member panels, the
+// countdown's digits and the buttons' shadows, so that what is drawn is this frame's.
 void InternetClubStandByTask::stepPanelsAndCountdown()
 {
-    // The buttons ride on their container while it moves, and stay where it stopped.
-    if (busy || followedBusy) followButtonPositions();
-    followedBusy = busy;
     if (countdownShown) {
         if (++countdownFrames > 60) {
             if (countdownSeconds > 0) --countdownSeconds;
@@ -619,6 +597,14 @@ void InternetClubStandByTask::stepPanelsAndCountdown()
     }
     for (Member* panel : members)
         if (panel) panel->update();
+    showCountdownDigits();
+    // The buttons ride on their container while it moves, and stay where it stopped.
+    if (busy || followedBusy) followButtonPositions();
+    followedBusy = busy;
+}
+
+void InternetClubStandByTask::showCountdownDigits()
+{
     if (!countdownShown) return;
     for (Member* panel : members)
         if (panel && !panel->locked && panel->state == Member::kEmpty) return;
@@ -688,24 +674,23 @@ bool InternetClubStandByTask::onCursorMoved(int32_t direction)
     int32_t limit = buttonCount;
     if (page == 0 && buttonCount == kButtons && !allMembersPresent(true)) limit = 2;
     if (limit <= 0) limit = 1;
+    bool wrapped = false;
     if (focus >= limit) {
         focus = 0;
-        if (page == 1) {
-            scrollThumbnails(true, buttonCount);
-            return false;
-        }
+        wrapped = true;
     } else if (focus < 0) {
         focus = limit - 1;
-        if (page == 1) {
-            scrollThumbnails(false, buttonCount);
-            return false;
-        }
+        wrapped = true;
     }
-    highlightButton(true);
+    // A wrap on the greeting strip scrolls it a whole page; the buttons still take their new
+    // look and the move still sounds, but no press waits on the focused button.
+    const bool scrolled = wrapped && page == 1;
+    if (scrolled) scrollThumbnails(direction == 4, buttonCount);
+    highlightButton(true, !scrolled);
     return false;
 }
 
-void InternetClubStandByTask::highlightButton(bool withSound)
+void InternetClubStandByTask::highlightButton(bool withSound, bool queuePress)
 {
     const int32_t focused = pageCursor[page];
     for (int32_t i = 0; i < shownButtonCount; ++i) {
@@ -715,7 +700,7 @@ void InternetClubStandByTask::highlightButton(bool withSound)
             popupPlay(buttonLayers[i], "off");
     }
     if (!withSound) return;
-    if (focused >= 0 && focused < shownButtonCount) queueButtonPress(focused, kPressHighlight);
+    if (queuePress && focused >= 0 && focused < shownButtonCount) queueButtonPress(focused, kPressHighlight);
     soundPlaySe(kRoomSeCursor);
 }
 
@@ -1017,8 +1002,9 @@ void InternetClubStandByTask::receiveMemberEvent(int32_t kind, int32_t slot, con
     // Outside input: a slot at or past the count has no panel.
     if (kind < 0 || kind > 3 || slot < 0 || slot >= playerCount || slot >= kSlots) return;
     Member* panel = member(slot);
-    if (queueOpen || (panel && panel->isBusy()) || kind != 3) {
+    if (queueOpen || (panel && panel->isBusy())) {
         queueEvent(kind, slot, profile);
+        // A relayout cannot wait for the panels.
         if (kind != 3) return;
     }
     MatchProfile copy = profile;
@@ -1068,7 +1054,7 @@ void InternetClubStandByTask::applyEvent(const MemberEvent& event)
             if (Member* left = member(slot)) left->setState(Member::kEmpty, false);
         if (pageCursor[0] == kButtonStart) pageCursor[0] = kButtonReady;
         leaveFlags |= 1;
-        if (roomState == kRoom) roomState = kMemberLeft;
+        roomState = kMemberLeft;
         break;
     case 2: refreshMembers(false); break;
     case 3: refreshMembers(true); break;

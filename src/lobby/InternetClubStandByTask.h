@@ -8,9 +8,10 @@
 // leaves, cancelling the matching.
 //
 // Ready marks and the start travel through the matching's readiness table, greetings as
-// 16-byte user messages, read only when well formed. Every wait on the matching object or
-// the network manager is bounded, and a peer the matching loses ends the room the way back
-// does.
+// 16-byte user messages, read only when well formed. A member who goes leaves an empty panel
+// and the room open for the one who stays. Every wait on the matching object or the network
+// manager is bounded: one that nothing answers (a start the lost peer can no longer agree
+// on among them) gives the matching up and leaves the room the way back does.
 
 #include <cstdint>
 
@@ -109,7 +110,9 @@ public:
     bool allMembersPresent(bool atLeastTwo) const;
     void refreshMembers(bool relayout);
     void layoutButtons();
-    void highlightButton(bool withSound);
+    // Focus the current page's cursor; with sound, the move sounds and (unless told not to)
+    // a press waits on the focused button's look.
+    void highlightButton(bool withSound, bool queuePress = true);
     const char* buttonLoopName(int32_t button) const;
     void playScreenInOut(bool in);
 
@@ -185,11 +188,11 @@ private:
     void stepState();
     void stepRoom();
     void stepPanelsAndCountdown();
+    void showCountdownDigits();
     void followButtonPositions();
     void pollPicker();
     bool boundWait(bool waiting);
     void leaveBack();
-    bool peerLost() const;
     void sendPending(bool ready);
     void sendStart();
     void processEvents();

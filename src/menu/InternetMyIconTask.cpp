@@ -82,7 +82,7 @@ void InternetMyIconTask::update()
         if (cast->is3D) {
             auto* cast3 = static_cast<Flitmark::Cast3D*>(cast);
             follow(cast3->getWorldPosition(), cast3->getWorldScale());
-            composer->rotation = uint16_t(menuAngleUnits(cast3->getWorldRotation().z));
+            composer->rotation = menuAngleTurn(cast3->getWorldRotation().z);
         } else {
             // A 2D cast carries no turn over to the icon.
             auto* cast2 = static_cast<Flitmark::Cast2D*>(cast);

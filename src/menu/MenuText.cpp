@@ -135,6 +135,13 @@ int16_t menuAngleUnits(float radians)
     return static_cast<int16_t>(static_cast<int32_t>(units));
 }
 
+uint16_t menuAngleTurn(float radians)
+{
+    const float units = radians / 3.1415927f * 32768.0f;
+    if (!std::isfinite(units) || units <= -2147483648.0f || units >= 2147483648.0f) return 0;
+    return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(units)));
+}
+
 int32_t menuCastUserValue(const Flitmark::CastHandle& cast, const char* name, int32_t fallback)
 {
     const uint8_t* entry = cast ? cast->findUserData(name) : nullptr;

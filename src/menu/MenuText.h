@@ -46,6 +46,10 @@ int32_t menuCastUserValue(const Flitmark::CastHandle& cast, const char* name, in
 // Radians as 16-bit angle units (pi / 32768 each), truncated; 0 for a value that is not
 // finite or does not fit.
 int16_t menuAngleUnits(float radians);
+// Radians as the player icon's 16-bit turn (65536 a full turn): the whole units, taken modulo
+// 65536, so half a turn either way is 32768; 0 for a value that is not finite or that no
+// 32-bit count holds.
+uint16_t menuAngleTurn(float radians);
 
 // Sees every text a menu puts on a cast while installed (tests; the game runs without).
 class MenuTextRecorder {

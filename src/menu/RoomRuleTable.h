@@ -59,7 +59,10 @@ void roomRuleSetupRows(int32_t family, bool custom);
 // 2 rows of the play page, 3 rows of the game page, any other kind all rows.
 int32_t roomRuleCountRows(int32_t family, int32_t kind);
 // One display kind per current row: its entry's kind when the rules are custom, else 3 (text).
-// With no rows the array is returned as it stands.
+// With no rows the array is returned as it stands. Room making reads the kinds again after a
+// row steps to another entry or wraps along its chain: with the kinds of the entry it left,
+// the rule page would show the new value in the old entry's display (digits for a text
+// choice, or the reverse).
 const int32_t* roomRuleRowKinds();
 // The row of the family's built-in list that is the n-th (from 0) on the play page (kind 2)
 // or the game page (kind 3); -1 when there is none or the kind is neither. The current rows

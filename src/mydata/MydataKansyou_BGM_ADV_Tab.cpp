@@ -551,6 +551,9 @@ void MydataKansyou_BGM_ADV_Tab::startStaffRoll()
     staffRollPending = 1;
     owner->playScreenInOut(false);
     bool online = false;
+    // Only the live part of the stack: the entries above its depth are left over from
+    // screens already gone, and an online top menu the player has left would otherwise
+    // bring him back under it.
     if (mainMenuSeq) {
         for (uint32_t i = 0; i < mainMenuSeq->depth && i < MainMenuSeq::kStackSize; ++i)
             if (mainMenuSeq->screenStack[i] == MainMenuSeq::kScreenOnlineTop) online = true;

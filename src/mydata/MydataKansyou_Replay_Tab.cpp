@@ -5,11 +5,13 @@
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
+#include "graphic/TextWriter.h"
 #include "match/InGameScene.h"
 #include "match/ReplayPlayer.h"
 #include "menu/CursorTable.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
+#include "menu/MenuText.h"
 #include "menu/MenuResumeState.h"
 #include "menu/PopupLayer.h"
 #include "menu/SystemTextControl.h"
@@ -119,6 +121,44 @@ SystemTextControl* makeText(const Flitmark::LayerHandle& layer, const char* cast
     return text;
 }
 
+// A message box on a cast of the page, in the font the cast names; its box offset is kept.
+void makeCastMessage(TaskHandle& handle, TaskBase* owner, const Flitmark::LayerHandle& layer, const char* name,
+                     Flitmark::CastHandle& cast, float offset[2])
+{
+    cast = layer ? layer->findCast(name) : Flitmark::CastHandle();
+    auto* box = new MessageManager(owner, 1, 0);
+    box->layer = kTextDrawLayer;
+    Flitmark::CastHandle font = cast;
+    menuTextLoadFont(box, font, 8, -1);
+    if (TextWriter* writer = box->writer()) writer->layer = kTextDrawLayer;
+    Flitmark::CastHandle anchor = cast;
+    menuCastBoxOffset(offset, anchor);
+    handle.set(box);
+}
+
+MessageManager* messageOf(const TaskHandle& handle) { return static_cast<MessageManager*>(handle.get()); }
+
+void clearMessage(const TaskHandle& handle)
+{
+    MessageManager* box = messageOf(handle);
+    if (!box) return;
+    box->setMessageText(nullptr, nullptr);
+    if (TextWriter* writer = box->writer()) writer->reset();
+}
+
+void putMessage(const TaskHandle& handle, const Flitmark::CastHandle& cast, const char16_t* text, const float offset[2])
+{
+    MessageManager* box = messageOf(handle);
+    if (!box) return;
+    if (!text || !text[0]) {
+        clearMessage(handle);
+        return;
+    }
+    Flitmark::CastHandle anchor = cast;
+    float at[2] = {offset[0], offset[1]};
+    menuTextPutString(box, anchor, 0, text, at);
+}
+
 void setText(SystemTextControl* text, TaskBase* owner, const char16_t* string)
 {
     if (!text) return;
@@ -207,8 +247,8 @@ MydataKansyou_Replay_Tab::MydataKansyou_Replay_Tab(MydataKansyouTask* owner_) : 
     }
     Flitmark::LayerHandle everyoneInfo = layer("userinfo_minnano");
     posterName = makeText(everyoneInfo, "userinf_sysfont2");
-    postDate = makeText(everyoneInfo, "userinf_sysfont1");
-    postTime = makeText(everyoneInfo, "userinf_sysfont0");
+    makeCastMessage(postDate, owner, everyoneInfo, "userinf_sysfont1", postDateCast, postDateOffset);
+    makeCastMessage(postTime, owner, everyoneInfo, "userinf_sysfont0", postTimeCast, postTimeOffset);
 
     radioManager = NetworkRadioManager::instance();
     if (radioManager) {
@@ -256,8 +296,10 @@ MydataKansyou_Replay_Tab::~MydataKansyou_Replay_Tab()
         delete everyoneNames[j];
     }
     delete posterName;
-    delete postDate;
-    delete postTime;
+    for (TaskHandle* box : {&postDate, &postTime}) {
+        if (TaskBase* task = box->get()) TaskBase::kill(task);
+        box->reset();
+    }
 }
 
 // [SECTION] Counts and records
@@ -996,6 +1038,8 @@ bool MydataKansyou_Replay_Tab::onPressFinished(const char* layerName, uint8_t va
         if (playbackMode) {
             leaveDone = 1;
             bool online = false;
+            // Only the live part of the stack: entries above its depth are left over from
+            // screens already gone (an online top menu the player has left).
             if (mainMenuSeq)
                 for (uint32_t i = 0; i < mainMenuSeq->depth && i < MainMenuSeq::kStackSize; ++i)
                     if (mainMenuSeq->screenStack[i] == MainMenuSeq::kScreenOnlineTop) online = true;
@@ -1074,8 +1118,9 @@ void MydataKansyou_Replay_Tab::clearTexts()
         if (ownNames[j]) ownNames[j]->clear();
         if (everyoneNames[j]) everyoneNames[j]->clear();
     }
-    for (SystemTextControl* text : {posterName, postDate, postTime})
-        if (text) text->clear();
+    if (posterName) posterName->clear();
+    clearMessage(postDate);
+    clearMessage(postTime);
 }
 
 void MydataKansyou_Replay_Tab::setTextsVisible(bool visible)
@@ -1088,7 +1133,9 @@ void MydataKansyou_Replay_Tab::setTextsVisible(bool visible)
         showText(ownNames[j], visible);
         showText(everyoneNames[j], visible);
     }
-    for (SystemTextControl* text : {posterName, postDate, postTime}) showText(text, visible);
+    showText(posterName, visible);
+    for (const TaskHandle* box : {&postDate, &postTime})
+        if (MessageManager* message = messageOf(*box)) message->setTextVisible(visible);
 }
 
 void MydataKansyou_Replay_Tab::refreshPanelTexts()
@@ -1100,8 +1147,7 @@ void MydataKansyou_Replay_Tab::refreshPanelTexts()
             text->visible = 1;
         }
     }
-    for (SystemTextControl* text : {posterName, postDate, postTime})
-        if (text) text->update();
+    if (posterName) posterName->update();
     for (int r = 0; r < kRows; ++r) {
         if (rowPosters[r]) rowPosters[r]->update();
         if (rowDates[r]) rowDates[r]->update();
@@ -1279,22 +1325,22 @@ void MydataKansyou_Replay_Tab::placePlayerPanels()
 void MydataKansyou_Replay_Tab::showPosterInfo()
 {
     if (subList != 1) {
-        if (postDate) postDate->clear();
+        clearMessage(postDate);
         return;
     }
     const ReplayToukouData* record = cursorRecord();
     if (!record) {
-        if (postDate) postDate->clear();
-        if (postTime) postTime->clear();
+        clearMessage(postDate);
+        clearMessage(postTime);
         return;
     }
-    setText(postDate, owner, record->getPostedDate());
+    putMessage(postDate, postDateCast, record->getPostedDate(), postDateOffset);
     if (!radioManager) {
-        if (postTime) postTime->clear();
+        clearMessage(postTime);
         return;
     }
     char ascii[8];
     std::snprintf(ascii, sizeof ascii, "%02d:%02d", record->getPostedHour() % 100, record->getPostedMinute() % 100);
     for (int i = 0; i < 8; ++i) timeText[i] = static_cast<char16_t>(ascii[i]);
-    setText(postTime, owner, timeText);
+    putMessage(postTime, postTimeCast, timeText, postTimeOffset);
 }

@@ -6,6 +6,7 @@
 
 #include "graphic/Flitmark/Handle.h"
 #include "mydata/MydataKansyouLibraryPage.h"
+#include "runtime/TaskBase.h"
 
 class MydataKansyouTask;
 class NetworkRadioManager;
@@ -120,8 +121,13 @@ public:
     SystemTextControl* ownNames[kPlayers] = {};
     SystemTextControl* everyoneNames[kPlayers] = {};
     SystemTextControl* posterName = nullptr;
-    SystemTextControl* postDate = nullptr;
-    SystemTextControl* postTime = nullptr;
+    // The posting date and time: message boxes in the font their casts name.
+    TaskHandle postDate;
+    TaskHandle postTime;
+    Flitmark::CastHandle postDateCast;
+    Flitmark::CastHandle postTimeCast;
+    float postDateOffset[2] = {};
+    float postTimeOffset[2] = {};
     char16_t rowPosterText[kRows][18] = {};
     char16_t nameText[kPlayers][18] = {};
     char16_t posterText[18] = {};

@@ -88,6 +88,7 @@ void MydataPlayer_CharaTab::loadValues()
     switch ((e.game.profileFlags2 >> kRuleShift) & 3u) {
     case 1: rows[2].value = 3; break;
     case 2: rows[2].value = 4; break;
+    case 3: rows[2].value = 0; break;
     default: rows[2].value = 5; break;
     }
 }
@@ -180,9 +181,9 @@ void MydataPlayer_CharaTab::updatePortrait()
             loadingArchive = kNoArchive;
             loadingCharacter = -1;
             mydataShowCast(popupFindLayer(owner->mainPlayer(), "mychara_thumbnail"), "dummy_chara_tex_l", true);
-            return;
         }
     }
+    // A row that moved on while the portrait was read starts its own read at once.
     const int32_t wanted = rows[0].value - kFirstCharaValue;
     if (wanted == shownCharacter) return;
     const char* archive = portraitArchive(wanted);

@@ -401,11 +401,8 @@ void MydataRowTab::setupArrows()
     leftArrow = popupFindLayer(player, "setting_arrow_left");
     popupPlay(rightArrow, "in");
     popupPlay(leftArrow, "in");
-    if (leftArrow) {
-        const float end = leftArrow->endFrame();
-        leftArrow->setFrame(end);
-        if (rightArrow) rightArrow->setFrame(end);
-    }
+    // Both arrows from the left one's frame, so that the pair moves as one.
+    if (leftArrow && rightArrow) rightArrow->setFrame(leftArrow->frame());
     if (player) player->updateScene();
     for (Flitmark::LayerHandle* arrow : {&rightArrow, &leftArrow}) {
         popupPlay(*arrow, "loop");

@@ -1,5 +1,7 @@
 #include "platform/TextUtil.h"
 
+#include <iconv.h>
+
 namespace {
 
 constexpr size_t kNameShownUnits = 16;
@@ -197,6 +199,56 @@ size_t utf8ToUtf16(const char* text, char16_t* out, size_t outUnits)
     }
     out[used] = 0;
     return used;
+}
+
+size_t codePageToUtf16(const uint8_t* bytes, size_t count, char16_t* out, size_t outUnits)
+{
+    if (!out || outUnits == 0) return 0;
+    out[0] = 0;
+    if (!bytes) return 0;
+    size_t length = 0;
+    while (length < count && bytes[length] != 0) ++length;
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    size_t written = 0;
+    size_t at = 0;
+    while (at < length && written + 1 < outUnits) {
+        // One character at a time: a bad byte costs only itself, and a character that does
+        // not fit the rest of the buffer is never cut in half.
+        const size_t take = (bytes[at] >= 0x81 && bytes[at] <= 0x9F) || (bytes[at] >= 0xE0 && bytes[at] <= 0xFC) ? 2 : 1;
+        size_t advance = take;
+        char16_t units[2] = {};
+        size_t made = 0;
+        if (cd != reinterpret_cast<iconv_t>(-1) && at + take <= length) {
+            char in[2] = {static_cast<char>(bytes[at]), take == 2 ? static_cast<char>(bytes[at + 1]) : '\0'};
+            char* inPtr = in;
+            size_t inLeft = take;
+            char outBytes[8];
+            char* outPtr = outBytes;
+            size_t outLeft = sizeof outBytes;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
+                made = (sizeof outBytes - outLeft) / 2;
+                if (made > 2) made = 0;
+                for (size_t i = 0; i < made; ++i)
+                    units[i] = static_cast<char16_t>(static_cast<uint8_t>(outBytes[2 * i]) |
+                                                     static_cast<uint8_t>(outBytes[2 * i + 1]) << 8);
+            }
+        }
+        if (made == 0) {
+            units[0] = u'\uFFFD';
+            made = 1;
+            // A lead byte whose partner is no trail byte gives back the partner: it may be a
+            // character of its own.
+            if (take == 2 && at + 1 < length && (bytes[at + 1] < 0x40 || bytes[at + 1] == 0x7F || bytes[at + 1] > 0xFC))
+                advance = 1;
+        }
+        if (written + made + 1 > outUnits) break;
+        for (size_t i = 0; i < made; ++i) out[written++] = units[i];
+        at += advance;
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    out[written] = 0;
+    return written;
 }
 
 size_t utf16Length(const char16_t* text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ size_t utf16ToUtf8(const char16_t* text, char* out, size_t outBytes);
 // with the same rules: always terminated, only whole characters, invalid bytes become
 // U+FFFD. Returns the units written (without the terminator).
 size_t utf8ToUtf16(const char* text, char16_t* out, size_t outUnits);
+
+// Convert text in the cabinet's multibyte code page (the Japanese one: single bytes for
+// ASCII and half-width kana, byte pairs for the rest) to UTF-16 in a buffer of `outUnits`
+// units. At most `count` bytes are read, fewer when a zero byte comes first. Always
+// terminated, only whole characters; a byte that starts no character, or a pair cut short
+// by the end, becomes U+FFFD. Returns the units written (without the terminator).
+size_t codePageToUtf16(const uint8_t* bytes, size_t count, char16_t* out, size_t outUnits);
 
 // The units of UTF-16 text up to its terminator (0 for null).
 size_t utf16Length(const char16_t* text);

@@ -132,13 +132,7 @@ void InternetStandbyPuzzleLeagueTask::enterVoiceBanks()
 
 void InternetStandbyPuzzleLeagueTask::onEnter() { standbyState = kSetUp; }
 
-void InternetStandbyPuzzleLeagueTask::update()
-{
-    stepFrame();
-    // The countdown's seconds are the task's frames, not the drawings: a frame drawn twice,
-    // or not at all, is one frame of the count all the same.
-    countdownTick();
-}
+void InternetStandbyPuzzleLeagueTask::update() { stepFrame(); }
 
 void InternetStandbyPuzzleLeagueTask::stepFrame()
 {
@@ -173,14 +167,18 @@ void InternetStandbyPuzzleLeagueTask::stepFrame()
 
 void InternetStandbyPuzzleLeagueTask::stepState(StandbyMatching* matching)
 {
-    // The opponent has gone (he left, or fell silent and the matching gave him up): the
-    // screen cannot start a match any more and goes back.
+    // The opponent has gone (he left, or fell silent and the matching gave him up). While
+    // the two only wait for each other his side empties and the screen stays: the player
+    // leaves by back. Once a start is under way nothing would finish it, so the screen gives
+    // the matching up and goes back.
     const bool linkLost = !matching || !matching->isLinked();
     switch (standbyState) {
     case kSetUp:
-        if (linkLost) return abandon(matching);
+        if (!matching) return abandon(matching);
         return stepSetUp(matching);
     case kWaiting:
+        if (!matching) return abandon(matching);
+        return stepWaiting(matching);
     case kGuestStart:
         if (linkLost) return abandon(matching);
         return stepWaiting(matching);
@@ -283,8 +281,9 @@ void InternetStandbyPuzzleLeagueTask::stepWaiting(StandbyMatching* matching)
             leagueMarkPending[side] = false;
         }
     }
-    // A side whose profile had not come when the screen set up is looked for again.
-    if (!present[0] || !present[1]) refreshPanelsFromMatching();
+    // A side whose profile had not come when the screen set up is looked for again, and an
+    // opponent the link has lost leaves his side.
+    if (!present[0] || !present[1] || (present[localIndex ^ 1] && !matching->isLinked())) refreshPanelsFromMatching();
     if (localIndex != 0 || !readyMark[0] || !readyMark[1]) return;
     if (!layerEnded(listLayer("mark_ok", 0)) || !layerEnded(listLayer("mark_ok", 1))) return;
     if (!beginCountdown(matching)) return;
@@ -420,9 +419,12 @@ int32_t InternetStandbyPuzzleLeagueTask::writeLeagueRules(bool blaze)
 
 // -- Countdown -----------------------------------------------------------------------------
 
+// Once a frame just before the screen is drawn: the countdown's tick, then the casts that
+// follow animated anchors, so that what is drawn is this frame's.
 void InternetStandbyPuzzleLeagueTask::onSceneDraw(FlitmarkScenePlayer* player)
 {
     CommonPopupOwnerMenuTask::onSceneDraw(player);
+    countdownTick();
     syncLayout();
 }
 
@@ -561,8 +563,8 @@ void InternetStandbyPuzzleLeagueTask::onButton(int32_t kind, int32_t)
         return;
     }
     case kButtonKindBack:
-        // Only while waiting: once the countdown began the match is under way.
-        if (timerRunning || leavingMatching || standbyState != kWaiting) return;
+        // Nothing while the countdown runs or a failed start is undone: the match is under way.
+        if (timerRunning || leavingMatching || standbyState == kLeaving) return;
         if (readyMark[localIndex]) {
             readyLogo = 1;
             setButtonLogo(kButtonReady, readyLogo);
@@ -572,6 +574,7 @@ void InternetStandbyPuzzleLeagueTask::onButton(int32_t kind, int32_t)
             soundPlaySe(kSeBack);
             return;
         }
+        if (standbyState != kWaiting) return;
         matchStarting = false;
         setButtonsEnabled(false);
         screenFly(false);
@@ -587,6 +590,14 @@ void InternetStandbyPuzzleLeagueTask::onButton(int32_t kind, int32_t)
     default:
         return;
     }
+}
+
+void InternetStandbyPuzzleLeagueTask::onOwnerEvent(int32_t a, int32_t b, int32_t c)
+{
+    // The open popup follows the cursor only while the screen is at rest: not in the
+    // countdown, not while a failed start is undone, and once the screen is set up and in.
+    if (timerRunning || leavingMatching || (screenFlags & 3) != 3) return;
+    CommonPopupOwnerMenuTask::onOwnerEvent(a, b, c);
 }
 
 void InternetStandbyPuzzleLeagueTask::queuePress(const char* layerName, uint8_t value)
@@ -619,7 +630,7 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
         break;
     case kPressButton:
         if (buttonCursor == kButtonReady) {
-            if (standbyState != kWaiting) break;
+            if (standbyState == kCountdown) break;
             myReady = !readyMark[localIndex];
             setReadyMark(localIndex, myReady);
             sendReadyRequest = true;

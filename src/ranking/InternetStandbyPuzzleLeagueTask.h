@@ -11,8 +11,9 @@
 // The two screens talk through LeagueStandbyMessage. The host's start message carries the
 // rule family it drew, and the guest plays by it rather than by its own draw, so both set up
 // the same match. Every wait on the matching or the network manager gives up after
-// kBusyBoundFrames frames, and an opponent the matching has given up ends the screen, both
-// through the matching's cancellation and the way back.
+// kBusyBoundFrames frames. An opponent the matching has given up empties his side while the
+// two wait; once a start is under way it ends the screen, through the matching's
+// cancellation and the way back.
 
 #include <cstdint>
 
@@ -82,6 +83,8 @@ public:
     bool onCursorMoved(int32_t newCursor) override;
     void onButton(int32_t kind, int32_t cursorIndex) override;
     bool onPressFinished(const char* layerName, uint8_t value) override;
+    // The cursor hook the open popup hears.
+    void onOwnerEvent(int32_t a, int32_t b, int32_t c) override;
 
     // A message of the other screen (the matching's receive handler).
     void receive(int sender, const uint8_t* bytes, size_t length);

@@ -58,6 +58,7 @@ constexpr bool kInfoIsMessage[6] = {true, false, true, true, false, false};
 constexpr char16_t kPlaceholder[] = u"0000";
 constexpr char16_t kNoPlace[] = u"-";
 
+
 void putNumber(char16_t* out, size_t units, uint32_t value)
 {
     char narrow[16];
@@ -149,7 +150,9 @@ void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
     bool changed[kSides] = {};
     for (int side = 0; side < kSides; ++side) {
         MatchProfile profile;
-        const bool there = matching && matching->peerProfile(side, profile);
+        // The opponent's profile outlives his link: a lost link is an empty side.
+        const bool there =
+            matching && (side == localIndex || matching->isLinked()) && matching->peerProfile(side, profile);
         changed[side] = there != present[side];
         present[side] = there;
         RateUserData* record = userRecord[side];
@@ -213,9 +216,12 @@ void InternetStandbyPuzzleLeagueTask::showSidePanel(int side, bool shown, bool i
     if (!greetingShown[side]) {
         if (balloon) balloon->setHidden(true);
         if (picture) picture->setHidden(false);
-    } else if (balloon) {
-        balloon->setHidden(false);
-        popupPlayUnlessCurrent(balloon, animation);
+    } else {
+        if (balloon) {
+            balloon->setHidden(false);
+            popupPlayUnlessCurrent(balloon, animation);
+        }
+        if (chara) chara->setHidden(true);
     }
     if (pressValue >= 0) queuePress(kInfoLayers[side], static_cast<uint8_t>(pressValue));
     layoutSync = true;
@@ -243,6 +249,8 @@ void InternetStandbyPuzzleLeagueTask::fillInfoPanel(int side, bool show)
     if (namesShown) nameText[side].setString(this, record->getName(), 0.0f, 0);
     Flitmark::LayerHandle info = layer(kInfoLayers[side]);
     if (!info) return;
+    // Rank r is entry 210 + r of the pop-up table; rank 0 (no rank yet) shows "-" as on the
+    // club panels: entry 210 itself is the last home region's name, not a rank.
     const int32_t messages[kInfoTexts] = {standby::rankTextId(record->rank), -1,
                                           internetAffiliationTextId(record->league ? record->league : 1),
                                           internetHometownTextId(record->getHometown()), -1, -1};
@@ -381,8 +389,9 @@ void InternetStandbyPuzzleLeagueTask::stepBalloons()
 {
     for (int side = 0; side < kSides; ++side) {
         if (!balloonFrames[side].tick()) continue;
+        // The balloon goes but the side keeps its greeting: the panel shows it again when it
+        // comes or goes.
         showBalloon(side, "out");
-        greetingShown[side] = false;
         Flitmark::LayerHandle chara = layer(kCharaLayers[side]);
         if (Flitmark::CastHandle picture = chara ? chara->findCast(kCharaCasts[side]) : Flitmark::CastHandle())
             picture->setHidden(false);

@@ -118,7 +118,7 @@ int64_t InternetToukouTask::postingTimeNumber(uint32_t stamp)
 InternetToukouTask::InternetToukouTask(TaskBase* parent) : CommonPopupOwnerMenuTask(parent)
 {
     setCursorTable(&kToukouTable);
-    inputEnabled = 0;
+    // Input is on from the start: a press while the list comes in is taken in state 1.
     guideCaption = 1;
     whiteBoxVisible = 1;
 
@@ -837,6 +837,10 @@ void InternetToukouTask::update()
             moveCursor(0, false);
             start = true;
         } else {
+            // The next row starts once this one is past its second frame, or when this row is
+            // missing or its animation has already ended: waiting only for the frame, a
+            // missing row or an animation of two frames or less would hold the cascade (and
+            // the rows after it) for ever.
             Flitmark::LayerHandle row = layerCache->getLayer("list", rowAnimIndex);
             if (!row || row->frame() > 2.0f || menuLayerPlayDone(*row)) {
                 if (++rowAnimIndex >= kRows)

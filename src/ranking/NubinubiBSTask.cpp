@@ -141,6 +141,16 @@ void moveCastOnto(const Flitmark::CastHandle& cast, const Flitmark::CastHandle& 
     flitSetCastTransform(cast, position, nullptr);
 }
 
+// As moveCastOnto, and a 3D cast also takes the anchor's turn: the wall's sets stand as
+// their anchors do.
+void moveCastOntoTurned(const Flitmark::CastHandle& cast, const Flitmark::CastHandle& anchor)
+{
+    moveCastOnto(cast, anchor);
+    if (!cast || !anchor || !cast->is3D || !anchor->is3D) return;
+    const Flitmark::Vec3 turn = static_cast<Flitmark::Cast3D*>(anchor.get())->getWorldRotation();
+    static_cast<Flitmark::Cast3D*>(cast.get())->setRotation(turn.x, turn.y, turn.z);
+}
+
 MessageManager* makeCastText(TaskBase* owner, Flitmark::CastHandle cast, float offset[2], int32_t area)
 {
     auto* manager = new MessageManager(owner, 1, 0);
@@ -576,6 +586,9 @@ bool NubinubiBSTask::onCursorMoved(int32_t cursorMove)
     const bool blocked = up ? entry <= 0 : (replayCount <= 0 || entry >= replayCount - 1);
     if (!blocked && (cursorMove == 1 || cursorMove == 2)) {
         list->moveCursor(up ? InternetListObject::kUp : InternetListObject::kDown);
+        // The arrow's "press" starts again on every move: once its first press has ended it
+        // is still the arrow's animation, and played only when not current it would never
+        // move again.
         popupPlay(layer(up ? "arrow_up" : "arrow_down"), "press");
         soundPlaySe(kSeCursor);
     }
@@ -885,6 +898,8 @@ void NubinubiBSTask::showReplayDetails(int32_t index, bool hasEntries)
         std::memcpy(owner->posterName, posterName, sizeof owner->posterName);
         owner->playerCount = static_cast<uint8_t>(shownPlayerCount);
         owner->setValue(b[kHighlighted] == 0 ? 1 : 0);
+        // The same byte is the match's rule: 0 Blaze, 1 and 2 classic.
+        owner->setBlazeRule(b[kHighlighted] == 0 ? 1 : 0);
         const uint8_t style = b[kMatchStyle];
         const int32_t thumbnail = style == 1 ? 2 : style == 2 ? 3 : style != 0 ? 0 : (b[kPlayMode] == 1 || b[kPlayMode] == 4) ? 1 : 0;
         owner->setStyle(thumbnail);
@@ -1062,7 +1077,7 @@ void NubinubiBSTask::layoutTvWall()
             std::snprintf(name, sizeof name, "pos__bg_tv14");
         else
             std::snprintf(name, sizeof name, "pos_bg_tv%d", static_cast<int>(n));
-        if (anchors) moveCastOnto(set->findCast("null_bg_offset"), anchors->findCast(name));
+        if (anchors) moveCastOntoTurned(set->findCast("null_bg_offset"), anchors->findCast(name));
         pickTvPicture(n);
     }
 }
@@ -1099,6 +1114,9 @@ void NubinubiBSTask::stepTvWall()
             if (tvUseCount[n] < tvUseCount[chosen]) chosen = n;
         }
         ++tvUseCount[chosen];
+        // "rot" starts again even on a set whose last turn still is its current animation:
+        // played only when it is not current, a set chosen a second time would never turn
+        // again, and its picture would change in plain sight at the turn's middle frame.
         if (Flitmark::LayerHandle set = layerCache ? layerCache->getLayer("bg", chosen) : Flitmark::LayerHandle())
             popupPlay(set, "rot");
         turningTv = chosen;

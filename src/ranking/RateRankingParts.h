@@ -8,10 +8,10 @@
 
 // The ranking screen's region-name picture of a home region code: prefectures 1-47 are
 // pictures 135-181, regions 48-99 pictures 1-52, region 100 picture 0, regions 101-182
-// pictures 53-134. Any other code is not a place and shows the "none" picture, 182.
+// pictures 53-134. Any other code is not a place and shows picture 135.
 int32_t rateRankingRegionPicture(int32_t code);
-constexpr int32_t kRateRankingRegionNone = 182;
-constexpr int32_t kRateRankingRegionPictures = 183;
+constexpr int32_t kRateRankingRegionNone = 135;
+constexpr int32_t kRateRankingRegionPictures = 182;
 
 // A month or a day as the message shows it, in two units: an ideographic space and the digit
 // for 1-9, the two digits from 10 on (values outside 0-99 show as "--").

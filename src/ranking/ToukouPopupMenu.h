@@ -23,7 +23,7 @@ public:
     enum Action : int32_t { kActionPressed = 4, kActionMoved = 5 };
     // Help messages of the two buttons in the network popup text table (row 0: row 1 holds
     // the common popups' messages at these indexes).
-    static constexpr int32_t kMessageRow = 0;
+    static constexpr int32_t kMessageRow = 1;
     static constexpr int32_t kMessages[kButtons] = {5, 6};
 
     // `owner` keeps the message text; the popup owns `player` (scene "window03_popup").

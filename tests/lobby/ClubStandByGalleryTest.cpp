@@ -68,10 +68,12 @@ void linkPlayers(int count, uint8_t family)
 
 Room* roomReady(GalleryRun& run)
 {
-    run.harness.afterTasks = [before = run.harness.afterTasks] {
+    // The frames run here are not drawn: the room's before-draw step runs as a draw would.
+    run.harness.afterTasks = [before = run.harness.afterTasks, &run] {
         if (waitKit) waitKit->kit.update();
         if (kit) kit->step();
         if (before) before();
+        if (auto* shown = dynamic_cast<Room*>(run.sequence.currentScreen())) shown->onSceneDraw(shown->scenePlayer);
     };
     Room* room = nullptr;
     const bool ready = run.harness.runUntil(

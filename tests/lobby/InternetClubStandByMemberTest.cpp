@@ -34,7 +34,11 @@ protected:
     {
         std::memset(&playerTable, 0, sizeof playerTable);
         fadeLevel = 0.0f;
-        h.afterTasks = [this] { room.step(); };
+        // The scene is not drawn here: the room's before-draw step runs as a draw would.
+        h.afterTasks = [this] {
+            room.step();
+            if (screen) screen->onSceneDraw(screen->scenePlayer);
+        };
         room.linkTwo(0);
         screen = new Room(nullptr);
         h.adopt(screen);
@@ -102,10 +106,10 @@ TEST_F(MemberPanelTest, RankZeroShowsADashAndRankOneItsText)
     EXPECT_TRUE(literalAt("machiuke_2p_sysfont4", u"1500"));
 }
 
-// A member who joins fills the panel at once, but the panel fades in after its entry plate
-// has gone: the name, hometown, rank, rating and line-quality icon show only over the whole
-// panel, and all of them once it stands.
-TEST_F(MemberPanelTest, TheTextsShowOnlyOverAPanelThatHasComeIn)
+// A member who joins fills the panel at once and the panel rides in: while it animates its
+// texts are placed on their casts again every frame, so they move in with it, and they stay
+// shown, as does the line-quality icon (only a latency of 0 hides it).
+TEST_F(MemberPanelTest, TheTextsAndTheIconRideInWithThePanel)
 {
     Member* m = panel();
     auto shownTexts = [m] {
@@ -121,21 +125,24 @@ TEST_F(MemberPanelTest, TheTextsShowOnlyOverAPanelThatHasComeIn)
     m->setState(Member::kOccupied, false);
     const Flitmark::CastHandle root = flitFindCast(m->infoLayer, "info_root_2p");
     ASSERT_TRUE(root);
-    int hiddenFrames = 0;
+    int fadingFrames = 0;
     for (int frame = 0; frame < 300 && m->isBusy(); ++frame) {
+        h.texts.clear();
         h.frame();
         const uint32_t alpha = root->getWorldColor() >> 24;
-        if (shownTexts() > 0 || !m->latencyLayer->isHidden()) {
-            EXPECT_EQ(alpha, 0xFFu) << "frame " << frame << ": texts or icon over a panel still fading in";
-        } else {
-            ++hiddenFrames;
-        }
+        if (alpha == 0 || alpha == 0xFFu) continue;
+        ++fadingFrames;
+        EXPECT_EQ(shownTexts(), 4) << "frame " << frame;
+        EXPECT_FALSE(m->latencyLayer->isHidden()) << "frame " << frame;
+        // What the room filled the panel with, placed again this frame.
+        EXPECT_TRUE(literalAt("machiuke_2p_sysfont4", m->ratingText)) << "frame " << frame << ": the rating";
+        EXPECT_TRUE(textAt("machiuke_2p_sysfont2", 210 + m->rankCode)) << "frame " << frame << ": the rank";
     }
+    EXPECT_GT(fadingFrames, 0) << "the panel fades in over several frames";
     ASSERT_FALSE(m->isBusy());
     h.frame();
-    EXPECT_EQ(shownTexts(), 4) << "the panel stands: every text shows";
+    EXPECT_EQ(shownTexts(), 4);
     EXPECT_FALSE(m->latencyLayer->isHidden());
-    EXPECT_GT(hiddenFrames, 0);
 }
 
 TEST_F(MemberPanelTest, AStateSetWhileThePanelAnimatesHasNoEffect)

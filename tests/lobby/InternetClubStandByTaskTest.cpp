@@ -53,9 +53,11 @@ protected:
         fadeLevel = 0.0f;
         clubRuleFamily = 1;
         greetingStripPosition = 0;
+        // The scene is not drawn here: the room's before-draw step runs as a draw would.
         h.afterTasks = [this] {
             wait.kit.update();
             room.step();
+            if (Room* r = screen()) r->onSceneDraw(r->scenePlayer);
             if (seq && (stacks.empty() || stacks.back() != stack())) stacks.push_back(stack());
         };
     }
@@ -272,6 +274,21 @@ TEST_F(StandByRoomTest, AnAgreedStartCountsDownAndEndsTheSequenceWithTheRoomsFam
     }
 }
 
+TEST_F(StandByRoomTest, TheCountdownStartLoopsEveryButtonWithTheGreetingButtonFocused)
+{
+    enterRoom(0);
+    Room* r = screen();
+    r->pageCursor[0] = Room::kButtonStart;
+    h.press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
+    EXPECT_EQ(r->pageCursor[0], Room::kButtonGreeting);
+    // Each button its page-0 loop: the focused greeting lit, the ready button dark while the
+    // countdown shows, the start button plain; none is left playing a highlight.
+    EXPECT_TRUE(popupIsCurrent(r->buttonLayers[Room::kButtonGreeting], "loop_on"));
+    EXPECT_TRUE(popupIsCurrent(r->buttonLayers[Room::kButtonReady], "loop_black"));
+    EXPECT_TRUE(popupIsCurrent(r->buttonLayers[Room::kButtonStart], "loop_off"));
+}
+
 TEST_F(StandByRoomTest, BackIsRefusedDuringTheCountdownUnlessItWithdrawsAReadyMark)
 {
     enterRoom(0);
@@ -322,40 +339,61 @@ TEST_F(StandByRoomTest, AStartTheRoomDoesNotAgreeOnUnwindsToTheRoom)
 
 // -- Faults -------------------------------------------------------------------------------------
 
-TEST_F(StandByRoomTest, AMatchingThatNeverAnswersOrAPeerThatGoesEndsTheRoomAsBackDoes)
+TEST_F(StandByRoomTest, AMatchingThatNeverAnswersEndsTheRoomAsBackDoes)
 {
-    struct Case {
-        const char* what;
-        bool staysBusy;
-        bool peerGoes;
-        int limit;
-    };
-    const Case cases[] = {{"a matching busy for ever", true, false, 4000}, {"the peer lost", false, true, 300}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        endSequence();
-        room.calls.clear();
-        stacks.clear();
-        enterRoom(0);
-        clubMemberLeftNotice = false;
-        Room* r = screen();
-        r->pageCursor[0] = Room::kButtonStart;
-        if (c.staysBusy) {
-            h.press(kDecide);
-            ASSERT_TRUE(h.runUntil([&] { return r->roomState >= Room::kStartCountdown; }, 120));
-            room.kit.script.left = support::ScriptedBusy::kForever;
-        } else {
-            room.kit.playerCount = 0;
-        }
-        ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kBack || r->roomState == Room::kGone; }, c.limit));
-        room.kit.script = {};
-        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
-        EXPECT_GE(room.count("cancel"), 1);
-        EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
-        // Only a member who went is told of on the room list.
-        EXPECT_EQ(clubMemberLeftNotice, c.peerGoes);
-    }
-    clubMemberLeftNotice = false;
+    enterRoom(0);
+    Room* r = screen();
+    r->pageCursor[0] = Room::kButtonStart;
+    h.press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return r->roomState >= Room::kStartCountdown; }, 120));
+    room.kit.script.left = support::ScriptedBusy::kForever;
+    ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kBack || r->roomState == Room::kGone; }, 4000));
+    room.kit.script = {};
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
+    EXPECT_GE(room.count("cancel"), 1);
+    EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+}
+
+// The other member goes (the link drops, or he leaves the room): his panel empties and the
+// room stays open for the one who remains, who may wait or leave by back.
+TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
+{
+    enterRoom(0);
+    Room* r = screen();
+    ASSERT_EQ(r->member(1)->state, Member::kOccupied);
+    room.kit.playerCount = 0;
+    room.kit.profileReceived[1] = false;
+    ASSERT_TRUE(h.runUntil([&] { return screen() != r || (r->member(1)->state == Member::kEmpty && !r->member(1)->isBusy()); }, 300));
+    ASSERT_EQ(screen(), r) << "the room is still there";
+    h.frames(400);
+    ASSERT_EQ(screen(), r) << "the room is still there";
+    EXPECT_EQ(seq->topId(), 20);
+    EXPECT_EQ(r->roomState, Room::kRoom);
+    EXPECT_EQ(room.count("cancel"), 0);
+    EXPECT_EQ(r->member(1)->state, Member::kEmpty);
+    EXPECT_FALSE(r->allMembersPresent(true)) << "nobody to start with";
+    EXPECT_FALSE(clubMemberLeftNotice);
+    // Back still leaves.
+    h.press(kBack);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
+    EXPECT_EQ(room.count("cancel"), 1);
+}
+
+// A member-left event empties the panels from its slot on and moves the room to its
+// member-left state at once, with the leave flag set.
+TEST_F(StandByRoomTest, AMemberLeftEventEmptiesThePanelAndEntersTheMemberLeftState)
+{
+    enterRoom(0);
+    Room* r = screen();
+    ASSERT_TRUE(h.runUntil([&] { return !r->member(1)->isBusy(); }, 200));
+    r->pageCursor[0] = Room::kButtonStart;
+    MatchProfile profile = {};
+    ASSERT_TRUE(room.memberEvent(1, 1, profile));
+    EXPECT_EQ(r->roomState, Room::kMemberLeft);
+    EXPECT_EQ(r->leaveFlags & 1, 1);
+    EXPECT_EQ(r->member(1)->state, Member::kEmpty);
+    EXPECT_EQ(r->pageCursor[0], Room::kButtonReady) << "off the start button";
+    EXPECT_EQ(r->firstChangedSlot, 1);
 }
 
 // -- Outside input ------------------------------------------------------------------------------
@@ -482,6 +520,45 @@ TEST_F(StandByRoomTest, BackingOutOfThePickerLeavesGreetingModeWithoutLeavingThe
     EXPECT_EQ(room.count("cancel"), 0);
     EXPECT_TRUE(room.userSent.empty());
     EXPECT_FALSE(r->buttonLayers[0]->isHidden()) << "the buttons are back";
+}
+
+// On the greeting strip a wrap of the cursor scrolls the strip: the buttons still take their
+// on and off looks and the move sounds, but no press waits on the focused button.
+TEST_F(StandByRoomTest, AWrapOfTheGreetingStripHighlightsAndSoundsWithoutAPress)
+{
+    enterRoom(1);
+    Room* r = screen();
+    ASSERT_EQ(r->shownButtonCount, 2);
+    r->page = 1;
+    r->firstThumbnail = 0;
+    r->pageCursor[1] = 1;
+    popupPlay(r->buttonLayers[1], "loop_on");
+    popupPlay(r->buttonLayers[0], "loop_off");
+    const int sounds = h.soundCount(75);
+    EXPECT_FALSE(r->onCursorMoved(4));
+    EXPECT_EQ(r->pageCursor[1], 0);
+    EXPECT_EQ(r->firstThumbnail, 2) << "scrolled by the button count";
+    EXPECT_TRUE(popupIsCurrent(r->buttonLayers[0], "on"));
+    EXPECT_TRUE(popupIsCurrent(r->buttonLayers[1], "off"));
+    EXPECT_EQ(h.soundCount(75), sounds + 1);
+    // The strip's arrow waits for its own press; the focused button has none.
+    EXPECT_FALSE(r->pressPending && r->pressValue == Room::kPressHighlight) << "no highlight press on a wrap";
+    // An ordinary move on the strip queues its press.
+    EXPECT_FALSE(r->onCursorMoved(4));
+    EXPECT_EQ(r->pageCursor[1], 1);
+    EXPECT_TRUE(r->pressPending && r->pressValue == Room::kPressHighlight);
+    EXPECT_EQ(h.soundCount(75), sounds + 2);
+}
+
+// A room with a key shows it as typed on the cabinet that made it, in its code page.
+TEST_F(StandByRoomTest, TheRoomKeyIsReadInTheCabinetsCodePage)
+{
+    room.roomKey = {0x82, 0xA0, 0x82, 0xA2, '7', 0xB1, 'K', 0x00};
+    enterRoom(0);
+    Room* r = screen();
+    EXPECT_EQ(std::u16string(r->keyWide), u"\u3042\u30447\uFF71K");
+    ASSERT_TRUE(r->keyCast);
+    EXPECT_FALSE(r->keyCast->isHidden());
 }
 
 TEST_F(StandByRoomTest, AnEmptyGreetingListLeavesTheStripEmptyWithoutDividingByIt)

@@ -63,8 +63,11 @@ TEST(InternetClubStandByUdp40900Test, TheGuestGreetsAndReadiesTheOwnerStartsAndB
             // The game's pace while the search runs, so its frame bounds mean what they mean in
             // play; quicker in the room, where only the peer's messages are waited for.
             uint32_t pace = 8;
+            // The scene is not drawn here: the room's before-draw step runs as a draw would.
             h.afterTasks = [&] {
                 cabinet.frame();
+                if (seq)
+                    if (auto* shown = dynamic_cast<Room*>(seq->currentScreen())) shown->onSceneDraw(shown->scenePlayer);
                 sysSleepMs(pace);
             };
             // The club screens start a classic search and open the wait.

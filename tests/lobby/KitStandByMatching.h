@@ -21,6 +21,11 @@ struct KitStandByMatching final : support::ScriptedStandbyMatching {
     {
         std::memset(&out, 0, sizeof out);
         out.rule.bytes[0] = family;
+        // A room with a key: the required flag, then the key's bytes (room bytes 44 and 45-52).
+        if (!roomKey.empty()) {
+            out.rule.bytes[8] = 1;
+            std::memcpy(out.rule.bytes + 9, roomKey.data(), roomKey.size() < 8 ? roomKey.size() : 8);
+        }
         calls.push_back("rule info");
     }
     bool sendUserReliable(const uint8_t* data, size_t length) override
@@ -85,6 +90,7 @@ struct KitStandByMatching final : support::ScriptedStandbyMatching {
     }
 
     uint8_t family = 0;
+    std::vector<uint8_t> roomKey;
     bool receiveInstalled = false;
     MemberCallback memberCallback = nullptr;
     void* memberContext = nullptr;

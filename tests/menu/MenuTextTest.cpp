@@ -165,6 +165,28 @@ TEST(MenuTextAngleTest, MenuTextAnglesOutOfRangeOrNotFiniteAreZero)
     EXPECT_EQ(menuAngleUnits(4.0f * kPi), 0) << "outside the 16-bit range";
 }
 
+// The icon's turn: int(angle x 32768 / pi) kept to its low 16 bits.
+TEST(MenuTextAngleTest, TheIconTurnWrapsToSixteenBits)
+{
+    const struct {
+        float radians;
+        uint16_t turn;
+    } cases[] = {
+        {0.0f, 0},
+        {kPi / 2.0f, 16384},
+        {kPi, 32768},
+        {-kPi, 32768},
+        {-kPi / 4.0f, 57344},
+        {-kPi / 2.0f, 49152},
+        {2.0f * kPi, 0},
+        {4.0f * kPi, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 0},
+        {1.0e12f, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(menuAngleTurn(c.radians), c.turn) << c.radians;
+}
+
 TEST_F(MenuTextTest, MenuTextAnchorsAndBoxOffset)
 {
     load(textLayout("{}", "[255, 255, 255, 255]"));

@@ -460,6 +460,26 @@ TEST_F(ReplayTabTest, TheInformationPanelShowsTheReplayUnderTheCursor)
     }
 }
 
+// The posting date and time of everyone's replay are message boxes on their casts, written
+// as literal strings: the date on "userinf_sysfont1", the time on "userinf_sysfont0".
+TEST_F(ReplayTabTest, AnEveryonesReplayShowsItsPostingDateAndTimeOnTheirCasts)
+{
+    FixtureReplay posted = own(1, 1, 2);
+    posted.origin = 1;
+    posted.postYear = 26, posted.postMonth = 11, posted.postDay = 3, posted.postHour = 7, posted.postMinute = 5;
+    ASSERT_TRUE(open({posted}, 1));
+    harness->texts.clear();
+    harness->frames(5);
+    page()->showPosterInfo();
+    const auto putAt = [&](const char* cast, const std::u16string& text) {
+        return std::any_of(harness->texts.begin(), harness->texts.end(), [&](const MenuHarness::TextPut& t) {
+            return t.cast == cast && t.row == -1 && t.text == text;
+        });
+    };
+    EXPECT_TRUE(putAt("userinf_sysfont1", u"2026/11/03"));
+    EXPECT_TRUE(putAt("userinf_sysfont0", u"07:05"));
+}
+
 TEST_F(ReplayTabTest, AnEveryonesReplayWithoutAPosterShowsItsFirstPlayer)
 {
     FixtureReplay posted = own(1, 1, 2);

@@ -8,6 +8,7 @@
 #include "mydata/MydataPlayer_DecorateTab.h"
 #include "mydata/MydataPlayer_IconTab.h"
 
+#include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkCastMessage.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -32,6 +33,7 @@
 #include <string>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mydata_player_task_test {
@@ -295,8 +297,8 @@ TEST_F(PlayerTest, CharacterTabStoresAndLoadsTheProfile)
         EXPECT_EQ(MydataPlayer_CharaTab::regionIdOfSlot(t->rows[1].value), c.chosenId);
         EXPECT_EQ(t->rows[2].value, c.rule);
     }
-    // Stored rule codes 0-3: 0 the default (5), 1 is 3, 2 is 4, and 3, which no row writes, 5.
-    const int32_t rules[4] = {5, 3, 4, 5};
+    // Stored rule codes 0-3: 0 the default (5), 1 is 3, 2 is 4, and 3, which no row writes, 0.
+    const int32_t rules[4] = {5, 3, 4, 0};
     for (uint32_t code = 0; code < 4; ++code) {
         entry().game.profileFlags2 = code << 2;
         t->loadValues();
@@ -380,6 +382,47 @@ TEST_F(PlayerTest, QuickCharacterStepsSkipIntermediatePortraits)
     ASSERT_NE(shown, nullptr);
     EXPECT_STREQ(shown->path, MydataPlayer_CharaTab::portraitArchive(last));
     EXPECT_NE(t->portrait, nullptr);
+}
+
+// A portrait read that ends while the row has moved on: the step that shows it starts the
+// read of the row's character at once.
+TEST_F(PlayerTest, ShowingAReadPortraitStartsTheNextReadInTheSameStep)
+{
+    start();
+    pressAndSettle(kRight);
+    MydataPlayer_CharaTab* t = chara();
+    const int32_t first = t->rows[0].value - 24;
+    ASSERT_TRUE(h().runUntil([&] { return t->shownCharacter == first && t->loadingArchive == kArchiveHandleNone; }, 60000));
+    const int32_t second = (first + 1) % MydataPlayer_CharaTab::kCharacters;
+    const int32_t third = (first + 2) % MydataPlayer_CharaTab::kCharacters;
+    t->rows[0].value = 24 + second;
+    ASSERT_TRUE(h().runUntil([&] { return t->loadingCharacter == second; }, 600));
+    t->rows[0].value = 24 + third;
+    ASSERT_TRUE(h().runUntil([&] { return t->shownCharacter == second; }, 60000));
+    EXPECT_EQ(t->loadingCharacter, third) << "the next read began in the step that showed the portrait";
+    EXPECT_NE(t->loadingArchive, kArchiveHandleNone);
+}
+
+// Setting up the row arrows starts them from the left arrow's frame of that moment (the first
+// of "in", where they are faded out): their loop must show them whole from there.
+TEST_F(PlayerTest, TheRowArrowsLoopWholeFromTheFrameTheyAreSetUpAt)
+{
+    start();
+    pressAndSettle(kRight);
+    MydataPlayer_CharaTab* t = chara();
+    t->rightArrow.release();
+    t->leftArrow.release();
+    t->setupArrows();
+    ASSERT_TRUE(t->rightArrow);
+    ASSERT_TRUE(t->leftArrow);
+    EXPECT_TRUE(popupIsCurrent(t->rightArrow, "loop"));
+    EXPECT_TRUE(popupIsCurrent(t->leftArrow, "loop"));
+    h().frames(20);
+    for (const auto& [arrow, root] : {std::pair{&t->rightArrow, "null_arrow_R"}, std::pair{&t->leftArrow, "null_arrow_L"}}) {
+        const Flitmark::CastHandle cast = (*arrow)->findCast(root);
+        ASSERT_TRUE(cast) << root;
+        EXPECT_EQ(cast->getColor() >> 24, 0xFFu) << root;
+    }
 }
 
 // A new profile gets the decoration defaults in all three records on the first visit, and

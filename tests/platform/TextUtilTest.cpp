@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace text_util_test {
 
@@ -100,6 +101,38 @@ TEST(Utf8ToUtf16, ConvertsWholeCharactersAndReplacesInvalidBytes)
 
 
 // Bytes from a file echoed to a terminal: printable ASCII as it is, everything else \xNN.
+// Expected characters from the code page's published table: 0x82A0 is HIRAGANA A, 0x8140 the
+// ideographic space, 0xB1 HALFWIDTH KATAKANA A.
+TEST(CodePageToUtf16, PairsSinglesAndBadBytes)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t outUnits;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"ASCII", {'a', 'b', '1'}, 16, u"ab1"},
+        {"pairs", {0x82, 0xA0, 0x82, 0xA2, 0x81, 0x40}, 16, u"\u3042\u3044\u3000"},
+        {"half-width kana", {0xB1, 0xDD}, 16, u"\uFF71\uFF9D"},
+        {"stops at a zero byte", {'k', 0, 'x'}, 16, u"k"},
+        {"a lead byte cut short by the end", {'a', 0x82}, 16, u"a\uFFFD"},
+        {"a lead byte without a trail keeps the next", {0x82, ' ', 'b'}, 16, u"\uFFFD b"},
+        {"a pair with no character", {0x82, 'A', 'b'}, 16, u"\uFFFDb"},
+        {"a byte that starts nothing", {0xA0, 'z'}, 16, u"\uFFFDz"},
+        {"the buffer ends the text", {'a', 'b', 'c', 'd'}, 3, u"ab"},
+        {"a pair never split by the buffer", {'a', 0x82, 0xA0}, 2, u"a"},
+    };
+    for (const Case& c : cases) {
+        char16_t out[16];
+        for (char16_t& unit : out) unit = 0xFFFF;
+        const size_t n = codePageToUtf16(c.bytes.data(), c.bytes.size(), out, c.outUnits);
+        EXPECT_EQ(std::u16string(out), c.expected) << c.what;
+        EXPECT_EQ(n, c.expected.size()) << c.what;
+        if (c.outUnits < 16) EXPECT_EQ(out[c.outUnits], char16_t(0xFFFF)) << c.what << ": wrote past the buffer";
+    }
+}
+
 TEST(TextEscapeForLog, BytesOutsideThePrintableRangeAreShownInHex)
 {
     EXPECT_EQ(textEscapeForLog("key = value"), "key = value");

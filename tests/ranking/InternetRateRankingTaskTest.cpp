@@ -629,19 +629,19 @@ TEST(RateRankingDateTest, OnlyMarksWithRoomInsideTheMessageAreWritten)
     }
 }
 
-TEST(RateRankingRegionTest, EachHomeRegionHasItsNamePictureAndAnythingElseTheNonePicture)
+TEST(RateRankingRegionTest, EachHomeRegionHasItsNamePictureAndAnythingElseTheFirstPrefecturesPicture)
 {
     struct Case {
         int32_t code, picture;
     };
     for (const Case& c : {Case{13, 147}, Case{1, 135}, Case{47, 181}, Case{48, 1}, Case{99, 52}, Case{100, 0},
-                          Case{101, 53}, Case{182, 134}, Case{0, 182}, Case{183, 182}, Case{-4, 182}, Case{255, 182}})
+                          Case{101, 53}, Case{182, 134}, Case{0, 135}, Case{183, 135}, Case{-4, 135}, Case{255, 135}})
         EXPECT_EQ(rateRankingRegionPicture(c.code), c.picture) << c.code;
     // Every region has a picture of its own.
     std::vector<bool> used(kRateRankingRegionPictures, false);
     for (int32_t code = 1; code <= 182; ++code) {
         const int32_t p = rateRankingRegionPicture(code);
-        ASSERT_TRUE(p >= 0 && p < kRateRankingRegionNone) << code;
+        ASSERT_TRUE(p >= 0 && p < 182) << code;
         EXPECT_FALSE(used[p]) << code;
         used[p] = true;
     }

@@ -23,6 +23,7 @@
 #include "menu/MenuResumeState.h"
 #include "match/InGameScene.h"
 #include "menu/OutgameTask.h"
+#include "menu/PopupController.h"
 #include "menu/PopupLayer.h"
 #include "online/MatchSettings.h"
 #include "ranking/InternetStandbyPuzzleLeagueTask.h"
@@ -297,10 +298,9 @@ TEST_F(LeagueStandbyTest, UnacknowledgedStartStopsAfterSixTicksAndWaitsAgain)
     EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
 }
 
-// A second of the countdown is 61 frames of the game however often the screen is drawn: a
-// display that draws a frame several times, or a frame left undrawn, neither hastens nor
-// holds the count.
-TEST_F(LeagueStandbyTest, TheCountdownCountsFramesNotDrawings)
+// The countdown ticks once in the screen's before-draw step: a second is 61 of those, so a
+// frame drawn three times counts three ticks, and frames not drawn count none.
+TEST_F(LeagueStandbyTest, TheCountdownTicksOnceBeforeEachDrawing)
 {
     for (int draws : {0, 1, 3}) {
         SCOPED_TRACE(testing::Message() << draws << " drawings a frame");
@@ -310,6 +310,13 @@ TEST_F(LeagueStandbyTest, TheCountdownCountsFramesNotDrawings)
         readyUp();
         fromPeer(readyMessage(true));
         ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+        if (draws == 0) {
+            h.frames(400);
+            EXPECT_TRUE(screen()->timerRunning);
+            EXPECT_EQ(screen()->seconds, 5);
+            EXPECT_EQ(screen()->secondFrames, 0);
+            continue;
+        }
         std::vector<int32_t> shown{screen()->seconds};
         int frames = 0;
         while (screen()->timerRunning && frames < 2000) {
@@ -317,7 +324,8 @@ TEST_F(LeagueStandbyTest, TheCountdownCountsFramesNotDrawings)
             ++frames;
             if (screen()->timerRunning && screen()->seconds != shown.back()) shown.push_back(screen()->seconds);
         }
-        EXPECT_EQ(frames + 1, 6 * 61);
+        // 6 x 61 ticks, the frame the countdown began on included.
+        EXPECT_EQ((frames + 1) * draws, 6 * 61);
         EXPECT_EQ(shown, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
     }
 }
@@ -605,7 +613,56 @@ TEST_F(LeagueStandbyTest, ASecondGreetingRestartsTheBalloon)
     h.frames(250);
     EXPECT_TRUE(screen()->greetingShown[1]) << "the second greeting has its own 300 frames";
     h.frames(60);
-    EXPECT_FALSE(screen()->greetingShown[1]);
+    EXPECT_FALSE(screen()->balloonFrames[1].running());
+    EXPECT_TRUE(popupIsCurrent(popupFindLayer(screen()->scenePlayer, "greeting_2p"), "out"));
+}
+
+// A side that has greeted keeps its greeting past the balloon's time: when its panel comes
+// or goes again the balloon plays with it in place of the character panel.
+TEST_F(LeagueStandbyTest, ASideKeepsItsGreetingPastTheBalloonAndItsPanelGivesWayToIt)
+{
+    start(0);
+    LeagueStandbyMessage greeting;
+    greeting.greeting = 4 + 1;
+    fromPeer(greeting);
+    ASSERT_TRUE(h.runUntil([&] { return !screen()->balloonFrames[1].running(); }, 400));
+    EXPECT_TRUE(screen()->greetingShown[1]);
+    Flitmark::LayerHandle balloon = popupFindLayer(screen()->scenePlayer, "greeting_2p");
+    Flitmark::LayerHandle chara = popupFindLayer(screen()->scenePlayer, "machiuke_chara_2p");
+    ASSERT_TRUE(balloon);
+    ASSERT_TRUE(chara);
+    h.frames(30);
+    screen()->showSidePanel(1, false, false);
+    EXPECT_FALSE(balloon->isHidden());
+    EXPECT_TRUE(popupIsCurrent(balloon, "out"));
+    EXPECT_TRUE(chara->isHidden());
+    // The side that never greeted keeps its character panel.
+    screen()->showSidePanel(0, true, false);
+    Flitmark::LayerHandle own = popupFindLayer(screen()->scenePlayer, "machiuke_chara_1p");
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->isHidden());
+}
+
+// The rank text is entry 210 + rank of the pop-up table; rank 0 shows "-" (entry 210 is the
+// last home region's name).
+TEST_F(LeagueStandbyTest, TheRankShowsItsTextAndRankZeroADash)
+{
+    for (uint8_t rank : {uint8_t(0), uint8_t(1), uint8_t(12)}) {
+        SCOPED_TRACE(int(rank));
+        start(0);
+        face.kit.profiles[1].rank = rank;
+        screen()->refreshPanelsFromMatching();
+        h.texts.clear();
+        screen()->fillInfoPanel(1, true);
+        const bool found = std::any_of(h.texts.begin(), h.texts.end(), [&](const MenuHarness::TextPut& t) {
+            if (t.cast != "machiuke_2p_sysfont2") return false;
+            return rank == 0 ? t.text == u"-" : t.row == 0 && t.column == 210 + rank;
+        });
+        EXPECT_TRUE(found);
+        TaskBase::kill(seq);
+        seq = nullptr;
+        h.frame();
+    }
 }
 
 TEST_F(LeagueStandbyTest, LeagueMarksFromTheMatchingAndThePeer)
@@ -815,27 +872,142 @@ TEST_F(LeagueStandbyTest, TwentySeedsOfBothSidesDrawsEndOnOneRule)
     }
 }
 
-TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpEndsTheScreenEvenInTheCountdown)
+// The opponent the matching gave up while the two wait: his side empties, the waiting layer
+// tells that the screen waits for an opponent, and the player leaves when he likes.
+TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpWhileWaitingLeavesHisSideEmpty)
 {
-    for (bool countdown : {false, true}) {
-        SCOPED_TRACE(countdown ? "countdown" : "waiting");
-        if (seq) {
-            TaskBase::kill(seq);
-            seq = nullptr;
-            h.frame();
-        }
-        face.calls.clear();
-        start(0);
-        if (countdown) {
-            readyUp();
-            fromPeer(readyMessage(true));
-            ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
-        }
-        face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
-        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 60));
-        EXPECT_EQ(face.count("cancel"), 1);
-        EXPECT_FALSE(face.handlerSet);
+    start(0);
+    ASSERT_TRUE(screen()->present[1]);
+    face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
+    ASSERT_TRUE(h.runUntil([&] { return !screen() || !screen()->present[1]; }, 60));
+    ASSERT_NE(screen(), nullptr) << "the screen is still there";
+    h.frames(120);
+    ASSERT_NE(screen(), nullptr) << "the screen is still there";
+    EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
+    EXPECT_EQ(screen()->standbyState, Standby::kWaiting);
+    EXPECT_EQ(face.count("cancel"), 0);
+    Flitmark::LayerHandle waiting = popupFindLayer(screen()->scenePlayer, "sankauketuke");
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(waiting->isHidden());
+    EXPECT_TRUE(popupIsCurrent(waiting, "in") || popupIsCurrent(waiting, "loop"));
+    Flitmark::LayerHandle info = popupFindLayer(screen()->scenePlayer, "machiuke_info_2p");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(popupIsCurrent(info, "out"));
+    EXPECT_TRUE(screen()->present[0]) << "the own side stays";
+    h.press(OutgameTask::kButtonBack);
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
+    EXPECT_EQ(face.count("cancel"), 1);
+}
+
+// Once the start is under way nothing would finish it: the screen gives the matching up.
+TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpInTheCountdownEndsTheScreen)
+{
+    start(0);
+    readyUp();
+    fromPeer(readyMessage(true));
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+    face.kit.script.succeeds = false;
+    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 60));
+    EXPECT_EQ(face.count("cancel"), 1);
+    EXPECT_FALSE(face.handlerSet);
+}
+
+// Back withdraws the ready mark in any state but the countdown, the undoing of a failed
+// start and the way back; the ready button's press toggles it in any state but the countdown.
+TEST_F(LeagueStandbyTest, TheReadyMarkIsWithdrawnAndToggledOutsideTheWaitToo)
+{
+    struct Case {
+        const char* what;
+        int32_t state;
+        bool timer;
+        bool leaving;
+        bool backWithdraws;
+        bool pressToggles;
+    };
+    const Case cases[] = {
+        {"waiting", Standby::kWaiting, false, false, true, true},
+        {"guest start", Standby::kGuestStart, false, false, true, true},
+        {"to the match", Standby::kToMatch, false, false, true, true},
+        {"countdown state, timer stopped", Standby::kCountdown, false, false, true, false},
+        {"timer running", Standby::kWaiting, true, false, false, true},
+        {"undoing a start", Standby::kWaiting, false, true, false, true},
+        {"leaving", Standby::kLeaving, false, false, false, true},
+    };
+    start(1);
+    Standby* s = screen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t before = s->standbyState;
+        s->readyMark[1] = true;
+        s->myReady = true;
+        s->sendReadyRequest = false;
+        s->standbyState = c.state;
+        s->timerRunning = c.timer;
+        s->leavingMatching = c.leaving;
+        const int backs = h.soundCount(Standby::kSeBack);
+        s->onButton(CommonMenuFMTask::kButtonKindBack, 0);
+        EXPECT_EQ(!s->readyMark[1], c.backWithdraws);
+        EXPECT_EQ(s->sendReadyRequest, c.backWithdraws);
+        EXPECT_EQ(h.soundCount(Standby::kSeBack) - backs, c.backWithdraws ? 1 : 0);
+        // The press of the ready button from a withdrawn mark.
+        s->readyMark[1] = false;
+        s->myReady = false;
+        s->sendReadyRequest = false;
+        s->buttonCursor = Standby::kButtonReady;
+        s->onPressFinished("", Standby::kPressButton);
+        EXPECT_EQ(s->readyMark[1], c.pressToggles);
+        EXPECT_EQ(s->myReady, c.pressToggles);
+        s->standbyState = before;
+        s->timerRunning = false;
+        s->leavingMatching = false;
+        s->readyMark[1] = false;
+        s->myReady = false;
+        s->sendReadyRequest = false;
     }
+}
+
+// A popup the screen has open follows the cursor only while the screen is at rest.
+TEST_F(LeagueStandbyTest, TheOpenPopupHearsTheCursorOnlyWhileTheScreenIsAtRest)
+{
+    struct RecordingPopup : PopupController {
+        RecordingPopup() : PopupController(nullptr, nullptr, 0, false) {}
+        void onOwnerEvent(int32_t, int32_t, int32_t) override { ++heard; }
+        int heard = 0;
+    };
+    start(0);
+    Standby* s = screen();
+    auto* popup = new RecordingPopup();
+    delete s->popups[0];
+    s->popups[0] = popup;
+    struct Case {
+        const char* what;
+        bool open, timer, leaving;
+        uint32_t flags;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"at rest", true, false, false, 3, true},
+        {"no popup open", false, false, false, 3, false},
+        {"countdown", true, true, false, 3, false},
+        {"undoing a start", true, false, true, 3, false},
+        {"not yet in", true, false, false, 1, false},
+        {"not yet set up", true, false, false, 2, false},
+    };
+    for (const Case& c : cases) {
+        popup->heard = 0;
+        popup->isOpen = c.open ? 1 : 0;
+        s->openIndex = c.open ? 0 : -1;
+        s->timerRunning = c.timer;
+        s->leavingMatching = c.leaving;
+        s->screenFlags = c.flags;
+        s->onOwnerEvent(1, 2, 3);
+        EXPECT_EQ(popup->heard, c.heard ? 1 : 0) << c.what;
+    }
+    popup->isOpen = 0;
+    s->openIndex = -1;
+    s->timerRunning = false;
+    s->leavingMatching = false;
+    s->screenFlags = 3;
 }
 
 } // namespace

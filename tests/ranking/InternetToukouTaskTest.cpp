@@ -284,6 +284,46 @@ TEST_F(ToukouTest, ThePopupOpensOnPostTogglesAndCancelKeepsTheList)
     }
 }
 
+// The posting menu's help comes from row 1 of the pop-up table: entry 5 while posting is
+// focused, entry 6 for watching, on the window's "sysfont1".
+TEST_F(ToukouTest, ThePostingMenusHelpIsRowOneEntriesFiveAndSix)
+{
+    storeMany(3);
+    open();
+    const auto helpShown = [&](int32_t entry) {
+        return std::any_of(harness->texts.begin(), harness->texts.end(), [&](const MenuHarness::TextPut& t) {
+            return t.cast == "sysfont1" && t.row == 1 && t.column == entry;
+        });
+    };
+    harness->texts.clear();
+    press(kDecide, 0);
+    ASSERT_TRUE(harness->runUntil([&] { return screen()->openIndex == InternetToukouTask::kPopupMenu; }, 120));
+    ASSERT_TRUE(harness->runUntil([&] { return helpShown(5); }, 60));
+    harness->texts.clear();
+    press(kRight, 20);
+    EXPECT_TRUE(helpShown(6));
+    EXPECT_FALSE(helpShown(5));
+}
+
+// The screen takes a press from its start: a decide while the screen is still coming in
+// presses the row under the cursor and opens the posting menu.
+TEST_F(ToukouTest, ADecideWhileTheScreenComesInIsTaken)
+{
+    storeMany(3);
+    seq = new MainMenuSeq(nullptr, 25);
+    harness->adopt(seq);
+    ASSERT_TRUE(harness->runUntil(
+        [&] {
+            InternetToukouTask* s = screen();
+            return s && s->state == InternetToukouTask::kPostIdle && s->inOutPending == 0 && s->entryCount == 3;
+        },
+        900));
+    const int decides = harness->soundCount(72);
+    press(kDecide, 0);
+    EXPECT_EQ(harness->soundCount(72), decides + 1);
+    ASSERT_TRUE(harness->runUntil([&] { return screen()->openIndex == InternetToukouTask::kPopupMenu; }, 200));
+}
+
 TEST_F(ToukouTest, APostReportsWhatTheStoreDid)
 {
     struct Case {

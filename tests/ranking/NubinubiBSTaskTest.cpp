@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Cast3D.h"
 #include "graphic/Flitmark/Layer.h"
 #include "match/InGameScene.h"
 #include "menu/InternetFlitmarkExt.h"
@@ -549,6 +552,56 @@ TEST_F(StationTest, DetailsOfTheReplayUnderTheCursor)
         EXPECT_EQ(owner->posterName[0] != 0, c.posterShown) << "an unposted replay never shows the last poster";
         EXPECT_EQ(owner->getDateText()[0] != 0, c.posterShown);
     }
+}
+
+// The owner record's Blaze flag follows the entry's rule byte (header byte 6): 0 is Blaze,
+// 1 and 2 are classic.
+TEST_F(StationTest, TheOwnerRecordTakesTheBlazeRuleFromTheRuleByte)
+{
+    const struct {
+        uint8_t rule;
+        int blaze;
+    } cases[] = {{0, 1}, {1, 0}, {2, 0}, {0, 1}};
+    std::vector<ReplayListEntry> entries;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EntrySpec e;
+        e.players = 2;
+        e.highlighted = cases[i].rule;
+        entries.push_back(stationEntry(e, 1 + i));
+    }
+    installStation(entries);
+    openBrowsing();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) press(kDown, 20);
+        ASSERT_EQ(screen()->cursorEntry(), int(i));
+        EXPECT_EQ(screen()->station->getReplay()->getOwner()->isBlazeRule(), cases[i].blaze) << int(cases[i].rule);
+    }
+}
+
+// Each set of the television wall stands as its anchor does: at its place and with its turn.
+TEST_F(StationTest, TheWallsSetsTakeTheirAnchorsPlaceAndTurn)
+{
+    EntrySpec e;
+    installStation({stationEntry(e, 1)});
+    openBrowsing();
+    Flitmark::LayerHandle anchors = popupFindLayer(screen()->scenePlayer, "bg_offset");
+    ASSERT_TRUE(anchors);
+    int turned = 0;
+    for (int n = 0; n < 28; ++n) {
+        SCOPED_TRACE(n);
+        const std::string name = n == 14 ? "pos__bg_tv14" : "pos_bg_tv" + std::to_string(n);
+        Flitmark::CastHandle anchor = anchors->findCast(name.c_str());
+        Flitmark::LayerHandle set = screen()->layerCache->getLayer("bg", n);
+        ASSERT_TRUE(anchor && set);
+        Flitmark::CastHandle root = set->findCast("null_bg_offset");
+        ASSERT_TRUE(root && root->is3D && anchor->is3D);
+        const Flitmark::Vec3 want = static_cast<Flitmark::Cast3D*>(anchor.get())->getWorldRotation();
+        const Flitmark::Vec3 got = static_cast<Flitmark::Cast3D*>(root.get())->getRotation();
+        EXPECT_NEAR(got.z, want.z, 1e-5f);
+        turned += std::fabs(want.z) > 0.01f ? 1 : 0;
+    }
+    EXPECT_GT(turned, 0) << "the layout turns some of the anchors";
 }
 
 TEST_F(StationTest, LeagueLogosComeFromGroupAndComputerBytes)

@@ -7,6 +7,7 @@
 // black, and either moving or answering a press. A last row stops the lab's servers while the
 // cabinet searches: the search ends by its time-out and the game stays playable offline.
 
+#include "lobby/InternetClubStandByMember.h"
 #include "lobby/InternetClubStandByTask.h"
 #include "lobby/InternetMatchingTask.h"
 #include "lobby/InternetMenuPopupDisconnectMainMenu.h"
@@ -264,6 +265,21 @@ bool searchTimedOut()
     return wait && wait->timeOutCounter == -1 && wait->currentPopup();
 }
 
+// A standby room whose opponent has gone: the survivor stays, the other side empty.
+bool leagueSideEmptied()
+{
+    auto* standby = screenAs<InternetStandbyPuzzleLeagueTask>();
+    return standby && !standby->present[standby->localIndex ^ 1];
+}
+
+bool clubPanelEmptied()
+{
+    auto* room = screenAs<InternetClubStandByTask>();
+    if (!room) return false;
+    const InternetClubStandByMember* other = room->member(room->localIndex ^ 1);
+    return other && other->state == InternetClubStandByMember::kEmpty && room->roomState == InternetClubStandByTask::kRoom;
+}
+
 void releaseAll()
 {
     for (uint32_t input : {kVynInputUp, kVynInputDown, kVynInputLeft, kVynInputRight, kVynInputButton1,
@@ -474,13 +490,13 @@ std::string listed(const Report& report)
 }
 
 // The survivor's way back after a lost opponent, by point: the screen stays where nothing was
-// linked yet; a standby room whose opponent has gone goes back to the screen before the wait;
-// an opened match (countdown onwards) ends in the network error scene.
+// linked yet; a standby room whose opponent has gone stays, his side empty, until the player
+// leaves; an opened match (countdown onwards) ends in the network error scene.
 const Row kRows[] = {
     {"online_top", League, 1, Point::OnlineTop, -1, {{SceneId::MainMenu, 9}}, 600},
     {"league_wait", League, 1, Point::LeagueWait, -1, {{SceneId::MainMenu, 17}, {SceneId::MainMenu, 12}}, 600},
-    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 12}}, 600},
-    {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 12}}, 600},
+    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 19, &leagueSideEmptied}}, 600},
+    {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 19, &leagueSideEmptied}}, 600},
     // Once the countdown runs the match is open: either the error scene, or (the host, when
     // the start was undone first) back to the league screen.
     {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, kCountdownLimitFrames},
@@ -501,7 +517,7 @@ const Row kRows[] = {
     // choice), or leave by the error scene or back to the league screen.
     {"result_menu", League, 1, Point::ResultMenu, -1, {{SceneId::Match2P, -1, &resultMenuShown}, {SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, 600},
     {"club_wait", Club, 1, Point::ClubWait, -1, {{SceneId::MainMenu, 18}, {SceneId::MainMenu, 13}}, 600},
-    {"club_standby", Club, 1, Point::ClubStandby, -1, {{SceneId::MainMenu, 13}}, 600},
+    {"club_standby", Club, 1, Point::ClubStandby, -1, {{SceneId::MainMenu, 20, &clubPanelEmptied}}, 600},
     {"club_countdown", Club, 1, Point::ClubCountdown, -1, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 13}}, kCountdownLimitFrames},
     // The league wait's own limit: 3000 counted frames, and 3600 whatever is busy.
     {"servers_stopped", League, 1, Point::ServersStopped, -1, {{SceneId::MainMenu, 17, &searchTimedOut}}, 3700},

@@ -239,6 +239,12 @@ def tv_place(n):
     return -720 + (n % 7) * 240, 330 - (n // 7) * 200
 
 
+def tv_tilt(n):
+    """Set n's turn in the layout's angle units (32768 a half turn, about 0.02 radians a step
+    of 208): the outer columns lean out most."""
+    return ((n % 7) - 3) * -208
+
+
 def tv_anchor_name(n):
     return "pos__bg_tv14" if n == 14 else "pos_bg_tv%d" % n
 
@@ -252,7 +258,12 @@ def station_scene(L):
 
     c = Casts()
     # The anchor layers take the screen's hide like every layer (they show nothing).
-    add_layer(layers, "bg_offset", [c.plain(tv_anchor_name(n), *tv_place(n)) for n in range(TV_COUNT)], [held("out")])
+    anchors = [c.plain(tv_anchor_name(n), *tv_place(n)) for n in range(TV_COUNT)]
+    # The sets hang a little askew, leaning out from the middle column; the screen gives each
+    # set its anchor's turn.
+    for n, anchor in enumerate(anchors):
+        anchor["rotation"] = [0, 0, tv_tilt(n)]
+    add_layer(layers, "bg_offset", anchors, [held("out")])
 
     c = Casts()
     root = c.plain("null_bg_offset", 0, 0, [c.image("bg_frame", 0, 0, 200, 150, L.crops("tv_frame"), alpha=150),
