@@ -160,7 +160,9 @@ TEST_F(ArcadeQuestions, EachQuestionShowsItsOwnTextsAndTitle)
             overlays.create(nullptr, rules, row.mode == Mode::Single);
             Dialog* dialog = row.quit ? overlays.quitDialog() : overlays.continueDialog();
             ASSERT_NE(dialog, nullptr);
-            if (!row.quit) ASSERT_TRUE(rules.openContinueDialog());
+            if (!row.quit) {
+                ASSERT_TRUE(rules.openContinueDialog());
+            }
             ASSERT_TRUE(h.runUntil(
                 [&] {
                     if (row.quit) overlays.quitStep(true, true, 1.0f);

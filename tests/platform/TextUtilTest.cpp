@@ -129,7 +129,9 @@ TEST(CodePageToUtf16, PairsSinglesAndBadBytes)
         const size_t n = codePageToUtf16(c.bytes.data(), c.bytes.size(), out, c.outUnits);
         EXPECT_EQ(std::u16string(out), c.expected) << c.what;
         EXPECT_EQ(n, c.expected.size()) << c.what;
-        if (c.outUnits < 16) EXPECT_EQ(out[c.outUnits], char16_t(0xFFFF)) << c.what << ": wrote past the buffer";
+        if (c.outUnits < 16) {
+            EXPECT_EQ(out[c.outUnits], char16_t(0xFFFF)) << c.what << ": wrote past the buffer";
+        }
     }
 }
 

@@ -202,8 +202,11 @@ TEST_F(SystemDialogTest, SystemDialogButtonsComeAndGoWithInAndOutAndTheTextStand
         EXPECT_FLOAT_EQ(message->y, 540.0f - point[1]);
         press(0, ::Input::kButtonKey0);
         ASSERT_TRUE(h.runUntil([&] { return d->state == Dialog::kStateClosing; }, 100));
-        for (int i = 0; i < 3; ++i)
-            if (shown(d, i)) EXPECT_TRUE(popupIsCurrent(d->buttons[i], "out")) << i;
+        for (int i = 0; i < 3; ++i) {
+            if (shown(d, i)) {
+                EXPECT_TRUE(popupIsCurrent(d->buttons[i], "out")) << i;
+            }
+        }
         ASSERT_TRUE(untilDone(d));
         TaskBase::kill(d);
         h.frame();
