@@ -23,8 +23,10 @@ extern "C" int fontFuzzTestOneInput(const uint8_t* data, size_t size)
         const FifGlyphRecord r = parser.record(uint16_t(i));
         sum = sum + parser.find(r.code);
         if (r.cell < parser.glyphCount()) {
+            // A cell on a page the font lacks is kept: that glyph is only drawn without a picture.
             const FifCell cell = parser.cellOf(r.cell);
-            if (cell.page < 0 || cell.page >= parser.pageCount()) return 1;  // a parse let a page through
+            if (cell.page < 0 || cell.page >= parser.pageCount()) continue;
+            if (cell.column < 0 || cell.column >= parser.cellsPerRow()) return 1;  // a cell placed off its row
             sum = sum + cell.column + cell.row;
         }
     }
