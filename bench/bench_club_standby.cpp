@@ -37,13 +37,20 @@ void countBlocks(benchmark::State& state, long before, int64_t frames)
         benchmark::Counter(static_cast<double>(benchLiveBlocks() - before) / static_cast<double>(frames ? frames : 1));
 }
 
+// The room's step before its scene is drawn (the countdown, the member panels, the digits).
+void beforeDraw(Room* room) { room->onSceneDraw(room->scenePlayer); }
+
 // A room of two, this cabinet the owner, settled.
 Room* openRoom(MenuHarness& harness, lobby_test::KitStandByMatching& kit)
 {
     quietPlayer();
     kit.linkTwo(0);
-    harness.afterTasks = [&] { kit.step(); };
     auto* room = new Room(nullptr);
+    // The frames here are not drawn: the room's before-draw step runs as a draw would.
+    harness.afterTasks = [&kit, room] {
+        kit.step();
+        beforeDraw(room);
+    };
     harness.adopt(room);
     if (!harness.runUntil([&] { return room->inputReady && room->roomState == Room::kRoom && !room->busy; }, 300))
         return nullptr;
@@ -55,7 +62,8 @@ void BM_ClubStandByFrameAtRest(benchmark::State& state)
 {
     MenuHarness harness(5, 25);
     lobby_test::KitStandByMatching kit;
-    if (!openRoom(harness, kit)) {
+    Room* room = openRoom(harness, kit);
+    if (!room) {
         state.SkipWithError("the room did not open (run in the build folder)");
         return;
     }
@@ -64,6 +72,7 @@ void BM_ClubStandByFrameAtRest(benchmark::State& state)
     for (auto _ : state) {
         kit.step();
         benchMenuFrame();
+        beforeDraw(room);
         ++frames;
     }
     countBlocks(state, before, frames);
@@ -90,6 +99,7 @@ void BM_ClubStandByGreetingToBalloon(benchmark::State& state)
         standby::writeMessage(message, bytes);
         kit.kit.deliver(1, std::vector<uint8_t>(bytes, bytes + sizeof bytes));
         benchMenuFrame();
+        beforeDraw(room);
         if (!panel->balloon.running()) {
             state.SkipWithError("the balloon did not start in the frame after its message");
             return;
