@@ -172,19 +172,15 @@ void WinDialogue::open()
     if (!player_ || !layers_[0]) setState(kStartLoop);
     winner_ = findWinner();
     showHeading();
+    if (!player_) return;
+    showWinnerIcon();
     // A match settled without a winner shows no name and no icon.
-    if (winner_ < 0 || winner_ >= 4 || !player_) return;
+    if (winner_ < 0 || winner_ >= 4) return;
     resultEntryName(matchSettings.entries[winner_].name, name_);
     nameText_.attach(layers_[0], "Ms_Systemfont", 0);
     // In front of the dialogue's own scene.
     nameText_.drawLayer = static_cast<uint8_t>(player_->layer > 0 ? player_->layer - 1 : 0);
     nameText_.setString(this, name_, 1.0f, 0);
-    // The icon textures: background, character picture, frame.
-    static constexpr int kIconSlots[3] = {2, 3, 1};
-    for (int which = 0; which < 3; ++which) {
-        ResTex* icon = playerIconTextureQuery ? playerIconTextureQuery(winner_, which) : nullptr;
-        if (icon && textureSlots_[kIconSlots[which]] >= 0) player_->setTextureOverride(textureSlots_[kIconSlots[which]], icon, false);
-    }
     int number = winner_ + 1;
     if (sceneKind_ == SceneKind::Roster) {
         const int roster = matchRoster.slotTable[winner_];
@@ -193,6 +189,27 @@ void WinDialogue::open()
     char pose[8] = "typ_1p";
     pose[4] = static_cast<char>('0' + number);
     for (const char* name : {"bg", "username"}) player_->applyAnimationPose(player_->findLayer(name), pose, false, 0.0f);
+}
+
+void WinDialogue::showWinnerIcon()
+{
+    // The icon's pictures: background, character picture, frame, each with its texture slot
+    // and the cast that shows it.
+    static constexpr int kIconSlots[3] = {2, 3, 1};
+    static constexpr const char* kIconCasts[3] = {"icon_bg", "icon_chara", "icon_frame"};
+    const bool hasWinner = winner_ >= 0 && winner_ < 4;
+    Flitmark::LayerHandle layer = player_->findLayer("username");
+    for (int which = 0; which < 3; ++which) {
+        ResTex* icon = hasWinner && playerIconTextureQuery ? playerIconTextureQuery(winner_, which) : nullptr;
+        const int slot = textureSlots_[kIconSlots[which]];
+        const bool supplied = icon && slot >= 0;
+        if (supplied) player_->setTextureOverride(slot, icon, false);
+        // A picture the scene does not have (no winner, or a seat whose icon was never
+        // loaded) would leave the layout's stand-in on screen beside the name: that part of
+        // the icon is not shown at all.
+        Flitmark::CastHandle cast = layer ? layer->findCast(kIconCasts[which]) : Flitmark::CastHandle();
+        if (cast) cast.get()->setHidden(supplied ? 0 : 1);
+    }
 }
 
 void WinDialogue::showHeading()

@@ -73,6 +73,7 @@ public:
 private:
     void dropParts();
     void open();
+    void showWinnerIcon();
     void showHeading();
     void startLoop();
     void countShown();
