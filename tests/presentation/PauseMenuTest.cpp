@@ -31,6 +31,18 @@ namespace pause_menu_test {
 
 namespace {
 
+// The task, resource and file systems ended and started again: the next case reads its
+// archives afresh.
+void restartSystems()
+{
+    taskSystemTerm();
+    resDatSystemTerm();
+    fileSystemTerm();
+    fileSystemInit();
+    resDatSystemInit();
+    taskSystemInit();
+}
+
 using namespace menutest;
 using Nubi::PauseMenu;
 using Nubi::PauseMenuFlitmarkScenePlayer;
@@ -510,12 +522,7 @@ TEST_F(PauseMenuLayoutFixture, OverTheInternetPlayAgainIsToldAndTheBalloonShowsW
         frames(2);
         a.reset();
         b.reset();
-        taskSystemTerm();
-        resDatSystemTerm();
-        fileSystemTerm();
-        fileSystemInit();
-        resDatSystemInit();
-        taskSystemInit();
+        restartSystems();
     }
 }
 
@@ -596,13 +603,7 @@ TEST_F(PauseMenuLayoutFixture, TheResultMenuReportsItsItemWhenEverItIsDecided)
         ASSERT_NE(menu->mainPlayer(), nullptr);
         EXPECT_EQ(menu->mainPlayer()->openState, Nubi::PauseMenuFlitmarkScenePlayer::kClosed);
         scene->menuClose();
-        // The next case's archive is read afresh.
-        taskSystemTerm();
-        resDatSystemTerm();
-        fileSystemTerm();
-        fileSystemInit();
-        resDatSystemInit();
-        taskSystemInit();
+        restartSystems();
     }
 }
 
