@@ -36,7 +36,7 @@
 
 namespace fs = std::filesystem;
 
-// A font recipe (".font" and ".glyphs" sources).
+// A font recipe (".font" sources).
 // The faces in archive order, the size and page, the characters.
 struct FontRecipe {
     std::vector<std::string> faces;
@@ -160,7 +160,6 @@ AssetBuilder::Recipe AssetBuilder::recipeOf(const std::string& path, bool direct
     if (endsWith(path, ".json")) return Recipe::Layout;
     if (endsWith(path, ".messages")) return Recipe::Messages;
     if (endsWith(path, ".font")) return Recipe::Font;
-    if (endsWith(path, ".glyphs")) return Recipe::Glyphs;
     if (endsWith(path, ".pieces")) return Recipe::Pieces;
     if (endsWith(path, ".icons")) return Recipe::Icons;
     if (endsWith(path, ".iconnames")) return Recipe::IconNames;
@@ -355,11 +354,6 @@ bool AssetBuilder::make(const Item& item, std::vector<uint8_t>& bytes)
         if (!readText(item, text)) return false;
         return makeFont(item, text, bytes);
     }
-    case Recipe::Glyphs: {
-        std::string text;
-        if (!readText(item, text)) return false;
-        return makeGlyphs(item, text, bytes);
-    }
     case Recipe::Pieces: {
         std::string text;
         if (!readText(item, text)) return false;
@@ -476,90 +470,6 @@ bool AssetBuilder::readFontRecipe(const Item& item, const std::string& text, Fon
             return fail(item, file + " is not UTF-8");
     }
     if (recipe.codes.empty()) FontRaster::parseRanges("0x20-0x7E", recipe.codes);
-    return true;
-}
-
-bool AssetBuilder::makeGlyphs(const Item& item, const std::string& text, std::vector<uint8_t>& bytes)
-{
-    constexpr int kSide = 32;  // every shared glyph is its own 32 x 32 texture
-    constexpr uint32_t kFormatA8 = 65;
-    FontRecipe recipe;
-    if (!readFontRecipe(item, text, recipe)) return false;
-    // Each face rendered with every code; a code takes the first face that has it, so a later
-    // face only fills in what the ones before lack.
-    std::vector<FontRaster::Result> results(recipe.faces.size());
-    for (size_t f = 0; f < recipe.faces.size(); ++f) {
-        FontRaster::Request request;
-        request.fontPath = recipe.faces[f];
-        request.pixelSize = recipe.size;
-        request.pageSize = recipe.page;
-        request.codes = recipe.codes;
-        std::string why;
-        if (!FontRaster::render(request, results[f], &why)) return fail(item, recipe.faces[f] + ": " + why);
-        if (results[f].file.cellHeight > kSide) return fail(item, "glyphs taller than 32 texels: lower the size");
-    }
-    struct Chosen {
-        const FontRaster::Result* result;
-        const Formats::FontGlyph* glyph;
-    };
-    std::vector<Chosen> chosen;
-    std::set<uint32_t> taken;
-    for (const FontRaster::Result& result : results)
-        for (const Formats::FontGlyph& glyph : result.file.glyphs)
-            if (taken.insert(glyph.code).second) chosen.push_back({&result, &glyph});
-    // In the order the recipe lists the codes, whichever face drew them.
-    std::map<uint32_t, size_t> order;
-    for (uint32_t code : recipe.codes) order.emplace(code, order.size());
-    std::stable_sort(chosen.begin(), chosen.end(), [&](const Chosen& a, const Chosen& b) {
-        return order[a.glyph->code] < order[b.glyph->code];
-    });
-    if (chosen.size() > 0xFFFF) return fail(item, "more than 65535 glyphs");
-    ByteWriter codes;
-    codes.u16(uint16_t(chosen.size()));
-    Formats::NarcWriter narc;
-    std::vector<std::vector<uint8_t>> images;
-    Formats::RgbaImage strip;  // every glyph, 16 a row, for the contact sheet
-    // After the codes, each glyph's advance (bearings and ink) in texels of its square, so
-    // that text drawn from the table is spaced as the face spaces it.
-    std::vector<uint8_t> advances;
-    for (const Chosen& pick : chosen) {
-        const Formats::FontFile& file = pick.result->file;
-        const Formats::FontGlyph& glyph = *pick.glyph;
-        codes.u16(glyph.code);
-        advances.push_back(uint8_t(std::clamp(int(glyph.left) + int(glyph.width) + int(glyph.right), 1, kSide)));
-        int page = 0, cellX = 0, cellY = 0;
-        Formats::fontCellOrigin(file, glyph.cell, &page, &cellX, &cellY);
-        // The ink (one border in from the left bearing) centred across the square.
-        const int inkLeft = cellX + glyph.left + 1;
-        const int dx = (kSide - int(glyph.width)) / 2;
-        const int dy = (kSide - int(file.cellHeight)) / 2;
-        Formats::RgbaImage image = Formats::makeImage(kSide, kSide, 0x00FFFFFFu);
-        const std::vector<uint8_t>& coverage = pick.result->pages[size_t(page)];
-        for (int y = 0; y < file.cellHeight; ++y)
-            for (int x = 0; x < int(glyph.width) && x + dx < kSide; ++x)
-                image.at(uint32_t(x + std::max(dx, 0)), uint32_t(y + dy))[3] =
-                    coverage[size_t(cellY + y) * size_t(recipe.page) + size_t(inkLeft + x)];
-        Formats::DdsImage dds;
-        dds.format = kFormatA8;
-        dds.width = dds.height = kSide;
-        dds.surfaces.push_back(image);
-        images.push_back(Formats::ddsWrite(dds));
-        if (options_.keepTextures) {
-            // All glyphs on one strip of 16 a row for the contact sheet.
-            const size_t index = images.size() - 1;
-            const uint32_t rows = uint32_t((chosen.size() + 15) / 16);
-            if (index == 0) strip = Formats::makeImage(16 * kSide, rows * kSide, 0x00FFFFFFu);
-            for (uint32_t y = 0; y < kSide; ++y)
-                for (uint32_t x = 0; x < kSide; ++x)
-                    strip.at(uint32_t(index % 16) * kSide + x, uint32_t(index / 16) * kSide + y)[3] = image.at(x, y)[3];
-        }
-    }
-    if (!images.empty()) keepTexture(item.label, strip);
-    for (uint8_t advance : advances) codes.u8(advance);
-    narc.add(codes.take());
-    // Packed: a glyph's square is mostly empty, and the game unpacks a member as it loads it.
-    for (std::vector<uint8_t>& image : images) narc.add(std::move(image), true);
-    bytes = narc.build();
     return true;
 }
 
@@ -730,7 +640,7 @@ bool AssetBuilder::inputHash(const Item& item, uint64_t& hash)
         h.add(fs::relative(file, base.parent_path()).string());
         h.add(bytes.data(), bytes.size());
         const std::string name = file.filename().string();
-        if (endsWith(name, ".font") || endsWith(name, ".glyphs")) {
+        if (endsWith(name, ".font")) {
             FontRecipe recipe;
             std::string why;
             if (!parseFontRecipe(std::string(bytes.begin(), bytes.end()), file.parent_path(), recipe, &why))

@@ -46,7 +46,7 @@ public:
 
 private:
     enum class Recipe {
-        Copy, Svg, Layout, Messages, Font, Glyphs, Pieces, Icons, IconNames, ChainSeed, Sound, Archive, TexturePack, Folder,
+        Copy, Svg, Layout, Messages, Font, Pieces, Icons, IconNames, ChainSeed, Sound, Archive, TexturePack, Folder,
         // A ".keycaps" recipe: the keyboard's guide captions drawn from the pad's sheet.
         KeyCaptions,
         // A ".greetings" folder, and the two pictures made of each of its drawings.
@@ -85,7 +85,6 @@ private:
     bool paintIcons(const Item& item, const std::string& text, std::vector<Formats::RgbaImage>& images);
     // The pictures of an ".icons" recipe as one texture of a texture pack, eight a row.
     bool makeIconSheet(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
-    bool makeGlyphs(const Item& item, const std::string& text, std::vector<uint8_t>& bytes);
     bool readFontRecipe(const Item& item, const std::string& text, struct FontRecipe& recipe);
     // Hash of everything an item is made from (its files, the fonts a recipe names, the
     // cell table an atlas follows, the generator's version).
