@@ -1,3 +1,4 @@
+// ctest shards: 3
 // The club match's result menu between two whole games at a distance: the lab's servers run
 // in the test process, each cabinet is the whole game in a forked process of its own, and
 // every datagram either cabinet sends is held on a delayed line before it leaves. One cabinet
@@ -8,6 +9,11 @@
 // - nobody chooses: the menu's countdown runs out on both, and both end in the same place;
 // - both go back to the club room at once over the lab's own line at 150 ms each way (the
 //   delay a player may have at home), where they meet again.
+// Most of each walk is the game's own time: the club room's and character select's
+// countdowns, the match (the losing cabinet drops its pieces) and the menu's countdown; the
+// far row runs at the game's own pace, about a minute. Each way is a test of its own, run as
+// a ctest shard of its own (a test per shard), so that only its two cabinets run at once
+// and the suite places the three in different turns of the online road.
 
 #include "match/InGameScene.h"
 #include "menu/MainMenuSeq.h"
@@ -252,56 +258,54 @@ void startWalk(const Row& row, Walk& walk)
     }
 }
 
-TEST(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOnePlace)
+class ClubResultMenuTest : public ::testing::TestWithParam<Row> {};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClubResultMenuTest, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
+TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOnePlace)
 {
-    Walk walks[std::size(kRows)];
-    for (size_t r = 0; r < std::size(kRows); ++r) startWalk(kRows[r], walks[r]);
-    for (size_t r = 0; r < std::size(kRows); ++r) {
-        const Row& row = kRows[r];
-        Walk& walk = walks[r];
-        Report reports[2]{};
-        bool collected[2] = {};
-        for (int i = 0; i < 2; ++i)
-            if (walk.children[i].pid > 0) collected[i] = support::collectReport(walk.children[i], reports[i], kAlarmSeconds + 10);
-        if (walk.lab) walk.lab->stop();
-        SCOPED_TRACE(row.tag);
-        EXPECT_TRUE(walk.failure.empty()) << walk.failure;
-        if (!collected[0] || !collected[1]) {
-            for (int i = 0; i < 2; ++i)
-                if (!collected[i])
-                    ADD_FAILURE() << "cabinet " << i + 1 << " gave no report: " << support::describeEnd(walk.children[i]);
+    const Row& row = GetParam();
+    Walk walk;
+    startWalk(row, walk);
+    Report reports[2]{};
+    bool collected[2] = {};
+    for (int i = 0; i < 2; ++i)
+        if (walk.children[i].pid > 0) collected[i] = support::collectReport(walk.children[i], reports[i], kAlarmSeconds + 10);
+    if (walk.lab) walk.lab->stop();
+    ASSERT_TRUE(walk.failure.empty()) << walk.failure;
+    for (int i = 0; i < 2; ++i)
+        if (!collected[i]) ADD_FAILURE() << "cabinet " << i + 1 << " gave no report: " << support::describeEnd(walk.children[i]);
+    if (!collected[0] || !collected[1]) return;
+    // The match went over the lab's line, not round it through the relay.
+    if (row.labLine) {
+        EXPECT_GT(walk.lab->lineForwarded(), 1000u) << "datagrams the line carried";
+    }
+    int after[2];
+    bool left = true;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
+        EXPECT_TRUE(reports[i].started) << "no window or device for the cabinet";
+        EXPECT_TRUE(reports[i].walked);
+        after[i] = afterMatch(reports[i]);
+        EXPECT_GE(after[i], 0) << "the match was never left";
+        EXPECT_EQ(savedReplays(walk.folders[i]), row.saves[i] ? 1 : 0) << "replays saved";
+        if (after[i] < 0) {
+            left = false;
             continue;
         }
-        // The match went over the lab's line, not round it through the relay.
-        if (row.labLine) {
-            EXPECT_GT(walk.lab->lineForwarded(), 1000u) << "datagrams the line carried";
-        }
-        int after[2];
-        bool left = true;
-        for (int i = 0; i < 2; ++i) {
-            SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
-            EXPECT_TRUE(reports[i].started) << "no window or device for the cabinet";
-            EXPECT_TRUE(reports[i].walked);
-            after[i] = afterMatch(reports[i]);
-            EXPECT_GE(after[i], 0) << "the match was never left";
-            EXPECT_EQ(savedReplays(walk.folders[i]), row.saves[i] ? 1 : 0) << "replays saved";
-            if (after[i] < 0) {
-                left = false;
-                continue;
-            }
-            // Back to the club room's wait, and not through the network error.
-            EXPECT_EQ(reports[i].stops[after[i]].scene, SceneId::MenuScreen22);
-            EXPECT_EQ(reports[i].stops[after[i]].screen, kScreenClubWait);
-        }
-        if (!left) continue;
-        // One place for both, reached within moments of each other: neither is left waiting
-        // for the other there.
-        const StopRecord& a = reports[0].stops[after[0]];
-        const StopRecord& b = reports[1].stops[after[1]];
-        EXPECT_EQ(a.scene, b.scene);
-        EXPECT_EQ(a.screen, b.screen);
-        EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000) << "ms between the two leaving the match";
+        // Back to the club room's wait, and not through the network error.
+        EXPECT_EQ(reports[i].stops[after[i]].scene, SceneId::MenuScreen22);
+        EXPECT_EQ(reports[i].stops[after[i]].screen, kScreenClubWait);
     }
+    if (!left) return;
+    // One place for both, reached within moments of each other: neither is left waiting for
+    // the other there.
+    const StopRecord& a = reports[0].stops[after[0]];
+    const StopRecord& b = reports[1].stops[after[1]];
+    EXPECT_EQ(a.scene, b.scene);
+    EXPECT_EQ(a.screen, b.screen);
+    EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000) << "ms between the two leaving the match";
 }
 
 } // namespace
