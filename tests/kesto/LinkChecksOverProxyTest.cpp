@@ -25,10 +25,13 @@ namespace {
 using namespace ux::kesto;
 
 struct CheckPeer {
-    CheckPeer()
+    // The sender and the receiver count their millisecond stamps from one start, as the link
+    // gives them: a probe's round trip is the receiver's stamp less the sender's, so a later
+    // start for the receiver (a pre-empted constructor on a loaded machine) would shorten it.
+    explicit CheckPeer(int64_t startTicks = linkNowTicks())
         : udp(LinkEndpoint::open()),
-          sender(udp, linkNowTicks()),
-          receiver(udp, linkNowTicks(), nullptr, nullptr, nullptr),
+          sender(udp, startTicks),
+          receiver(udp, startTicks, nullptr, nullptr, nullptr),
           checker(send()),
           responder(send()),
           quality(send())
