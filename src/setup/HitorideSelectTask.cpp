@@ -19,6 +19,7 @@
 #include "menu/PopupLayer.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
+#include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/SceneId.h"
@@ -65,14 +66,22 @@ void restAtEnd(FlitmarkScenePlayer* player, const char* layerName, const char* a
 uint16_t count16(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, kMaxCount16)); }
 
 // The card player's records of one rule into the local player's network data and the play.
+//
+// Only while a bought play has lent the local player to its card or guest player are these
+// that player's records. A single play begun from the main menu plays as the platform user,
+// whose network data holds the rating and counts the league booked: the play's card record
+// (the start values, or whatever the last lobby match left in it for its own rule) must not
+// overwrite them, or the records page would show the start rating 2000 beside a booked match.
 void copyCardRecords(uint16_t rating, uint32_t matches, uint32_t wins, uint32_t bestScore, uint32_t bestCount)
 {
-    PlayerSaveNet& net = playerTable.entries[0].net;
-    net.rating = rating;
-    net.ratedMatches = count16(matches);
-    net.ratedWins = count16(wins);
-    // Computed signed: a record with more wins than matches gives no losses, not a wrap.
-    net.ratedLosses = count16(static_cast<int64_t>(matches) - static_cast<int64_t>(wins));
+    if (PlayerSaveFile::localPlayerLent()) {
+        PlayerSaveNet& net = playerTable.entries[0].net;
+        net.rating = rating;
+        net.ratedMatches = count16(matches);
+        net.ratedWins = count16(wins);
+        // Computed signed: a record with more wins than matches gives no losses, not a wrap.
+        net.ratedLosses = count16(static_cast<int64_t>(matches) - static_cast<int64_t>(wins));
+    }
     if (bestScore > arcadePlayState.saBestScore)
         arcadePlayState.saBestScore = std::min(bestScore, ArcadePlayState::kMaxScore);
     if (bestCount > arcadePlayState.saBestWins) arcadePlayState.saBestWins = std::min(bestCount, ArcadePlayState::kMaxWins);

@@ -422,6 +422,79 @@ TEST(AssetGenPicturesTest, EveryResultPictureEntryShowsItsCharacter)
     }
 }
 
+// A cast by name among `casts` and their children.
+const picojson::value* findCast(const picojson::array& casts, const std::string& name)
+{
+    for (const picojson::value& cast : casts) {
+        if (cast.get("name").to_str() == name) return &cast;
+        if (cast.contains("children"))
+            if (const picojson::value* found = findCast(cast.get("children").get<picojson::array>(), name)) return found;
+    }
+    return nullptr;
+}
+
+// The standby rooms show each member's character where its picture stands: the rooms set the
+// cast "1p_chara" (and "2p_chara" to "4p_chara") to image c for character frame c, so image c
+// must be character c of the pictures character select shows, from a sheet of eight a row.
+TEST(AssetGenPicturesTest, TheStandbyRoomsShowTheCharacterSelectPictures)
+{
+    struct Room {
+        const char* archive;
+        const char* scene;
+        int slots;
+    };
+    const Room rooms[] = {{"internet/standby_club_2p.narc", "standby_club_2p", 2},
+                          {"internet/standby_club_4p.narc", "standby_club_4p", 4},
+                          {"internet/standby_puzzleleague.narc", "standby_puzzleleague", 2}};
+    const std::vector<Formats::RgbaImage> select =
+        paintSourcePictures("menu/charaselect_2p.narc/01-charaselect_2p.packed.texpack/characters.dds.icons");
+    ASSERT_EQ(select.size(), 24u);
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.archive);
+        const std::string folder = std::string(room.archive) + "/";
+        const std::string recipe = folder + "01-" + room.scene + ".packed.texpack/characters.dds.icons";
+        ASSERT_TRUE(fs::exists(std::string(TUMBALO_ASSETS_DIR) + "/" + recipe)) << "the room draws characters of its own";
+        const std::vector<Formats::RgbaImage> pictures = paintSourcePictures(recipe);
+        ASSERT_EQ(pictures.size(), select.size());
+        for (size_t c = 0; c < select.size(); ++c) EXPECT_TRUE(pictures[c].pixels == select[c].pixels) << "character " << c;
+
+        Bytes text;
+        ASSERT_TRUE(Formats::readFileBytes(std::string(TUMBALO_ASSETS_DIR) + "/" + folder + "00-" + room.scene + ".json", text));
+        const picojson::value document = standin::parsedJson(std::string(text.begin(), text.end()));
+        ASSERT_TRUE(document.is<picojson::object>());
+        const picojson::array& textures = document.get("textureLists").get(0).get("textures").get<picojson::array>();
+        int sheet = -1;
+        for (size_t t = 0; t < textures.size(); ++t)
+            if (textures[t].get("name").to_str() == "characters") sheet = int(t);
+        ASSERT_GE(sheet, 0);
+        const picojson::array& cells = textures[size_t(sheet)].get("cells").get<picojson::array>();
+        ASSERT_EQ(cells.size(), 24u);
+        for (int c = 0; c < 24; ++c) {
+            const double expected[4] = {(c % 8) / 8.0, (c / 8) / 3.0, (c % 8 + 1) / 8.0, (c / 8 + 1) / 3.0};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_DOUBLE_EQ(cells[size_t(c)].get(size_t(k)).get<double>(), expected[k]) << "cell " << c;
+        }
+        int found = 0;
+        for (const picojson::value& scene : document.get("scenes").get<picojson::array>()) {
+            for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
+                for (int slot = 1; slot <= room.slots; ++slot) {
+                    const std::string name = std::to_string(slot) + "p_chara";
+                    const picojson::value* cast = findCast(layer.get("casts").get<picojson::array>(), name);
+                    if (!cast) continue;
+                    ++found;
+                    const picojson::array& crops = cast->get("image").get("crops").get<picojson::array>();
+                    ASSERT_EQ(crops.size(), 24u) << name;
+                    for (int c = 0; c < 24; ++c) {
+                        EXPECT_EQ(int(crops[size_t(c)].get(1).get<double>()), sheet) << name << " image " << c;
+                        EXPECT_EQ(int(crops[size_t(c)].get(2).get<double>()), c) << name << " image " << c;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(found, room.slots) << "one character cast per member";
+    }
+}
+
 // The smallest icon set is drawn 48 texels square: the 8-player match takes its whole
 // picture (0, 0, 48, 48) about the centre at three quarters.
 TEST(AssetGenPicturesTest, TheSmallestIconsAreFortyEightTexelsSquare)

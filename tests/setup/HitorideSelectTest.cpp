@@ -26,6 +26,7 @@
 #include "menu/MainMenuSeq.h"
 #include "menu/TextCastParameter.h"
 #include "menu/MenuResumeState.h"
+#include "runtime/PlayerSaveFile.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/PresenceStatus.h"
 #include "runtime/SceneId.h"
@@ -402,6 +403,8 @@ TEST_F(HitorideSelectTest, HitorideCopiesTheCardRecordsWithTheirCaps)
         (blaze ? card.blazeSaWins : card.classicSaWins) = row.count;
         arcadePlayState.saBestScore = row.playScore;
         arcadePlayState.saBestWins = row.playCount;
+        // A bought play: the entry lent the local player to the card player.
+        PlayerSaveFile::lendLocalPlayer();
         ASSERT_NO_FATAL_FAILURE(start());
         open();
         if (row.move) press(row.move);
@@ -415,6 +418,62 @@ TEST_F(HitorideSelectTest, HitorideCopiesTheCardRecordsWithTheirCaps)
         EXPECT_EQ(net.ratedLosses, row.losses);
         EXPECT_EQ(arcadePlayState.saBestScore, row.scoreAfter);
         EXPECT_EQ(arcadePlayState.saBestWins, row.countAfter);
+        PlayerSaveFile::returnLocalPlayer();
+    }
+}
+
+// A single play begun from the main menu plays as the platform user, whose network data holds
+// what the league booked. A lost first league match from 2000 against 2000 left the rating at
+// 1982 with one match and no win (and one rated loss); the play's card record is not that
+// player's: after a Blaze league match it holds 1982 for Blaze only, after a restart the start
+// values for both. Whichever rule the single play takes, the booked records stay.
+TEST_F(HitorideSelectTest, HitoridePlayFromTheMainMenuKeepsTheLeagueRecords)
+{
+    struct Row {
+        const char* what;
+        uint32_t move;  // 0 classic, else Blaze
+        uint16_t cardBlazeRating;
+        uint32_t cardBlazeGames;
+    };
+    const Row rows[] = {
+        {"classic after a Blaze league match", 0, 1982, 1},
+        {"Blaze after a Blaze league match", kRight, 1982, 1},
+        {"classic after a restart", 0, 2000, 0},
+        {"Blaze after a restart", kRight, 2000, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetUp();
+        if (seq) {
+            TaskBase::kill(seq);
+            h.frame();
+        }
+        h.sceneRequests.clear();
+        ASSERT_FALSE(PlayerSaveFile::localPlayerLent()) << "no bought play";
+        PlayerSaveNet& net = playerTable.entries[0].net;
+        playerSaveNetDefaults(&net);
+        net.rating = 1982;
+        net.careerMatches = 1;
+        net.careerWins = 0;
+        net.ratedMatches = 1;
+        net.ratedWins = 0;
+        net.ratedLosses = 1;
+        CardPlayerRecord& card = arcadePlayState.cardPlayer;
+        card.blazeRating = row.cardBlazeRating;
+        card.blazeGames = row.cardBlazeGames;
+        ASSERT_NO_FATAL_FAILURE(start());
+        open();
+        if (row.move) press(row.move);
+        h.frames(20);
+        press(kDecide);
+        ASSERT_TRUE(runToSceneChange());
+        EXPECT_EQ(seq->topId(), row.move ? 11 : 10) << "the play goes on";
+        EXPECT_EQ(net.rating, 1982);
+        EXPECT_EQ(net.careerMatches, 1);
+        EXPECT_EQ(net.careerWins, 0);
+        EXPECT_EQ(net.ratedMatches, 1);
+        EXPECT_EQ(net.ratedWins, 0);
+        EXPECT_EQ(net.ratedLosses, 1);
     }
 }
 

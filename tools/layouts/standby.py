@@ -6,7 +6,8 @@ for a local link) and the club standby room ("internet/standby_club_2p.narc",
 
 Layers, casts and animations are the names the screens look up; places, sizes and pictures
 are this file's choice. The greeting pictures are the greeting list's own drawings
-(assets/internet/greeting.greetings). Run it again after a change and commit what it writes:
+(assets/internet/greeting.greetings); the club room's character pictures are character
+select's. Run it again after a change and commit what it writes:
 
     python3 tools/layouts/standby.py
 """
@@ -17,7 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menus  # noqa: E402
-from charaselect import ACCENT, FONT, INK, PANEL, PAPER, Casts, anim, plate, strip, svg  # noqa: E402
+from charaselect import ACCENT, FONT, INK, PANEL, PAPER, Casts, anim, plate, strip, svg, write_elsewhere  # noqa: E402
 from menus import MenuLayout, fade_pair, keys, labels, pose, text_cast, write  # noqa: E402
 
 GREETINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "internet",
@@ -111,25 +112,22 @@ def picker():
 # -- The club standby room ----------------------------------------------------------------------
 
 SLOT_COLOURS = ["#0e93cb", "#eb2e66", "#048733", "#ce7e00"]
-CHARACTER_HUES = ["#e05050", "#e07a3c", "#e0c040", "#8cc040", "#5aa86a", "#3aa6a0", "#4f8fd8", "#6a6ae0",
-                  "#8a64c8", "#c064b8", "#e06496", "#a0785a", "#707888", "#d0a060", "#60b0d0", "#b0d060",
-                  "#d06060", "#60d0a0", "#a060d0", "#d0d060", "#6080c0", "#c08060", "#80c080", "#c0c0c0"]
+# The room shows each member's character with character select's own pictures (the sheet of
+# 24 that the asset generator draws from its recipe), as the league standby does.
+CHARACTER_PICTURE = 128
 
 
-def character_sheet():
-    """The characters as round faces with their names, one cell each."""
-    from charaselect import NAMES
-    rows = []
-    for i, (name, hue) in enumerate(zip(NAMES, CHARACTER_HUES)):
-        y = i * 160
-        rows.append('<circle cx="80" cy="%d" r="58" fill="%s" stroke="%s" stroke-width="5"/>' % (y + 68, hue, INK))
-        rows.append('<circle cx="60" cy="%d" r="7" fill="%s"/><circle cx="100" cy="%d" r="7" fill="%s"/>'
-                    % (y + 58, INK, y + 58, INK))
-        rows.append('<path d="M58 %d Q80 %d 102 %d" fill="none" stroke="%s" stroke-width="5" stroke-linecap="round"/>'
-                    % (y + 86, y + 102, y + 86, INK))
-        rows.append('<text x="80" y="%d" font-family="%s" font-weight="bold" font-size="22" fill="%s" stroke="%s" '
-                    'stroke-width="4" paint-order="stroke" text-anchor="middle">%s</text>' % (y + 152, FONT, PAPER, INK, name))
-    return svg(160, 160 * len(NAMES), "\n".join(rows))
+class RoomLayout(MenuLayout):
+    """The menu layout with character select's sheet of character pictures."""
+
+    picture_size = CHARACTER_PICTURE
+
+    def texture(self, picture):
+        if picture == "characters":
+            s = CHARACTER_PICTURE
+            return {"name": "characters", "width": 8 * s, "height": 3 * s,
+                    "cells": [[(i % 8) / 8, (i // 8) / 3, (i % 8 + 1) / 8, (i // 8 + 1) / 3] for i in range(24)]}
+        return MenuLayout.texture(self, picture)
 
 
 def bars():
@@ -176,7 +174,6 @@ ROOM_PICTURES = {
     "room_key_box": plate(240, 56, PAPER),
     "panel_plates": menus.panel_sheet(SLOT_COLOURS, 640, 560),
     "info_plate": plate(600, 230, "#eef1f8"),
-    "characters": character_sheet(),
     "logos": strip(["YOU", "RIVAL"], 150, 52, 28, plate=ACCENT, fill=INK),
     "ready_badge": strip(["READY!"], 180, 64, 34, plate="#3aa655"),
     "waiting_plate": strip(["WAITING FOR A MEMBER"], 520, 80, 30, plate="#5a6070"),
@@ -204,6 +201,8 @@ ROOM_PICTURES = {
     "greeting_tmb_02_bc3": empty_picture(),
     "greeting_tmb_03_bc3": empty_picture(),
 }
+# The texture list of the room: its own pictures and character select's character sheet.
+ROOM_TEXTURES = list(ROOM_PICTURES) + ["characters"]
 ROOM_CELLS = {"room_titles": 2, "panel_plates": 4, "characters": 24, "logos": 2, "bars": 4, "tiers": 6, "digits": 10,
               "button_logos": 4}
 
@@ -360,7 +359,7 @@ def info_casts(c, L, slot, x, y, width):
 def standby_2p():
     menus.PICTURES.update(ROOM_PICTURES)
     menus.CELLS.update(ROOM_CELLS)
-    L = MenuLayout("standby_club_2p", list(ROOM_PICTURES))
+    L = RoomLayout("standby_club_2p", ROOM_TEXTURES)
     room_title(L)
     for slot, x in enumerate((-470, 470)):
         p = slot + 1
@@ -388,7 +387,7 @@ def standby_2p():
 def standby_4p():
     menus.PICTURES.update(ROOM_PICTURES)
     menus.CELLS.update(ROOM_CELLS)
-    L = MenuLayout("standby_club_4p", list(ROOM_PICTURES))
+    L = RoomLayout("standby_club_4p", ROOM_TEXTURES)
     room_title(L)
     xs = COLUMNS_4P
     for slot, x in enumerate(xs):
@@ -422,5 +421,6 @@ def standby_4p():
 if __name__ == "__main__":
     write("internet/standby_greeting.narc", picker())
     write("menu/multi_standby_greeting.narc", picker())
-    write("internet/standby_club_2p.narc", standby_2p())
-    write("internet/standby_club_4p.narc", standby_4p())
+    # Character select's writer knows the character sheet; it writes into assets/internet/.
+    write_elsewhere(("internet",), ROOM_PICTURES, ROOM_CELLS, "standby_club_2p.narc", standby_2p())
+    write_elsewhere(("internet",), ROOM_PICTURES, ROOM_CELLS, "standby_club_4p.narc", standby_4p())
