@@ -151,6 +151,15 @@ void NubiInputBase::reset()
     words[0] = words[1] = 0;
 }
 
+void NubiInputBase::resume()
+{
+    if (!enabled) return;
+    uint8_t b = 0;
+    if (!readByte(&b)) return;
+    previousHeld = b;
+    pressed = 0;
+}
+
 bool NubiInputBase::readByte(uint8_t* out)
 {
     *out = mapButtons(deviceButtons());

@@ -77,6 +77,10 @@ public:
     int getPieceCount() const override { return pieceCount; }
     Obj::PairObj* getPiece(int index) override;
     int getRotation() const override { return rotation; }
+    // After a pause: the buttons the player holds now count as held before it, so a button
+    // pressed during the pause (the one that closed the menu) neither turns nor moves the
+    // piece until it is pressed again.
+    void resume() override;
 
     // -- queries --------------------------------------------------------------------------
     virtual const NextPiece& getDescriptor() const { return descriptor; }
