@@ -355,6 +355,7 @@ TEST_F(WirelessSource, LocalBytesAreDelayedThreeFramesAndSent)
 
 TEST_F(WirelessSource, QueuedBytesWaitForAFreePacketAndGoSixAtATime)
 {
+    manager->start();
     records.ready = false;
     for (int i = 0; i < 8; ++i) {
         press(0, (i & 1) ? In::kButtonRight : In::kButtonLeft);
@@ -375,6 +376,25 @@ TEST_F(WirelessSource, QueuedBytesWaitForAFreePacketAndGoSixAtATime)
     localInput->sendPending();
     EXPECT_EQ(records.sent[2][0], 0);
     EXPECT_EQ(records.sent[2][2], 0);
+}
+
+// The frames a player counts before the match starts are its cabinet's own (the start call
+// can last longer on one side): a packet sent then confirms no frame of the game, or the
+// peer, whose confirmations never go back, would take the frames after the start as played.
+TEST_F(WirelessSource, BeforeTheStartAPacketConfirmsNoFrame)
+{
+    local->frameCounter = 214;
+    localInput->sendPending();
+    ASSERT_EQ(records.sent.size(), 1u);
+    EXPECT_EQ(records.sent[0][8], 0);
+    EXPECT_EQ(records.sent[0][9], 0);
+    EXPECT_EQ(local->getConfirmedFrame(), 0u);
+    manager->start();
+    local->frameCounter = 5;
+    localInput->sendPending();
+    ASSERT_EQ(records.sent.size(), 2u);
+    EXPECT_EQ(records.sent[1][8], 5);
+    EXPECT_EQ(local->getConfirmedFrame(), 5u);
 }
 
 TEST_F(WirelessSource, RemotePlayerStartsWithThreeEmptyFramesThenPlaysThePeerBytes)
