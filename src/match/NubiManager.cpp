@@ -204,7 +204,17 @@ void Manager::setupMatch()
 void Manager::start()
 {
     if (state != kStateSetUp) return;
-    for (Player::NubiPlayerBase* player : matchPlayers) startPlayer(player);
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player) continue;
+        // Players run from their creation, but the frames before the start call ends are the
+        // scene's: their number differs between cabinets and between a match and its replay
+        // (a start call, a handicap menu, a link that waits). Frames played count from here,
+        // so that everything keyed on a player's frame (target points, the peers' frame
+        // numbers, a replay's halt frame) falls on the same frame of the game everywhere.
+        player->setFrame(0);
+        player->setConfirmedFrame(0);
+        startPlayer(player);
+    }
     playFrames = 0;
     state = kStateRunning;
     setInMatchFlag(true);
@@ -213,14 +223,7 @@ void Manager::start()
 void Manager::startPlayer(Player::NubiPlayerBase* player)
 {
     if (!player) return;
-    // Players run from their creation, but the frames before the start call ends are the
-    // scene's: their number differs between cabinets and between a match and its replay
-    // (a start call, a handicap menu, a link that waits). Frames played count from here, so
-    // that everything keyed on a player's frame (target points, the peers' frame numbers,
-    // a replay's halt frame) falls on the same frame of the game everywhere.
     player->start();
-    player->setFrame(0);
-    player->setConfirmedFrame(0);
     // The first turn of every field begins with its chain machine on the empty (or
     // prepared) field, which hands the field to its piece machine.
     if (Field::NubiFieldBase* field = player->getField())
