@@ -1,4 +1,3 @@
-#include <cstdio>
 #include "match/NubiManager.h"
 
 #include "match/NetPlay.h"
