@@ -151,6 +151,15 @@ void NubiInputBase::reset()
     words[0] = words[1] = 0;
 }
 
+void NubiInputBase::resume()
+{
+    if (!enabled) return;
+    uint8_t b = 0;
+    if (!readByte(&b)) return;
+    previousHeld = b;
+    pressed = 0;
+}
+
 bool NubiInputBase::readByte(uint8_t* out)
 {
     *out = mapButtons(deviceButtons());
@@ -336,7 +345,10 @@ void Wireless::sendPending()
     IInputRecords* records = inputRecords();
     if (!records || !records->canSend()) return;
     uint8_t packet[IInputRecords::kPacketBytes] = {};
-    const uint32_t frame = player ? player->getFrame() : 0;
+    // Until the match starts no frame of the game is played: the frames the player counts
+    // before it are this cabinet's own, and a confirmation never goes back at the peer.
+    const bool started = !managerInstance || !managerInstance->isIdle();
+    const uint32_t frame = player && started ? player->getFrame() : 0;
     writeLe32(packet + 8, frame);
     if (player) player->setConfirmedFrame(frame);
     if (queueCount > 0) {

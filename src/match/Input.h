@@ -69,6 +69,9 @@ public:
     // Clear the words and repeat state; the previous word is primed so that keys already
     // held do not count as pressed.
     virtual void reset();
+    // Play goes on after a pause: the buttons held now count as held on the last frame, so
+    // none of them is a new press on the next one.
+    virtual void resume();
     // The command byte of this frame; false when none is delivered.
     virtual bool readByte(uint8_t* out);
     virtual int alternativeCount() const { return 2; }
@@ -152,6 +155,9 @@ public:
 
     void step() override;
     void reset() override;
+    // Nothing: the bytes of both players are traded with the peer, whose copy of this source
+    // must read the same words frame for frame.
+    void resume() override {}
     bool readByte(uint8_t* out) override { return readBuffered(out); }
 
     // The byte of this frame by the wireless rules.

@@ -203,7 +203,17 @@ void Manager::setupMatch()
 void Manager::start()
 {
     if (state != kStateSetUp) return;
-    for (Player::NubiPlayerBase* player : matchPlayers) startPlayer(player);
+    for (Player::NubiPlayerBase* player : matchPlayers) {
+        if (!player) continue;
+        // Players run from their creation, but the frames before the start call ends are the
+        // scene's: their number differs between cabinets and between a match and its replay
+        // (a start call, a handicap menu, a link that waits). Frames played count from here,
+        // so that everything keyed on a player's frame (target points, the peers' frame
+        // numbers, a replay's halt frame) falls on the same frame of the game everywhere.
+        player->setFrame(0);
+        player->setConfirmedFrame(0);
+        startPlayer(player);
+    }
     playFrames = 0;
     state = kStateRunning;
     setInMatchFlag(true);
@@ -346,6 +356,8 @@ void Manager::tick()
 void Manager::haltAtReplayStopFrame(const Player::NubiPlayerBase* player)
 {
     Replay::Player* replay = Replay::replayPlayer;
+    // Before the start the frame counter counts the scene's frames, not the game's.
+    if (state == kStateSetUp) return;
     if (!replay || !replay->valid || replay->stopFrame == 0 || player->getFrame() < replay->stopFrame) return;
     replay->stopFrame = 0;
     haltAtAgreedFrame();
@@ -698,6 +710,7 @@ void Manager::createPlayer(int slot)
     player->setSeed(seed);
     player->setupForMatch();
     player->applyHandicap(matchSettings.entries[slot].slotFlags & kSlotKindMask, false);
+    player->start();
     stickyLevels[slot] = 0;
     if (slot == localSlot) localTeam = static_cast<uint8_t>(player->getTeam());
 }

@@ -95,6 +95,13 @@ void NubiOperateBase::setActive(bool on)
     active = on ? 1 : 0;
 }
 
+void NubiOperateBase::resume()
+{
+    // The menu's decide key is a turn key in most layouts: were it read as a new press on the
+    // first frame back, closing the pause would turn the piece.
+    if (Input::NubiInputBase* in = player ? player->getInput() : nullptr) in->resume();
+}
+
 bool NubiOperateBase::rule(uint32_t flag) const { return player && (player->getRuleRecord().flags & flag) != 0; }
 
 uint16_t NubiOperateBase::inputHeld() const

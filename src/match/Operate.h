@@ -77,6 +77,11 @@ public:
     int getPieceCount() const override { return pieceCount; }
     Obj::PairObj* getPiece(int index) override;
     int getRotation() const override { return rotation; }
+    // After a pause: the buttons the player holds now count as held before it, so a turn key
+    // pressed during the pause (the decide key that closed the menu) neither turns the piece
+    // nor is buffered for the next one until it is pressed again. A sideways key held moves
+    // the piece as it does at the start.
+    void resume() override;
 
     // -- queries --------------------------------------------------------------------------
     virtual const NextPiece& getDescriptor() const { return descriptor; }

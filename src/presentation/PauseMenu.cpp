@@ -9,6 +9,7 @@
 #include "graphic/ResFlitmarkProject.h"
 #include "match/MatchMenus.h"
 #include "match/NetPlay.h"
+#include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "online/MatchSettings.h"
 #include "online/NetworkManager.h"
@@ -126,6 +127,11 @@ void PauseMenu::close()
     pauseGroups(false);
     state = kClosing;
     openFlag = 0;
+    // Every player takes up play without acting on what was pressed while the menu stood.
+    if (managerInstance)
+        for (int slot = 0; slot < MatchSettings::kEntries; ++slot)
+            if (Player::IPlayer* p = managerInstance->getPlayer(slot))
+                if (Operate::IOperator* op = p->getOperator()) op->resume();
     if (NetPlay::Exchange* x = exchange()) x->clearMenuCommands();
     // Back in play, up on the stick needs the firm push again.
     setStickUpMode(1);

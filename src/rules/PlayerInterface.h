@@ -41,6 +41,9 @@ public:
     virtual Obj::PairObj* getPiece(int index) = 0;
     // Rotation state 0 to 3.
     virtual int getRotation() const = 0;
+    // Play goes on after a pause: what was pressed while play stood still (the press that
+    // closed the pause menu among it) is not taken as a new press.
+    virtual void resume() = 0;
 };
 
 } // namespace Nubi::Operate

@@ -101,6 +101,27 @@ TEST_F(InputSource, PressedIsHeldAndNotHeldTheFrameBefore)
     EXPECT_EQ(input->getHeld(), CW | CCW);
 }
 
+// Play taken up after a pause: a key pressed while play stood still (the menu's decide key
+// among them) is held, not pressed, on the first frame back; pressed again it counts.
+TEST_F(InputSource, AfterAResumeKeysPressedDuringThePauseAreNotNewPresses)
+{
+    stepWith(0);
+    stepWith(0);
+    press(0, In::kButtonKey0 | In::kButtonKey1 | In::kButtonRight);
+    input->resume();
+    input->step();
+    EXPECT_EQ(input->getHeld(), CCW | CW | R);
+    EXPECT_EQ(input->getPressed(), 0);
+    EXPECT_EQ(input->getRepeat() & (L | R), R) << "a sideways key held moves as it does at the start";
+    stepWith(In::kButtonKey1);
+    stepWith(In::kButtonKey1 | In::kButtonKey0);
+    EXPECT_EQ(input->getPressed(), CCW) << "pressed again, it counts";
+    // A source that is switched off stays as its reset leaves it.
+    input->setEnabled(false);
+    input->resume();
+    EXPECT_EQ(input->getPreviousHeld(), CCW | CW);
+}
+
 TEST_F(InputSource, DisabledSourceResetsEveryFrame)
 {
     stepWith(In::kButtonRight);
@@ -334,6 +355,7 @@ TEST_F(WirelessSource, LocalBytesAreDelayedThreeFramesAndSent)
 
 TEST_F(WirelessSource, QueuedBytesWaitForAFreePacketAndGoSixAtATime)
 {
+    manager->start();
     records.ready = false;
     for (int i = 0; i < 8; ++i) {
         press(0, (i & 1) ? In::kButtonRight : In::kButtonLeft);
@@ -354,6 +376,25 @@ TEST_F(WirelessSource, QueuedBytesWaitForAFreePacketAndGoSixAtATime)
     localInput->sendPending();
     EXPECT_EQ(records.sent[2][0], 0);
     EXPECT_EQ(records.sent[2][2], 0);
+}
+
+// The frames a player counts before the match starts are its cabinet's own (the start call
+// can last longer on one side): a packet sent then confirms no frame of the game, or the
+// peer, whose confirmations never go back, would take the frames after the start as played.
+TEST_F(WirelessSource, BeforeTheStartAPacketConfirmsNoFrame)
+{
+    local->frameCounter = 214;
+    localInput->sendPending();
+    ASSERT_EQ(records.sent.size(), 1u);
+    EXPECT_EQ(records.sent[0][8], 0);
+    EXPECT_EQ(records.sent[0][9], 0);
+    EXPECT_EQ(local->getConfirmedFrame(), 0u);
+    manager->start();
+    local->frameCounter = 5;
+    localInput->sendPending();
+    ASSERT_EQ(records.sent.size(), 2u);
+    EXPECT_EQ(records.sent[1][8], 5);
+    EXPECT_EQ(local->getConfirmedFrame(), 5u);
 }
 
 TEST_F(WirelessSource, RemotePlayerStartsWithThreeEmptyFramesThenPlaysThePeerBytes)
@@ -409,6 +450,26 @@ TEST_F(WirelessSource, LocalWithoutPeerPlaysItsOwnButtonsAtOnce)
     press(0, In::kButtonRight);
     localInput->step();
     EXPECT_EQ(localInput->getHeld(), R);
+}
+
+// The bytes of an internet match are traded: the other cabinet's copy of each source reads
+// the same words, so a resume on this cabinet takes no byte and changes no word.
+TEST_F(WirelessSource, AResumeTakesNoByteAndChangesNoWord)
+{
+    records.put(1, 40, {L, CW, CW}, 3);
+    remoteInput->receive();
+    press(0, In::kButtonKey1);
+    localInput->step();
+    remoteInput->step();
+    const int queued = remoteInput->queuedCount();
+    const uint16_t previous[2] = {localInput->getPreviousHeld(), remoteInput->getPreviousHeld()};
+    press(0, In::kButtonKey0);
+    localInput->resume();
+    remoteInput->resume();
+    EXPECT_EQ(remoteInput->queuedCount(), queued);
+    EXPECT_EQ(localInput->getPreviousHeld(), previous[0]);
+    EXPECT_EQ(remoteInput->getPreviousHeld(), previous[1]);
+    EXPECT_EQ(records.sent.size(), 1u);
 }
 
 TEST_F(WirelessSource, AFullQueueDropsBytesInsteadOfOverwriting)

@@ -6,6 +6,8 @@
 #include "match/Operate.h"
 #include "online/ArcadePlayState.h"
 #include "rules/OjamaGauge.h"
+#include "rules/RuleOptions.h"
+#include "rules/Score.h"
 
 #include <cmath>
 #include <limits>
@@ -132,6 +134,113 @@ TEST_F(ManagerBasics, SpeedFactorAdvancesTheMatchInWholeTicks)
     manager->setSpeedFactor(2.0f);
     manager->update();
     EXPECT_EQ(manager->getFrameCount(), 4);
+}
+
+// A player is started as it is created: between the set-up and the start (the scene's start
+// call) it plays in phase 1, its field started and its frame counter running, but no piece
+// falls, the target points stay at the rule's and the danger level at 0. Frames played count
+// from the start.
+TEST_F(ManagerBasics, CreatedPlayersAreStartedAndCountFramesUntilTheMatchStarts)
+{
+    build(2);
+    ASSERT_TRUE(manager->isIdle());
+    uint32_t basePoints[2] = {};
+    for (int slot = 0; slot < 2; ++slot) {
+        Nubi::Player::NubiPlayerBase* p = player(slot);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getPhase(), Nubi::Player::kPhasePlaying) << slot;
+        EXPECT_TRUE(p->isPlaying()) << slot;
+        EXPECT_TRUE(p->getField()->isPlaying()) << "the field is started with its player";
+        EXPECT_EQ(p->getFrame(), 0u);
+        basePoints[slot] = p->getTargetPoints();
+    }
+    for (int i = 0; i < 7; ++i) manager->update();
+    EXPECT_TRUE(manager->isIdle());
+    for (int slot = 0; slot < 2; ++slot) {
+        Nubi::Player::NubiPlayerBase* p = player(slot);
+        EXPECT_EQ(p->getFrame(), 7u) << "the counter runs before the start";
+        EXPECT_EQ(p->getPhase(), Nubi::Player::kPhasePlaying);
+        EXPECT_FALSE(p->getOperator()->isActive()) << "no piece before the start";
+        EXPECT_EQ(p->getTargetPoints(), basePoints[slot]);
+        EXPECT_EQ(p->getDangerLevel(), 0);
+    }
+    manager->start();
+    for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(player(slot)->getFrame(), 0u) << "frames played count from the start";
+    for (int i = 0; i < 5; ++i) manager->update();
+    for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(player(slot)->getFrame(), 5u);
+}
+
+// How long a match stands set up before it starts (a start call, a handicap menu, a link that
+// waits) differs between cabinets and between a match and its replay: the game played after
+// the start is the same. The target points fall from the first second on, so a frame counter
+// that kept the frames before the start would change the garbage sent.
+class PreStartFrames : public ManagerFixture {
+protected:
+    void adjustEntries() override
+    {
+        for (int slot = 0; slot < 2; ++slot) {
+            MatchEntry& e = matchSettings.entries[slot];
+            e.slotFlags = static_cast<decltype(e.slotFlags)>(e.slotFlags | (1u << kSlotComputerShift));
+            e.slotFlags = static_cast<decltype(e.slotFlags)>((e.slotFlags & ~kSlotKindMask) | 2);
+            e.comFlags = static_cast<decltype(e.comFlags)>((slot == 0 ? 7 : 5) * 4);
+        }
+    }
+    void TearDown() override
+    {
+        classicRuleOptions.marginTime = savedMargin_;
+        ManagerFixture::TearDown();
+    }
+
+    struct Outcome {
+        uint32_t decisionFrame = 0;
+        uint32_t frames[2] = {};
+        uint32_t scores[2] = {};
+        uint64_t hash = 0;
+        int winnerTeam = -1;
+        bool operator==(const Outcome& o) const
+        {
+            return decisionFrame == o.decisionFrame && frames[0] == o.frames[0] && frames[1] == o.frames[1] &&
+                   scores[0] == o.scores[0] && scores[1] == o.scores[1] && hash == o.hash && winnerTeam == o.winnerTeam;
+        }
+    };
+
+    Outcome play(int preStartFrames)
+    {
+        taskSystemTerm();
+        taskSystemInit();
+        randSeed(1);
+        build(2);
+        for (int i = 0; i < preStartFrames; ++i) manager->update();
+        manager->start();
+        manager->wakeThinkAll();
+        for (int f = 0; f < 60 * 60 * 6 && !manager->isDecided(); ++f) manager->update();
+        Outcome o;
+        EXPECT_TRUE(manager->isDecided()) << preStartFrames;
+        o.decisionFrame = manager->getDecisionFrame();
+        for (int slot = 0; slot < 2; ++slot) {
+            o.frames[slot] = player(slot)->getFrame();
+            o.scores[slot] = player(slot)->getScore() ? player(slot)->getScore()->getScore() : 0;
+        }
+        o.hash = manager->getGameHash();
+        o.winnerTeam = manager->getWinnerTeam();
+        return o;
+    }
+
+    uint16_t savedMargin_ = classicRuleOptions.marginTime;
+};
+
+TEST_F(PreStartFrames, TheGameAfterTheStartIsTheSameHoweverLongTheMatchStoodSetUp)
+{
+    classicRuleOptions.marginTime = 1;
+    const Outcome direct = play(0);
+    ASSERT_GT(direct.decisionFrame, 0u);
+    for (int pre : {3, 214, 600}) {
+        const Outcome later = play(pre);
+        EXPECT_TRUE(later == direct) << pre << " frames before the start: decided on " << later.decisionFrame
+                                     << " (" << direct.decisionFrame << "), scores " << later.scores[0] << "/"
+                                     << later.scores[1] << " (" << direct.scores[0] << "/" << direct.scores[1] << "), hash "
+                                     << (later.hash == direct.hash ? "same" : "differs");
+    }
 }
 
 TEST_F(ManagerBasics, AnEmptySlotHasNoPlayerAndIsSkipped)

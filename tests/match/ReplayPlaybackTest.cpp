@@ -308,6 +308,24 @@ TEST_F(ReplayPlayback, ARecordedHaltFrameHaltsTheComputersThereInPlayback)
     EXPECT_EQ(haltFrame, 300u);
     ASSERT_FALSE(played.games.empty());
     EXPECT_EQ(played.games[0].winnerTeam, 0) << "the human's team wins the game the computer was halted in";
+
+    // A halt on the game's second frame: the frames the players count while the scene stands
+    // set up before the start are not frames of the game, so the halt waits for the start.
+    entry.haltFrame = 2;
+    bool haltedEarly = false;
+    uint32_t computerFrame = 0;
+    haltedSeen = false;
+    play(block, 0, [&](uint32_t, HeadlessScene* scene) {
+        Nubi::Manager* m = scene->getManager();
+        Nubi::Player::NubiPlayerBase* computer = m ? m->getMatchPlayer(1) : nullptr;
+        if (haltedSeen || !computer || !computer->isHalted()) return;
+        haltedSeen = true;
+        haltedEarly = m->isIdle();
+        computerFrame = m->getHaltFrame();
+    });
+    ASSERT_TRUE(haltedSeen);
+    EXPECT_FALSE(haltedEarly) << "halted before the game started";
+    EXPECT_EQ(computerFrame, 2u);
 }
 
 TEST_F(ReplayPlayback, SpeedTableAndClamp)

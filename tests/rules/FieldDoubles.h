@@ -187,6 +187,7 @@ public:
     }
 
     void bufferInput() override {}
+    void resume() override {}
     void newPiece() override
     {
         active = next < pieces.size();

@@ -10,6 +10,7 @@
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "platform/SysThread.h"
+#include "rules/NubiFieldBase.h"
 #include "runtime/FileArchive.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/ResDat.h"
@@ -84,11 +85,19 @@ protected:
     }
 
     // The opponent in play loses at once (a computer match would take minutes).
+    // The opponent has slid in and joined: it plays from its creation, but its field's turns
+    // begin as it joins.
+    static bool opponentJoined()
+    {
+        const Nubi::Player::NubiPlayerBase* p = scene()->getManager()->getMatchPlayer(1);
+        const Nubi::Field::NubiFieldBase* f = p ? p->getFieldConst() : nullptr;
+        return f && (f->isPieceMachineEnabled() || f->isChainMachineActive());
+    }
+
     bool defeatOpponent()
     {
         if (!runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying &&
-                                  scene()->getManager()->getMatchPlayer(1) &&
-                                  scene()->getManager()->getMatchPlayer(1)->isPlaying(); },
+                                  opponentJoined(); },
                       60 * 20))
             return false;
         scene()->getManager()->getMatchPlayer(1)->loseField();

@@ -414,10 +414,7 @@ TEST_F(EndlessSceneTest, TheOpponentJoinsAtTheHumansElapsedTime)
     ASSERT_TRUE(runUntil([] { return loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20));
     matchSettings.localSlot = 1;
     Nubi::Manager* manager = scene()->getManager();
-    ASSERT_TRUE(runUntil([manager] {
-        Nubi::Player::NubiPlayerBase* p = manager->getMatchPlayer(1);
-        return p && p->isPlaying();
-    }, 300));
+    ASSERT_TRUE(runUntil([] { return opponentJoined(); }, 300));
     const uint32_t human = manager->getMatchPlayer(0)->getFrame();
     const uint32_t opponent = manager->getMatchPlayer(1)->getFrame();
     matchSettings.localSlot = 0;
