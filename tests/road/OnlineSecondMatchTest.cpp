@@ -1,12 +1,13 @@
+// ctest shards: 3
 // Further match-ups on the same connection: two whole games (the lab's servers in the test
 // process, each cabinet forked with its own data folder) meet in the league, or in the club
 // area (one makes the room, the other chooses it), play the match to its end and leave by the
 // result menu's way back to the area's search; there they must meet again, and again after
 // that: both stand in the standby room, ready, decide at character select, come through the
 // loading screen and play the second and the third match to their ends, the same games on
-// both, and neither sees the network error on the way. The rows walk side by side, each with
-// its own lab: the league as the cabinets' rule setting stands, the league of the Blaze rule
-// alone, and the club.
+// both, and neither sees the network error on the way. Each row is a test with a lab of its
+// own, run as a ctest shard of its own so that only its two cabinets run at once: the league
+// as the cabinets' rule setting stands, the league of the Blaze rule alone, and the club.
 
 #include "match/InGameScene.h"
 #include "online/KestoManager.h"
@@ -205,62 +206,62 @@ void startWalk(const Road& road, RoadWalk& walk)
     }
 }
 
-TEST(OnlineSecondMatchTest, AfterAMatchBothCabinetsMeetAndPlayTwoMoreToTheirEnds)
+class OnlineSecondMatchTest : public ::testing::TestWithParam<Road> {};
+
+INSTANTIATE_TEST_SUITE_P(Areas, OnlineSecondMatchTest, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
+TEST_P(OnlineSecondMatchTest, AfterAMatchBothCabinetsMeetAndPlayTwoMoreToTheirEnds)
 {
-    RoadWalk walks[std::size(kRoads)];
-    for (size_t r = 0; r < std::size(kRoads); ++r) startWalk(kRoads[r], walks[r]);
-    for (size_t r = 0; r < std::size(kRoads); ++r) {
-        const Road& road = kRoads[r];
-        RoadWalk& walk = walks[r];
-        Report reports[2]{};
-        bool collected[2] = {};
-        for (int i = 0; i < 2; ++i)
-            if (walk.children[i].pid > 0) collected[i] = support::collectReport(walk.children[i], reports[i], kAlarmSeconds + 10);
-        if (walk.lab) walk.lab->stop();
-        SCOPED_TRACE(road.tag);
-        EXPECT_TRUE(walk.failure.empty()) << walk.failure;
-        if (!collected[0] || !collected[1]) {
-            ADD_FAILURE() << "a cabinet gave no report";
-            continue;
-        }
-        for (int i = 0; i < 2; ++i) {
-            SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
-            ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
-            EXPECT_EQ(reports[i].loadingHungIn, 0) << "the loading screen of that match never went";
-            EXPECT_TRUE(reports[i].walked);
-            EXPECT_EQ(reports[i].matches, kMatches);
-            // After each match: back to the area's search, into its standby room and on through
-            // character select into the next match.
-            EXPECT_GE(countAfterMatch(reports[i], road.backScene, road.wait), kMatches - 1);
-            EXPECT_GE(countAfterMatch(reports[i], road.backScene, road.standby), kMatches - 1);
-            EXPECT_GE(countAfterMatch(reports[i], SceneId::CharacterSelect, -1), kMatches - 1);
-            EXPECT_EQ(countAfterMatch(reports[i], SceneId::NetworkError, -1), 0);
-            EXPECT_EQ(reports[i].waitWatchdog, 0u) << "the last match's lock-step still waits for its peer";
-        }
-        // Each match the same on both: its rule, its games' hashes and winners; two won games
-        // each, all for the side that let its pieces fall.
-        for (int m = 0; m < kMatches; ++m) {
-            EXPECT_EQ(reports[0].rules[m], reports[1].rules[m]) << "match " << m + 1;
-            if (road.leagueRules == 2) {
-                EXPECT_EQ(reports[0].rules[m], 0) << "match " << m + 1 << " is not Blaze";
-            }
-        }
-        ASSERT_EQ(reports[0].games, reports[1].games);
-        int perMatch[kMatches + 1] = {};
-        for (int g = 0; g < reports[0].games; ++g) {
-            SCOPED_TRACE("game " + std::to_string(g + 1));
-            EXPECT_EQ(reports[0].gameMatch[g], reports[1].gameMatch[g]);
-            EXPECT_EQ(reports[0].hashes[g], reports[1].hashes[g]);
-            EXPECT_EQ(reports[0].winners[g], reports[1].winners[g]);
-            const int m = reports[0].gameMatch[g];
-            ASSERT_TRUE(m >= 1 && m <= kMatches) << m;
-            if (perMatch[m]++ > 0) {
-                const int first = int(std::find(reports[0].gameMatch, reports[0].gameMatch + g, m) - reports[0].gameMatch);
-                EXPECT_EQ(reports[0].winners[g], reports[0].winners[first]) << "in match " << m;
-            }
-        }
-        for (int m = 1; m <= kMatches; ++m) EXPECT_EQ(perMatch[m], 2) << "games of match " << m;
+    const Road& road = GetParam();
+    RoadWalk walk;
+    startWalk(road, walk);
+    Report reports[2]{};
+    bool collected[2] = {};
+    for (int i = 0; i < 2; ++i)
+        if (walk.children[i].pid > 0) collected[i] = support::collectReport(walk.children[i], reports[i], kAlarmSeconds + 10);
+    if (walk.lab) walk.lab->stop();
+    ASSERT_TRUE(walk.failure.empty()) << walk.failure;
+    for (int i = 0; i < 2; ++i)
+        if (!collected[i]) ADD_FAILURE() << "cabinet " << i + 1 << " gave no report: " << support::describeEnd(walk.children[i]);
+    if (!collected[0] || !collected[1]) return;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]) + " " + reports[i].failure);
+        ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
+        EXPECT_EQ(reports[i].loadingHungIn, 0) << "the loading screen of that match never went";
+        EXPECT_TRUE(reports[i].walked);
+        EXPECT_EQ(reports[i].matches, kMatches);
+        // After each match: back to the area's search, into its standby room and on through
+        // character select into the next match.
+        EXPECT_GE(countAfterMatch(reports[i], road.backScene, road.wait), kMatches - 1);
+        EXPECT_GE(countAfterMatch(reports[i], road.backScene, road.standby), kMatches - 1);
+        EXPECT_GE(countAfterMatch(reports[i], SceneId::CharacterSelect, -1), kMatches - 1);
+        EXPECT_EQ(countAfterMatch(reports[i], SceneId::NetworkError, -1), 0);
+        EXPECT_EQ(reports[i].waitWatchdog, 0u) << "the last match's lock-step still waits for its peer";
     }
+    // Each match the same on both: its rule, its games' hashes and winners; two won games
+    // each, all for the side that let its pieces fall.
+    for (int m = 0; m < kMatches; ++m) {
+        EXPECT_EQ(reports[0].rules[m], reports[1].rules[m]) << "match " << m + 1;
+        if (road.leagueRules == 2) {
+            EXPECT_EQ(reports[0].rules[m], 0) << "match " << m + 1 << " is not Blaze";
+        }
+    }
+    ASSERT_EQ(reports[0].games, reports[1].games);
+    int perMatch[kMatches + 1] = {};
+    for (int g = 0; g < reports[0].games; ++g) {
+        SCOPED_TRACE("game " + std::to_string(g + 1));
+        EXPECT_EQ(reports[0].gameMatch[g], reports[1].gameMatch[g]);
+        EXPECT_EQ(reports[0].hashes[g], reports[1].hashes[g]);
+        EXPECT_EQ(reports[0].winners[g], reports[1].winners[g]);
+        const int m = reports[0].gameMatch[g];
+        ASSERT_TRUE(m >= 1 && m <= kMatches) << m;
+        if (perMatch[m]++ > 0) {
+            const int first = int(std::find(reports[0].gameMatch, reports[0].gameMatch + g, m) - reports[0].gameMatch);
+            EXPECT_EQ(reports[0].winners[g], reports[0].winners[first]) << "in match " << m;
+        }
+    }
+    for (int m = 1; m <= kMatches; ++m) EXPECT_EQ(perMatch[m], 2) << "games of match " << m;
 }
 
 } // namespace
