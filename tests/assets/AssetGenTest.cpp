@@ -22,6 +22,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Memory.h"
 #include "support/JsonDocument.h"
+#include "support/LayoutJsonCasts.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -422,17 +423,6 @@ TEST(AssetGenPicturesTest, EveryResultPictureEntryShowsItsCharacter)
     }
 }
 
-// A cast by name among `casts` and their children.
-const picojson::value* findCast(const picojson::array& casts, const std::string& name)
-{
-    for (const picojson::value& cast : casts) {
-        if (cast.get("name").to_str() == name) return &cast;
-        if (cast.contains("children"))
-            if (const picojson::value* found = findCast(cast.get("children").get<picojson::array>(), name)) return found;
-    }
-    return nullptr;
-}
-
 // The standby rooms show each member's character where its picture stands: the rooms set the
 // cast "1p_chara" (and "2p_chara" to "4p_chara") to image c for character frame c, so image c
 // must be character c of the pictures character select shows, from a sheet of eight a row.
@@ -479,7 +469,7 @@ TEST(AssetGenPicturesTest, TheStandbyRoomsShowTheCharacterSelectPictures)
             for (const picojson::value& layer : scene.get("layers").get<picojson::array>()) {
                 for (int slot = 1; slot <= room.slots; ++slot) {
                     const std::string name = std::to_string(slot) + "p_chara";
-                    const picojson::value* cast = findCast(layer.get("casts").get<picojson::array>(), name);
+                    const picojson::value* cast = support::findLayoutCast(layer.get("casts").get<picojson::array>(), name);
                     if (!cast) continue;
                     ++found;
                     const picojson::array& crops = cast->get("image").get("crops").get<picojson::array>();

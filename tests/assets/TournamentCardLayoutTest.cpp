@@ -3,6 +3,7 @@
 // its picture; that mark says the player is in and must never read as a second versus mark.
 
 #include "LayoutSource.h"
+#include "support/LayoutJsonCasts.h"
 #include "support/PictureTexts.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +19,12 @@ namespace {
 constexpr const char* kLayout = "tournament/entry_controller.narc/00-entry_controller.json";
 constexpr const char* kPictures = "tournament/entry_controller.narc/01-entry_controller.packed.texpack/";
 
-// A cast by name among `casts` and their children.
-const picojson::value* findCast(const picojson::array& casts, const std::string& name)
-{
-    for (const picojson::value& cast : casts) {
-        if (cast.get("name").to_str() == name) return &cast;
-        if (cast.contains("children"))
-            if (const picojson::value* found = findCast(cast.get("children").get<picojson::array>(), name)) return found;
-    }
-    return nullptr;
-}
-
 // The name of the picture an image cast of a layer shows (its first crop's texture).
 std::string pictureOf(const picojson::value& layout, const std::string& layer, const std::string& cast)
 {
     const picojson::value* l = layout_source::findLayer(layout, layer);
     if (!l) return "";
-    const picojson::value* c = findCast(l->get("casts").get<picojson::array>(), cast);
+    const picojson::value* c = support::findLayoutCast(l->get("casts").get<picojson::array>(), cast);
     if (!c || !c->contains("image")) return "";
     const auto texture = static_cast<size_t>(c->get("image").get("crops").get(0).get(1).get<double>());
     const picojson::array& textures = layout.get("textureLists").get(0).get("textures").get<picojson::array>();

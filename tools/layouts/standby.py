@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menus  # noqa: E402
 from charaselect import ACCENT, FONT, INK, PANEL, PAPER, Casts, anim, plate, strip, svg, write_elsewhere  # noqa: E402
 from menus import MenuLayout, fade_pair, keys, labels, pose, text_cast, write  # noqa: E402
+from standby_puzzleleague import StandbyLayout  # noqa: E402
 
 GREETINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "internet",
                          "greeting.greetings")
@@ -112,22 +113,6 @@ def picker():
 # -- The club standby room ----------------------------------------------------------------------
 
 SLOT_COLOURS = ["#0e93cb", "#eb2e66", "#048733", "#ce7e00"]
-# The room shows each member's character with character select's own pictures (the sheet of
-# 24 that the asset generator draws from its recipe), as the league standby does.
-CHARACTER_PICTURE = 128
-
-
-class RoomLayout(MenuLayout):
-    """The menu layout with character select's sheet of character pictures."""
-
-    picture_size = CHARACTER_PICTURE
-
-    def texture(self, picture):
-        if picture == "characters":
-            s = CHARACTER_PICTURE
-            return {"name": "characters", "width": 8 * s, "height": 3 * s,
-                    "cells": [[(i % 8) / 8, (i // 8) / 3, (i % 8 + 1) / 8, (i // 8 + 1) / 3] for i in range(24)]}
-        return MenuLayout.texture(self, picture)
 
 
 def bars():
@@ -359,7 +344,9 @@ def info_casts(c, L, slot, x, y, width):
 def standby_2p():
     menus.PICTURES.update(ROOM_PICTURES)
     menus.CELLS.update(ROOM_CELLS)
-    L = RoomLayout("standby_club_2p", ROOM_TEXTURES)
+    # The room shows each member's character with character select's own pictures (the sheet of
+    # 24 that the asset generator draws from its recipe), as the league standby room does.
+    L = StandbyLayout("standby_club_2p", ROOM_TEXTURES)
     room_title(L)
     for slot, x in enumerate((-470, 470)):
         p = slot + 1
@@ -387,7 +374,7 @@ def standby_2p():
 def standby_4p():
     menus.PICTURES.update(ROOM_PICTURES)
     menus.CELLS.update(ROOM_CELLS)
-    L = RoomLayout("standby_club_4p", ROOM_TEXTURES)
+    L = StandbyLayout("standby_club_4p", ROOM_TEXTURES)
     room_title(L)
     xs = COLUMNS_4P
     for slot, x in enumerate(xs):
