@@ -158,6 +158,101 @@ TEST_F(FieldLockstepChainTest, AChainHeldBackBeyondTheLeadShowsEachLinkOnce)
     EXPECT_EQ(held.launches, free.launches);
 }
 
+// The in-match exchange of a cabinet that owns slot 0, whose send ring is full for the first
+// few end messages: each attempt is noted with the frame it names and the field's tick then.
+class FullRingExchange : public Nubi::NetPlay::IMessageExchange {
+public:
+    struct Attempt {
+        uint32_t frame;
+        int fieldTick;
+        int fieldState;
+    };
+    void processPlayerMessages(int) override {}
+    bool isStateSyncMode() const override { return false; }
+    int getMode() const override { return 1; }
+    int getLinkSlot() const override { return 0; }
+    bool isOwnedHere(int slot) const override { return slot == 0; }
+    bool isSlotEmpty(int) const override { return false; }
+    void pushInput(int, uint8_t) override {}
+    bool readInput(int, uint8_t*) override { return false; }
+    bool hasSentEnd(int) const override { return sent; }
+    void sendInputsNow() override {}
+    bool sendPlayerEnd(int, uint32_t frame, bool, bool) override
+    {
+        attempts.push_back({frame, field ? field->getTick() : -1, field ? field->getFieldState() : -1});
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            return false;
+        }
+        sent = true;
+        return true;
+    }
+
+    const Nubi::Field::NubiFieldBase* field = nullptr;
+    int failuresLeft = 0;
+    bool sent = false;
+    std::vector<Attempt> attempts;
+};
+
+// The end message of the player owned here (an over request, a win's stop, a top-out) that
+// cannot go because the send ring is full undoes its tick: the player's frame and the field's
+// tick stand still and the field keeps its state, so the message that goes at last names the
+// frame of the first try and the field ends on that frame as the other cabinet's copy does.
+TEST_F(FieldLockstepTwoPlayers, AnEndMessageThatCannotGoYetUndoesTheTick)
+{
+    struct Row {
+        const char* what;
+        int stateTried;  // the state the field stands in while the message waits
+        bool (*ended)(const Nubi::Field::NubiFieldBase*);
+    };
+    const Row rows[] = {
+        {"over requested", Nubi::Field::kFieldOverRequested, [](const Nubi::Field::NubiFieldBase* f) { return f->isOver(); }},
+        {"stop requested", Nubi::Field::kFieldStopRequested, [](const Nubi::Field::NubiFieldBase* f) { return f->isStopped(); }},
+        {"topped out", Nubi::Field::kFieldPlaying,
+         [](const Nubi::Field::NubiFieldBase* f) { return f->getFieldState() > Nubi::Field::kFieldResultShown; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FullRingExchange exchange;
+        exchange.field = field;
+        exchange.failuresLeft = 3;
+        field->start();
+        if (row.stateTried == Nubi::Field::kFieldPlaying) {
+            Layout full(13, "......");
+            for (size_t r = 1; r < 13; ++r) full[r] = r % 2 ? "..R..." : "..G...";
+            load(full);
+        } else {
+            load(bottomRows({}));
+        }
+        player->frame = 50;
+        other->frame = 50;
+        Nubi::NetPlay::setMessageExchange(&exchange);
+        Nubi::NetPlay::setExchangeRunning(true);
+        if (row.stateTried == Nubi::Field::kFieldOverRequested) field->requestOver();
+        if (row.stateTried == Nubi::Field::kFieldStopRequested) field->requestStop();
+        for (int i = 0; i < 500 && !exchange.sent; ++i) {
+            const bool tried = !exchange.attempts.empty();
+            tick();
+            ++other->frame;
+            if (!exchange.sent && tried) {
+                EXPECT_EQ(player->frame, exchange.attempts.front().frame - 1) << "the failed try undid its tick";
+            }
+        }
+        Nubi::NetPlay::setExchangeRunning(false);
+        Nubi::NetPlay::setMessageExchange(nullptr);
+        ASSERT_EQ(exchange.attempts.size(), 4u) << "three tries into the full ring, then the message";
+        for (const FullRingExchange::Attempt& a : exchange.attempts) {
+            EXPECT_EQ(a.frame, exchange.attempts.front().frame) << "every try names the first try's frame";
+            EXPECT_EQ(a.fieldTick, exchange.attempts.front().fieldTick) << "an undone tick is not counted";
+            EXPECT_EQ(a.fieldState, row.stateTried);
+        }
+        EXPECT_EQ(player->frame, exchange.attempts.front().frame);
+        EXPECT_TRUE(row.ended(field)) << field->getFieldState();
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 
 } // namespace field_lockstep_test
