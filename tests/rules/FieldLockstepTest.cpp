@@ -1,5 +1,6 @@
 #include "FieldHarness.h"
 
+#include "rules/ChainSimulate.h"
 #include "rules/FieldTasks.h"
 
 #include <vector>
@@ -156,6 +157,94 @@ TEST_F(FieldLockstepChainTest, AChainHeldBackBeyondTheLeadShowsEachLinkOnce)
     EXPECT_EQ(held.pops, free.pops);
     EXPECT_EQ(held.erased, free.erased);
     EXPECT_EQ(held.launches, free.launches);
+}
+
+// In network play only a chain step that erases waits for a player further behind than the
+// lead: a step that finds no group goes on, and the field waits next at its garbage drop.
+TEST_F(FieldLockstepChainTest, OnlyAStepThatErasesWaitsForThePlayersBehind)
+{
+    struct Row {
+        const char* what;
+        Layout rows;
+        int phaseWaiting;
+    };
+    const Row rows[] = {
+        {"a group to erase", bottomRows({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}), Nubi::Field::kChainErase},
+        {"no group", bottomRows({"GY....", "RG...."}), Nubi::Field::kChainGarbageDrop},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        load(row.rows);
+        Nubi::NetPlay::setExchangeRunning(true);
+        player->frame = 100;
+        other->frame = 60;  // 41 behind: more than the lead
+        for (int i = 0; i < 200; ++i) tick();
+        EXPECT_EQ(field->getChainPhase(), row.phaseWaiting);
+        EXPECT_EQ(field->getMaxChain(), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Who hears that this player's chain is over, and as of which frame: on a single cabinet the
+// players hear it when the chain ends; in network play they hear, from the chain's last hinted
+// link as it attacks, the frame the field is expected to be still on. A network chain that
+// hands no such frame (no hint, or a last link that offsets) is still heard of at its end, or
+// the garbage it sent would wait at the others for ever.
+TEST_F(FieldLockstepChainTest, TheOtherPlayersHearOfTheChainsEndOnce)
+{
+    struct Row {
+        const char* what;
+        bool network;
+        bool hint;
+        uint32_t pending;  // garbage waiting for this player before the chain
+        bool restEstimate;  // told the rest estimate at the last link (else the end's frame)
+    };
+    const Row rows[] = {
+        {"single cabinet", false, true, 0, false},
+        {"network, hinted chain", true, true, 0, true},
+        {"network, no hint", true, false, 0, false},
+        {"network, the last link offsets", true, true, 60, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto sim = std::make_unique<Nubi::ChainSimulate::NubiChainSimulateBase>(nullptr, player.get());
+        sim->setup(field);
+        if (row.hint) {
+            player->chainSimulator = sim.get();
+            field->refreshChainHint();
+            ASSERT_EQ(field->getChainHintSize(), 3);
+        }
+        if (row.pending) gauge->addFalling(1, row.pending);
+        Nubi::NetPlay::setExchangeRunning(row.network);
+        player->frame = 100;
+        other->frame = 1000000;
+        uint32_t toldOn = 0, endedOn = 0;
+        bool toldDuringChain = false;
+        for (int i = 0; i < 3000 && !idle(); ++i) {
+            const int heard = player->chainEnds;
+            tick();
+            if (player->chainEnds != heard) {
+                toldOn = player->frame;
+                toldDuringChain = field->getLastChain() == 0;
+            }
+            if (!endedOn && field->getLastChain() == 3) endedOn = player->frame;
+        }
+        Nubi::NetPlay::setExchangeRunning(false);
+        ASSERT_EQ(field->getLastChain(), 3);
+        EXPECT_EQ(player->chainEnds, 1) << "told once";
+        if (row.restEstimate) {
+            EXPECT_TRUE(toldDuringChain) << "told at the last link, before the chain's end";
+            EXPECT_EQ(player->lastChainEndFrame, static_cast<uint32_t>(field->getRestEstimate()));
+            EXPECT_GT(player->lastChainEndFrame, toldOn);
+        } else {
+            EXPECT_EQ(toldOn, endedOn);
+            EXPECT_EQ(player->lastChainEndFrame, endedOn);
+        }
+        player->chainSimulator = nullptr;
+        TearDown();
+        SetUp();
+    }
 }
 
 // The in-match exchange of a cabinet that owns slot 0, whose send ring is full for the first
