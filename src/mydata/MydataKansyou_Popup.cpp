@@ -190,8 +190,9 @@ void MydataKansyou_Popup::placeButtons()
 void MydataKansyou_Popup::update()
 {
     placeButtons();
-    // The wait closes only once the library's store work is over; a store that never answers
-    // ends its request itself (the replay manager's time-out), so the wait cannot hang.
+    // The wait closes only once the library's store work is over. It cannot hang: the save
+    // data's jobs behind it always end, and the replay manager ends a request whose network
+    // object gives no answer (its own time-out).
     if (kind == kKindWait && !closeRequested && !waitOver && !(owner->replayTab && owner->replayTab->isStorageBusy()))
         closeRequested = 1;
     if (closeRequested) {
