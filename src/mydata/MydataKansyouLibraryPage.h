@@ -19,7 +19,7 @@ class MydataKansyouTask;
 //    MydataKansyouTask::playScreenInOut(false); onPressFinished(value 1) then calls
 //    MydataKansyouTask::leaveScreen(); every other press value is its own;
 //  - ask for a popup by setting the screen's `pendingPopup` to a kind (0-4) and wait for it
-//    (the popup calls back startPlayback, requestDelete or storageWaitFailed);
+//    (the popup calls back startPlayback or requestDelete);
 //  - set the screen's `inputBlocked` while it must not be interrupted.
 class MydataKansyouLibraryPage : public Mydata_TabBase {
 public:
@@ -45,8 +45,6 @@ public:
     virtual void startPlayback() {}
     // The delete confirmation was answered yes.
     virtual void requestDelete() {}
-    // The waiting popup gave up after its frame limit: the work is taken as failed.
-    virtual void storageWaitFailed() {}
     // The text entry of the notice (popup kind 4) the page asks for, -1 for the usual one.
     virtual int32_t noticeEntry() const { return -1; }
 };

@@ -97,8 +97,7 @@ void MydataKansyou_Popup::open(int32_t k)
 {
     kind = k;
     closeRequested = 0;
-    waitFrames = 0;
-    waitTimedOut = 0;
+    waitOver = 0;
     owner->setCursorTable(&kPopupNormalTable);
     for (const Flitmark::LayerHandle& button : buttons) mydataShowLayer(button, false);
     FlitmarkScenePlayer* scene = sceneOf(kind);
@@ -191,20 +190,16 @@ void MydataKansyou_Popup::placeButtons()
 void MydataKansyou_Popup::update()
 {
     placeButtons();
-    if (kind == kKindWait && !closeRequested && waitFrames >= 0) {
-        const bool busy = owner->replayTab && owner->replayTab->isStorageBusy();
-        if (!busy) {
-            closeRequested = 1;
-        } else if (++waitFrames >= kWaitLimitFrames) {
-            waitTimedOut = 1;
-            closeRequested = 1;
-        }
-    }
+    // The wait closes only once the library's store work is over. It cannot hang: the save
+    // data's jobs behind it always end, and the replay manager ends a request whose network
+    // object gives no answer (its own time-out).
+    if (kind == kKindWait && !closeRequested && !waitOver && !(owner->replayTab && owner->replayTab->isStorageBusy()))
+        closeRequested = 1;
     if (closeRequested) {
         closeWindow();
         closeRequested = 0;
         // The wait is over once its window goes: it is not judged again.
-        waitFrames = -1;
+        waitOver = 1;
     }
 }
 
@@ -280,8 +275,6 @@ bool MydataKansyou_Popup::onPressFinished(const char* layerName, uint8_t value)
         }
     } else if (kind == kKindConfirm) {
         if (at == 4 && library) library->requestDelete();
-    } else if (kind == kKindWait && waitTimedOut) {
-        if (library) library->storageWaitFailed();
     }
     if (owner->textManager) owner->textManager->hideAllTexts();
     owner->closePopup();

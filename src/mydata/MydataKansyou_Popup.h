@@ -12,8 +12,7 @@ struct CursorTable;
 // The viewing screen's one popup page, opened on the replay library's request by kind:
 //  0 the replay menu of the decided row (delete, play, cancel; no delete for a favourite),
 //  1 the delete confirmation (opened by the menu's delete),
-//  2 a wait while the replay store works (no buttons; it closes when the store idles, or
-//    after kWaitLimitFrames, when the library is told the work failed),
+//  2 a wait while the replay store works (no buttons; it closes only when the store idles),
 //  3 the favourite-limit notice and 4 the first-favourite notice (one OK button).
 // Back closes without any action (the cursor is -1 then); the chosen action runs once the
 // window's out animation has ended, and the page is then given back to the tab.
@@ -22,7 +21,6 @@ public:
     enum Kind : int32_t { kKindMenu = 0, kKindConfirm = 1, kKindWait = 2, kKindLimit = 3, kKindFirstFavourite = 4 };
     enum PressValue : uint8_t { kPressWindowIn = 4, kPressWindowOut = 5, kPressButton = 6 };
     static constexpr int kButtons = 6;
-    static constexpr int32_t kWaitLimitFrames = 3600;
     // The message entries (row 0) of each kind.
     static constexpr int32_t kEntryWait = 53;
     static constexpr int32_t kEntryLimit = 129;
@@ -53,8 +51,6 @@ public:
     Flitmark::LayerHandle buttons[kButtons];
     uint8_t closeRequested = 0;
     int32_t kind = 0;
-    // Frames the wait (kind 2) has lasted.
-    int32_t waitFrames = 0;
-    // The wait ran out before the store idled.
-    uint8_t waitTimedOut = 0;
+    // The wait (kind 2) has seen the store idle and closes.
+    uint8_t waitOver = 0;
 };

@@ -639,11 +639,6 @@ void MydataKansyou_Replay_Tab::saveReturnPosition()
     replayReturnPending = 1;
 }
 
-void MydataKansyou_Replay_Tab::storageWaitFailed()
-{
-    if (storageState >= 8) storageState = 1;
-}
-
 void MydataKansyou_Replay_Tab::endPlaybackAttempt()
 {
     // The replay did not load: the page stays, input comes back and the notice says so.

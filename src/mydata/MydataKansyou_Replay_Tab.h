@@ -55,7 +55,6 @@ public:
     bool isStorageBusy() const override;
     void startPlayback() override;
     void requestDelete() override;
-    void storageWaitFailed() override;
     int32_t noticeEntry() const override { return loadNoticePending ? kEntryLoadFailed : -1; }
 
     static const CursorTable* cursorTable();

@@ -14,6 +14,7 @@
 #include "runtime/Random.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -394,7 +395,34 @@ void NetworkRadioManager::stepPost()
     replay[kReplayBytes] = std::memcmp(replay.data(), "PREP", 4) == 0 ? kOrderLittle : kOrderBig;
 }
 
+bool NetworkRadioManager::waitsOnNetwork() const
+{
+    // A conversion still holds the replay: the request ends only once it is done.
+    if (converting) return false;
+    return !rankingIdle() || !dataStoreIdle() || !authenticationIdle() ||
+           (state == 13 && authentication && !authentication->isSessionValid());
+}
+
 void NetworkRadioManager::update()
+{
+    const int32_t before = state;
+    step();
+    if (state == 0 || state != before) {
+        networkWaitFrames = 0;
+        return;
+    }
+    // A network object that never answers would keep the screens waiting on this request
+    // for ever: after kNetworkWaitFrames in one step the request ends as failed.
+    if (waitsOnNetwork() && ++networkWaitFrames > kNetworkWaitFrames) {
+        std::fprintf(stderr, "replays: request step %d got no answer in %d frames; it ends as failed\n", state,
+                     kNetworkWaitFrames);
+        networkWaitFrames = 0;
+        result = 0;
+        state = 0;
+    }
+}
+
+void NetworkRadioManager::step()
 {
     switch (state) {
     case 0:

@@ -44,6 +44,9 @@ public:
     static constexpr int32_t kSecondRanking = 183;
     static constexpr uint8_t kOrderLittle = 1;
     static constexpr uint8_t kOrderBig = 0;
+    // Frames a request waits in one step on a ranking, data-store or authentication object
+    // (two minutes) before it ends as failed.
+    static constexpr int32_t kNetworkWaitFrames = 7200;
 
     enum DoneFlag : uint32_t {
         kStationMerged = 1,
@@ -62,7 +65,8 @@ public:
     static NetworkRadioManager* instance();
     static void destroyInstance();
 
-    // One step of the running request.
+    // One step of the running request. A step that waits on a network object for more than
+    // kNetworkWaitFrames ends the request as failed (result 0).
     void update();
     bool isBusy() const { return state != 0; }
     // 1 after a completed or refused request, 0 while running or after a failed one.
@@ -128,6 +132,9 @@ public:
     static bool setReplayByteOrder(uint8_t* replay, uint8_t order);
 
 private:
+    void step();
+    // The current step waits on a ranking, data-store or authentication object.
+    bool waitsOnNetwork() const;
     bool startRequest(int32_t firstState);
     bool startLocal(int n, int32_t firstState);
     bool utilityIdle() const;
@@ -158,6 +165,7 @@ private:
     AuthenticationInet_Win* authentication;
 
     int32_t state = 0;
+    int32_t networkWaitFrames = 0;
     int32_t result = 0;
     uint32_t done = 0;
     int32_t argument = 0;

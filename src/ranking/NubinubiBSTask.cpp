@@ -527,17 +527,14 @@ void NubinubiBSTask::updateSortIn()
 void NubinubiBSTask::enterDownload()
 {
     inputEnabled = 0;
-    stateFrames = 0;
     showPopup(kPopupWaitReplay);
     if (!radioManager || !radioManager->requestReplay(replayBuffer, cursorEntry(), sortIndex)) failToError();
 }
 
 void NubinubiBSTask::updateDownload()
 {
-    if (++stateFrames > kWaitFrames) {
-        failToError();
-        return;
-    }
+    // The waiting popup closes itself after a while; the download goes on until the manager
+    // ends it (a store that never answers is its own time-out's matter).
     if (!radioManager || radioManager->isBusy()) return;
     int32_t scene = kNoPlaybackScene;
     // A downloaded replay is outside input: it is played only when it is whole and sound.
@@ -560,10 +557,7 @@ void NubinubiBSTask::updateDownload()
 
 void NubinubiBSTask::updateLeave()
 {
-    if (radioManager && radioManager->isBusy()) {
-        if (++stateFrames > kWaitFrames) failToError();
-        return;
-    }
+    if (radioManager && radioManager->isBusy()) return;
     NetworkRadioManager::destroyInstance();
     radioManager = nullptr;
     if (leaveTarget == 1 && inSequencer) {
@@ -656,7 +650,6 @@ bool NubinubiBSTask::onPressFinished(const char*, uint8_t value)
         refreshPlayerPanels();
         tvRotationOn = 1;
     } else if (value == 1) {
-        stateFrames = 0;
         machine.setState(kStationLeave);
     }
     return false;

@@ -160,7 +160,8 @@ public:
     char16_t posterName[kNameUnits + 1] = {};
     NubinubiBSSortPanel* sortPanel = nullptr;  // owned
     NubinubiBSList* stationList = nullptr;     // the base's list, seen as the station's
-    // Frames the current state has waited (states 0, 5 and 6 give up after kWaitFrames).
+    // Frames state 0 has waited for the lists (it gives up after kWaitFrames, as its waiting
+    // popup does).
     int32_t stateFrames = 0;
     // The scene a downloaded replay plays in (29 none).
     int32_t playbackScene = 29;

@@ -248,8 +248,12 @@ void NubiFieldBase::stepFieldState()
         if (NetPlay::IMessageExchange* exchange = networkExchange()) {
             const int slot = player->getSlot();
             if (exchange->isOwnedHere(slot)) {
-                // The other machines end this field on the same frame.
-                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, true)) break;
+                // The other machines end this field on the same frame. A full send ring undoes
+                // the tick, so the message still names this frame when it goes next tick.
+                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, true)) {
+                    rollbackTick();
+                    break;
+                }
             } else if (isChainMachineActive() &&
                        !(matchContext() && player->getFrame() >= matchContext()->getHaltFrame())) {
                 break;
@@ -265,8 +269,10 @@ void NubiFieldBase::stepFieldState()
             // frame and replay its bytes up to there.
             const uint32_t declared = player->getDeclaredFrame();
             if (exchange->isOwnedHere(slot) && !exchange->hasSentEnd(slot) &&
-                !exchange->sendPlayerEnd(slot, declared ? declared : player->getFrame(), true, false))
+                !exchange->sendPlayerEnd(slot, declared ? declared : player->getFrame(), true, false)) {
+                rollbackTick();
                 break;
+            }
         }
         finishPlay();
         break;
@@ -653,8 +659,12 @@ void NubiFieldBase::spawnPiece()
         if (NetPlay::IMessageExchange* exchange = networkExchange()) {
             const int slot = player->getSlot();
             if (exchange->isOwnedHere(slot)) {
-                // The loss goes to the other machines first; a full send ring tries again.
-                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, false)) return;
+                // The loss goes to the other machines first; a full send ring undoes the tick
+                // and tries again on the next one.
+                if (!exchange->sendPlayerEnd(slot, player->getFrame(), false, false)) {
+                    rollbackTick();
+                    return;
+                }
             } else if (!exchange->applyPlayerEnd(slot, false)) {
                 // A field run elsewhere loses on the frame its owner reports.
                 rollbackTick();

@@ -617,6 +617,8 @@ public:
     uint8_t erasedThisLink = 0;
     uint8_t maxPerStep = 0;
     int32_t restEstimate = 0;
+    // The rest estimate of the running chain went to the players (network play).
+    uint8_t restHanded = 0;
     uint8_t linkColours[5] = {};
     uint8_t firstLinkColours[5] = {};
     uint8_t offsetEventLogged = 0;  // the chain's first offset is in the replay's event log

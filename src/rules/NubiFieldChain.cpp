@@ -166,8 +166,6 @@ bool NubiFieldBase::eraseCheck(bool testOnly)
     if (colours == 2) ++stats.twoColourLinks;
     else if (colours == 3) ++stats.threeColourLinks;
     else if (colours == 4) ++stats.fourColourLinks;
-    // A scripted match hears every link of a chain.
-    scriptHook(player && player->isInBlazePhase() ? "phase_blaze_chain_start" : "phase_chain_start");
     if (chainCount == 1) {
         std::memcpy(firstLinkColours, linkColours, sizeof linkColours);
         logReplayEvent(0, 0);
@@ -334,6 +332,13 @@ void NubiFieldBase::onOffsetAttack(Fire::AttackRecord& record, uint32_t argument
         if (matchContext()) matchContext()->setSyncPhase(player->getSlot(), 3);
         if (launcher) launcher->attackAll(player, false, record, tick, argument);
     }
+    // In network play (and the replay of a network match) the other players are told when
+    // this field is expected to be still, from the chain's last hinted link, instead of when
+    // the chain really ends: that frame is known as soon as the link is sent.
+    if (NetPlay::isExchangeRunning() && record.linkCount == record.linksNeeded) {
+        player->endChainAll(static_cast<uint32_t>(restEstimate));
+        restHanded = 1;
+    }
 }
 
 int32_t NubiFieldBase::estimateRest()
@@ -442,7 +447,11 @@ void NubiFieldBase::endChain()
         logReplayEvent(1, garbageTotalValue());
         ++chainsCounted;
         offsetCredit = 0;
-        if (player) player->endChainAll(player->getFrame());
+        // In network play the players heard of the rest estimate instead. A chain whose
+        // length its hint did not give (no chain simulator, or one that looked less far), or
+        // whose last hinted link offset instead of attacking, handed none: without this the
+        // garbage its links sent would wait at the other players for ever.
+        if (player && !(NetPlay::isExchangeRunning() && restHanded)) player->endChainAll(player->getFrame());
         scriptHook(player && player->isInBlazePhase() ? "phase_blaze_chain_end" : "phase_chain_end");
     }
     for (int k = 0; k < 5; ++k)
@@ -450,6 +459,7 @@ void NubiFieldBase::endChain()
     setChainCount(0);
     chainGarbageTotal = 0;
     offsetEventLogged = 0;
+    restHanded = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -596,7 +606,10 @@ void NubiFieldBase::chainFallStart()
 void NubiFieldBase::chainEraseStep()
 {
     if (fieldChanged) return;
-    if (!lockstepChainGate()) {
+    // Only a step that erases acts on the other players (its link, its attack), so in network
+    // play only such a step waits for the others; a plain landing goes on. Outside network
+    // play the gate always passes.
+    if ((!NetPlay::isExchangeRunning() || eraseCheck(true)) && !lockstepChainGate()) {
         rollbackTick();
         return;
     }
@@ -616,6 +629,8 @@ void NubiFieldBase::chainEraseStep()
         player->setChainThreshold(true);
         ++stats.thresholdLinks;
     }
+    // A scripted match hears every link of a chain, once the link is scored and sent.
+    scriptHook(player && player->isInBlazePhase() ? "phase_blaze_chain_start" : "phase_chain_start");
     chainPhase = kChainEffectWait;
 }
 

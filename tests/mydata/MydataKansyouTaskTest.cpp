@@ -63,12 +63,11 @@ public:
     bool isStorageBusy() const override { return busy; }
     void startPlayback() override { ++playbacks; }
     void requestDelete() override { ++deletes; }
-    void storageWaitFailed() override { ++failures; }
 
     std::vector<std::string> events;
     bool favourite = false;
     bool busy = false;
-    int playbacks = 0, deletes = 0, failures = 0;
+    int playbacks = 0, deletes = 0;
 };
 
 class KansyouTest : public ::testing::Test {
@@ -357,12 +356,12 @@ TEST_F(KansyouTest, PopupActionsFollowTheChosenButton)
     }
 }
 
-// The wait ignores decide and back and closes once the store idles; a store that never idles
-// closes it after 3600 frames and the library is told the work failed.
-TEST_F(KansyouTest, WaitClosesWhenTheStoreIdlesOrAtItsLimit)
+// The wait ignores decide and back and closes only once the store idles, however long the
+// store works: past the 3600 frames a waiting popup elsewhere keeps to, it is still open.
+TEST_F(KansyouTest, WaitClosesOnlyWhenTheStoreIdles)
 {
-    for (bool idles : {true, false}) {
-        SCOPED_TRACE(idles ? "store idles" : "store stays busy");
+    for (const int busyFrames : {20, 3800}) {
+        SCOPED_TRACE(busyFrames);
         TearDown();
         SetUp();
         start(0);
@@ -372,18 +371,10 @@ TEST_F(KansyouTest, WaitClosesWhenTheStoreIdlesOrAtItsLimit)
         h().frames(200);
         press(kDecide);
         press(kBack);
-        h().frames(20);
-        ASSERT_EQ(screen()->popupOpen, 1) << "decide and back do nothing";
-        if (idles) {
-            library->busy = false;
-            ASSERT_TRUE(h().runUntil([&] { return screen()->popupOpen == 0; }, 120));
-            EXPECT_EQ(library->failures, 0);
-        } else {
-            const uint32_t opened = h().frameCount();
-            ASSERT_TRUE(h().runUntil([&] { return screen()->popupOpen == 0; }, 4000));
-            EXPECT_GE(h().frameCount() - opened, uint32_t(3600 - 230));
-            EXPECT_EQ(library->failures, 1);
-        }
+        h().frames(busyFrames);
+        ASSERT_EQ(screen()->popupOpen, 1) << "decide and back do nothing, and the store still works";
+        library->busy = false;
+        ASSERT_TRUE(h().runUntil([&] { return screen()->popupOpen == 0; }, 120));
         EXPECT_EQ(library->playbacks + library->deletes, 0);
     }
 }

@@ -2,6 +2,7 @@
 // station request on a platform without a ranking service, the merged station list, and the
 // byte-order conversion of a held replay.
 
+#include "support/ScriptedDataStore.h"
 #include "support/VynFolderFixture.h"
 
 #include "formats/ReplayWriter.h"
@@ -405,6 +406,41 @@ TEST(NetworkRadioStation, AFailedStepEndsTheRequestWithoutLists)
         EXPECT_EQ(script.ranking.calls.size(), c.rankingCalls);
         EXPECT_EQ(script.store.askedIds.size(), c.listCalls);
         EXPECT_TRUE(manager.requestStationLists()) << "a failed request may be asked again";
+    }
+}
+
+// A step that waits on a network object ends the request as failed once it has waited more than
+// kNetworkWaitFrames updates; an answer that comes before then is taken as usual.
+TEST(NetworkRadioStation, AStepWithoutAnAnswerForTwoMinutesEndsTheRequest)
+{
+    const struct {
+        const char* what;
+        int busyFrames;  // updates the store stays busy after the fetch is asked
+        int endsAfter;   // updates until the manager is idle
+    } cases[] = {
+        {"the store answers in time", Manager::kNetworkWaitFrames - 10, Manager::kNetworkWaitFrames - 10 + 1},
+        {"the store never answers", support::ScriptedBusy::kForever, 1 + Manager::kNetworkWaitFrames + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::ScriptedDataStore store;
+        store.script.frames = c.busyFrames;
+        Manager manager(nullptr, &store, nullptr);
+        ReplayListEntry entry{};
+        entry.replayId = 5;
+        manager.setStationList(0, &entry, 1);
+        std::vector<uint8_t> held(Manager::kReplayBytes);
+        ASSERT_TRUE(manager.requestReplay(held.data(), 0, 0));
+        int updates = 0;
+        while (manager.isBusy() && updates < 3 * Manager::kNetworkWaitFrames) {
+            manager.update();
+            store.update();
+            ++updates;
+        }
+        // The first update asks the store; then each one waits for its answer.
+        EXPECT_EQ(updates, c.endsAfter);
+        EXPECT_EQ(store.replayRequests, std::vector<uint64_t>{5});
+        EXPECT_EQ(manager.getResult(), 0) << "no replay came either way";
     }
 }
 

@@ -670,6 +670,7 @@ TEST_F(StationTest, ABadBodyTakesTheErrorPopupAndNoPlayback)
     EXPECT_NE(Nubi::Main::matchReturnSceneId, NubinubiBSTask::kSceneAfterPlayback);
 }
 
+// A store that never answers: the manager's own time-out ends the download as failed.
 TEST_F(StationTest, ADownloadThatNeverEndsTakesTheErrorPopup)
 {
     support::ScriptedDataStore store;
@@ -683,9 +684,83 @@ TEST_F(StationTest, ADownloadThatNeverEndsTakesTheErrorPopup)
     openBrowsing();
     store.script.begin();  // busy from now on
     press(kDecide, 0);
-    ASSERT_TRUE(errorPopupOpen(NubinubiBSTask::kWaitFrames + 600));
+    ASSERT_TRUE(errorPopupOpen(NetworkRadioManager::kNetworkWaitFrames + 600));
     EXPECT_TRUE(h.sceneRequests.empty());
     EXPECT_EQ(screen()->stateNow(), NubinubiBSTask::kStationStop);
+}
+
+// The download's waiting popup closes itself after 3600 frames and gives the popup input back,
+// but the download goes on: a store that answers later still starts the playback.
+TEST_F(StationTest, ADownloadLongerThanItsWaitingPopupStillPlays)
+{
+    support::ScriptedDataStore store;
+    EntrySpec e;
+    support::ScriptedDataStore::PostedReplay posted;
+    posted.entry = stationEntry(e, 5);
+    posted.body = replayBody(e);
+    store.posts.push_back(posted);
+    installStation({posted.entry}, {}, {}, &store);
+    openBrowsing();
+    store.script.frames = 4000;  // the download's answer takes this long
+    press(kDecide, 0);
+    int stepped = 0;
+    bool errorSeen = false;
+    h.runUntil(
+        [&] {
+            store.update();
+            errorSeen = errorSeen || screen()->openIndex == NubinubiBSTask::kPopupError;
+            return ++stepped >= 3800;
+        },
+        4000);
+    EXPECT_FALSE(errorSeen);
+    EXPECT_EQ(screen()->stateNow(), NubinubiBSTask::kStationDownload) << "the download goes on";
+    EXPECT_LT(screen()->openIndex, 0) << "the waiting popup closed itself";
+    EXPECT_EQ(screen()->inputEnabled, 1);
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            store.update();
+            return !h.sceneRequests.empty();
+        },
+        600));
+    EXPECT_EQ(Nubi::Main::matchReturnSceneId, NubinubiBSTask::kSceneAfterPlayback);
+}
+
+// Leaving waits while the manager works, however long, and then goes back: no error popup.
+TEST_F(StationTest, LeavingWaitsForTheManagerThenGoesBack)
+{
+    support::ScriptedDataStore store;
+    EntrySpec e;
+    support::ScriptedDataStore::PostedReplay posted;
+    posted.entry = stationEntry(e, 5);
+    posted.body = replayBody(e);
+    store.posts.push_back(posted);
+    NetworkRadioManager* manager = installStation({posted.entry}, {}, {}, &store);
+    openBrowsing();
+    press(kBack, 0);
+    // Work of the manager's still running as the screen hides.
+    store.script.frames = 4000;
+    std::vector<uint8_t> held(NetworkRadioManager::kReplayBytes);
+    ASSERT_TRUE(manager->requestReplay(held.data(), 0, 0));
+    bool errorSeen = false;
+    int stepped = 0;
+    h.runUntil(
+        [&] {
+            if (!seq->currentScreen() || seq->topId() != 24) return true;
+            store.update();
+            errorSeen = errorSeen || screen()->openIndex == NubinubiBSTask::kPopupError;
+            return ++stepped >= 3800;
+        },
+        4000);
+    EXPECT_FALSE(errorSeen);
+    ASSERT_EQ(seq->topId(), 24) << "still waiting for the manager";
+    EXPECT_EQ(screen()->stateNow(), NubinubiBSTask::kStationLeave);
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            store.update();
+            return seq->topId() == MainMenuSeq::kScreenOnlineTop;
+        },
+        600));
+    EXPECT_EQ(NetworkRadioManager::instance(), nullptr);
 }
 
 // -- The round trip ---------------------------------------------------------------------------

@@ -289,24 +289,46 @@ TEST_F(FieldChainTest, OneDropReachesListenersAndEffectsInOrder)
 }
 
 std::vector<std::string> heardLabels;
+// What the field and its player had done when a link's label was heard.
+struct LinkHeard {
+    int chain;
+    uint32_t scored;    // the score's points then
+    bool effectBusy;    // the link's chain effect was made
+    bool threshold;     // the player's chain-threshold flag
+};
+std::vector<LinkHeard> heardLinks;
+const Field::NubiFieldBase* hearingField = nullptr;
+Player::RulesPlayer* hearingPlayer = nullptr;
 
 bool hearLabel(const char* label)
 {
     heardLabels.emplace_back(label);
+    if (hearingField && hearingPlayer && heardLabels.back() == "phase_chain_start")
+        heardLinks.push_back({hearingField->getChainCount(), hearingPlayer->getScore()->getScore(), hearingField->isEffectBusy(),
+                              hearingPlayer->chainThreshold});
     return true;
 }
 
-// A scripted match hears "phase_chain_start" on every link of a chain, as each link's erase
-// is counted, and "phase_chain_end" once when the chain is over.
+// A scripted match hears "phase_chain_start" on every link of a chain once the link is scored,
+// its effect made and the attack threshold marked, and "phase_chain_end" once when the chain
+// is over.
 TEST_F(FieldChainTest, AScriptHearsEveryLinkOfAChain)
 {
-    build();
+    RuleRecord rule = GameMode::classicDefaultRuleRecord();
+    rule.flags |= kRuleFieldStartsAttack;
+    rule.minAttackChain = 2;
+    build(false, rule);
     field->start();
     heardLabels.clear();
+    heardLinks.clear();
+    hearingField = field;
+    hearingPlayer = player.get();
     scriptHookRunner = &hearLabel;
     load(bottomRows({"G.....", "RGG...", "RRRG.."}));
     runUntilIdle();
     scriptHookRunner = nullptr;
+    hearingField = nullptr;
+    hearingPlayer = nullptr;
     int starts = 0, ends = 0;
     for (const std::string& label : heardLabels) {
         starts += label == "phase_chain_start";
@@ -314,6 +336,16 @@ TEST_F(FieldChainTest, AScriptHearsEveryLinkOfAChain)
     }
     EXPECT_EQ(starts, 2) << "a two-link chain";
     EXPECT_EQ(ends, 1);
+    ASSERT_EQ(heardLinks.size(), 2u);
+    uint32_t scoredBefore = 0;
+    for (size_t i = 0; i < heardLinks.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(heardLinks[i].chain, static_cast<int>(i + 1));
+        EXPECT_GT(heardLinks[i].scored, scoredBefore) << "the link was scored";
+        scoredBefore = heardLinks[i].scored;
+        EXPECT_TRUE(heardLinks[i].effectBusy) << "the link's effect was made";
+        EXPECT_EQ(heardLinks[i].threshold, i + 1 >= 2) << "the threshold is marked from the second link";
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FieldHarness.h"
 
+#include "rules/ChainSimulate.h"
 #include "rules/FieldTasks.h"
 
 #include <vector>
@@ -156,6 +157,189 @@ TEST_F(FieldLockstepChainTest, AChainHeldBackBeyondTheLeadShowsEachLinkOnce)
     EXPECT_EQ(held.pops, free.pops);
     EXPECT_EQ(held.erased, free.erased);
     EXPECT_EQ(held.launches, free.launches);
+}
+
+// In network play only a chain step that erases waits for a player further behind than the
+// lead: a step that finds no group goes on, and the field waits next at its garbage drop.
+TEST_F(FieldLockstepChainTest, OnlyAStepThatErasesWaitsForThePlayersBehind)
+{
+    struct Row {
+        const char* what;
+        Layout rows;
+        int phaseWaiting;
+    };
+    const Row rows[] = {
+        {"a group to erase", bottomRows({"G.....", "GY....", "RG....", "RGY...", "RRYY.."}), Nubi::Field::kChainErase},
+        {"no group", bottomRows({"GY....", "RG...."}), Nubi::Field::kChainGarbageDrop},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        load(row.rows);
+        Nubi::NetPlay::setExchangeRunning(true);
+        player->frame = 100;
+        other->frame = 60;  // 41 behind: more than the lead
+        for (int i = 0; i < 200; ++i) tick();
+        EXPECT_EQ(field->getChainPhase(), row.phaseWaiting);
+        EXPECT_EQ(field->getMaxChain(), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Who hears that this player's chain is over, and as of which frame: on a single cabinet the
+// players hear it when the chain ends; in network play they hear, from the chain's last hinted
+// link as it attacks, the frame the field is expected to be still on. A network chain that
+// hands no such frame (no hint, or a last link that offsets) is still heard of at its end, or
+// the garbage it sent would wait at the others for ever.
+TEST_F(FieldLockstepChainTest, TheOtherPlayersHearOfTheChainsEndOnce)
+{
+    struct Row {
+        const char* what;
+        bool network;
+        bool hint;
+        uint32_t pending;  // garbage waiting for this player before the chain
+        bool restEstimate;  // told the rest estimate at the last link (else the end's frame)
+    };
+    const Row rows[] = {
+        {"single cabinet", false, true, 0, false},
+        {"network, hinted chain", true, true, 0, true},
+        {"network, no hint", true, false, 0, false},
+        {"network, the last link offsets", true, true, 60, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto sim = std::make_unique<Nubi::ChainSimulate::NubiChainSimulateBase>(nullptr, player.get());
+        sim->setup(field);
+        if (row.hint) {
+            player->chainSimulator = sim.get();
+            field->refreshChainHint();
+            ASSERT_EQ(field->getChainHintSize(), 3);
+        }
+        if (row.pending) gauge->addFalling(1, row.pending);
+        Nubi::NetPlay::setExchangeRunning(row.network);
+        player->frame = 100;
+        other->frame = 1000000;
+        uint32_t toldOn = 0, endedOn = 0;
+        bool toldDuringChain = false;
+        for (int i = 0; i < 3000 && !idle(); ++i) {
+            const int heard = player->chainEnds;
+            tick();
+            if (player->chainEnds != heard) {
+                toldOn = player->frame;
+                toldDuringChain = field->getLastChain() == 0;
+            }
+            if (!endedOn && field->getLastChain() == 3) endedOn = player->frame;
+        }
+        Nubi::NetPlay::setExchangeRunning(false);
+        ASSERT_EQ(field->getLastChain(), 3);
+        EXPECT_EQ(player->chainEnds, 1) << "told once";
+        if (row.restEstimate) {
+            EXPECT_TRUE(toldDuringChain) << "told at the last link, before the chain's end";
+            EXPECT_EQ(player->lastChainEndFrame, static_cast<uint32_t>(field->getRestEstimate()));
+            EXPECT_GT(player->lastChainEndFrame, toldOn);
+        } else {
+            EXPECT_EQ(toldOn, endedOn);
+            EXPECT_EQ(player->lastChainEndFrame, endedOn);
+        }
+        player->chainSimulator = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// The in-match exchange of a cabinet that owns slot 0, whose send ring is full for the first
+// few end messages: each attempt is noted with the frame it names and the field's tick then.
+class FullRingExchange : public Nubi::NetPlay::IMessageExchange {
+public:
+    struct Attempt {
+        uint32_t frame;
+        int fieldTick;
+        int fieldState;
+    };
+    void processPlayerMessages(int) override {}
+    bool isStateSyncMode() const override { return false; }
+    int getMode() const override { return 1; }
+    int getLinkSlot() const override { return 0; }
+    bool isOwnedHere(int slot) const override { return slot == 0; }
+    bool isSlotEmpty(int) const override { return false; }
+    void pushInput(int, uint8_t) override {}
+    bool readInput(int, uint8_t*) override { return false; }
+    bool hasSentEnd(int) const override { return sent; }
+    void sendInputsNow() override {}
+    bool sendPlayerEnd(int, uint32_t frame, bool, bool) override
+    {
+        attempts.push_back({frame, field ? field->getTick() : -1, field ? field->getFieldState() : -1});
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            return false;
+        }
+        sent = true;
+        return true;
+    }
+
+    const Nubi::Field::NubiFieldBase* field = nullptr;
+    int failuresLeft = 0;
+    bool sent = false;
+    std::vector<Attempt> attempts;
+};
+
+// The end message of the player owned here (an over request, a win's stop, a top-out) that
+// cannot go because the send ring is full undoes its tick: the player's frame and the field's
+// tick stand still and the field keeps its state, so the message that goes at last names the
+// frame of the first try and the field ends on that frame as the other cabinet's copy does.
+TEST_F(FieldLockstepTwoPlayers, AnEndMessageThatCannotGoYetUndoesTheTick)
+{
+    struct Row {
+        const char* what;
+        int stateTried;  // the state the field stands in while the message waits
+        bool (*ended)(const Nubi::Field::NubiFieldBase*);
+    };
+    const Row rows[] = {
+        {"over requested", Nubi::Field::kFieldOverRequested, [](const Nubi::Field::NubiFieldBase* f) { return f->isOver(); }},
+        {"stop requested", Nubi::Field::kFieldStopRequested, [](const Nubi::Field::NubiFieldBase* f) { return f->isStopped(); }},
+        {"topped out", Nubi::Field::kFieldPlaying,
+         [](const Nubi::Field::NubiFieldBase* f) { return f->getFieldState() > Nubi::Field::kFieldResultShown; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FullRingExchange exchange;
+        exchange.field = field;
+        exchange.failuresLeft = 3;
+        field->start();
+        if (row.stateTried == Nubi::Field::kFieldPlaying) {
+            Layout full(13, "......");
+            for (size_t r = 1; r < 13; ++r) full[r] = r % 2 ? "..R..." : "..G...";
+            load(full);
+        } else {
+            load(bottomRows({}));
+        }
+        player->frame = 50;
+        other->frame = 50;
+        Nubi::NetPlay::setMessageExchange(&exchange);
+        Nubi::NetPlay::setExchangeRunning(true);
+        if (row.stateTried == Nubi::Field::kFieldOverRequested) field->requestOver();
+        if (row.stateTried == Nubi::Field::kFieldStopRequested) field->requestStop();
+        for (int i = 0; i < 500 && !exchange.sent; ++i) {
+            const bool tried = !exchange.attempts.empty();
+            tick();
+            ++other->frame;
+            if (!exchange.sent && tried) {
+                EXPECT_EQ(player->frame, exchange.attempts.front().frame - 1) << "the failed try undid its tick";
+            }
+        }
+        Nubi::NetPlay::setExchangeRunning(false);
+        Nubi::NetPlay::setMessageExchange(nullptr);
+        ASSERT_EQ(exchange.attempts.size(), 4u) << "three tries into the full ring, then the message";
+        for (const FullRingExchange::Attempt& a : exchange.attempts) {
+            EXPECT_EQ(a.frame, exchange.attempts.front().frame) << "every try names the first try's frame";
+            EXPECT_EQ(a.fieldTick, exchange.attempts.front().fieldTick) << "an undone tick is not counted";
+            EXPECT_EQ(a.fieldState, row.stateTried);
+        }
+        EXPECT_EQ(player->frame, exchange.attempts.front().frame);
+        EXPECT_TRUE(row.ended(field)) << field->getFieldState();
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // Where the field starts a computer player's think over: on a landing that missed the target,
-// on garbage placed, and on a chain hint (then on the field the chain leaves).
+// on garbage placed, on a chain seed dropped, at the end of the Blaze phase, and on a chain
+// hint (then on the field the chain leaves).
 
 #include "FieldHarness.h"
 
+#include "rules/BlazeField.h"
+#include "rules/ChainSeed.h"
 #include "rules/ChainSimulate.h"
 #include "rules/MatchServices.h"
 
@@ -22,12 +25,13 @@ struct RecordingThink : Think::IThink {
     const Field::NubiFieldBase* field = nullptr;
     std::vector<std::pair<std::string, int>> log;
     bool finished = false;
+    bool busy = false;  // the walk over the placements runs
 
     void note(const std::string& what) { log.emplace_back(what, field ? field->getPiecePhase() : -1); }
     void startThink(int type) override { note("start" + std::to_string(type)); }
     void stopThink() override { note("stop"); }
     bool isThinking() const override { return true; }
-    bool isBusy() const override { return false; }
+    bool isBusy() const override { return busy; }
     bool hasDecision() const override { return true; }
     bool getFinishedFlag() const override { return finished; }
     void takeDecision() override {}
@@ -101,6 +105,66 @@ TEST_F(FieldThinkTest, PlacedGarbageRestartsTheThink)
     std::vector<std::string> calls;
     for (const auto& e : think.log) calls.push_back(e.first);
     EXPECT_EQ(calls, Calls({"stop", "start0"}));
+}
+
+// A chain seed dropper whose pattern drops at once (nothing goes into the field): one drop
+// when something was prepared.
+struct ReadySeed : ChainSeed::NubiChainSeedBase {
+    using NubiChainSeedBase::NubiChainSeedBase;
+    bool drop() override
+    {
+        const bool had = prepared != 0;
+        prepared = 0;
+        return had;
+    }
+};
+
+// The field changes under the think's plan: a chain seed dropped after the garbage landed
+// starts it over on the field with the seed; so does the field coming back at the end of the
+// Blaze phase, unless the think is walking, which it then lets finish.
+TEST_F(FieldThinkTest, AFieldThatChangesUnderThePlanRestartsTheThink)
+{
+    struct Row {
+        const char* what;
+        bool blazeEnd;  // else the chain machine runs after a turn, with a seed or without
+        bool seedPrepared;
+        bool walking;
+        Calls calls;
+    };
+    const Row rows[] = {
+        {"a chain seed dropped", false, true, false, {"stop", "start0"}},
+        {"no chain seed to drop", false, false, false, {}},
+        {"Blaze end, the think idle", true, false, false, {"stop", "start0"}},
+        {"Blaze end, the think walking", true, false, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        buildComputer();
+        think.busy = row.walking;
+        ReadySeed seed(nullptr, player.get());
+        seed.prepared = row.seedPrepared ? 1 : 0;
+        player->chainSeed = &seed;
+        field->start();
+        Calls calls;
+        if (row.blazeEnd) {
+            auto* blaze = new Field::BlazeField(scene, player.get());
+            blaze->start();
+            think.log.clear();
+            blaze->blazeEndBegin();
+            for (const auto& e : think.log) calls.push_back(e.first);
+        } else {
+            // An empty field after a turn: no link, no garbage, the seed's turn.
+            load(bottomRows({}));
+            think.log.clear();
+            for (int i = 0; i < 100 && field->isChainMachineActive(); ++i) tick();
+            ASSERT_FALSE(field->isChainMachineActive()) << "the turn was handed back";
+            calls = think.at(Field::kPieceNext);
+        }
+        EXPECT_EQ(calls, row.calls);
+        player->chainSeed = nullptr;
+        TearDown();
+        SetUp();
+    }
 }
 
 // A chain hint found on the field restarts the think on the field that chain leaves (type 2:
