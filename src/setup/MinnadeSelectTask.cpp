@@ -198,6 +198,8 @@ void MinnadeSelectTask::update()
         }
         break;
     case kStateLeavingBack:
+        // A fade towards character select that a sign-out cut short clears again.
+        if (fadeLevel < 0.0f) fadeLevel = std::min(0.0f, fadeLevel + 1.0f);
         if (layerDone("blaze_panel")) {
             const bool overMainMenu = mainMenuSeq && mainMenuSeq->depth >= 2 &&
                                       mainMenuSeq->screenStack[mainMenuSeq->depth - 2] == MainMenuSeq::kScreenMainMenu;
@@ -419,6 +421,13 @@ void MinnadeSelectTask::leaveBack()
     backPressed = 0;
 }
 
+void MinnadeSelectTask::dropSceneChange()
+{
+    leavesForScene = 0;
+    nextScene = SceneId::None;
+    backScene = SceneId::None;
+}
+
 void MinnadeSelectTask::enterHintState()
 {
     cursor = kItemHint;
@@ -521,11 +530,15 @@ void MinnadeSelectTask::onUserEvent(int32_t kind, const UserInfo* record)
         // The rule's message stays as it is: while notices wait it is to be put again anyway.
         if (notices.remove(record->userId) == 0 && noticeText) noticeText->clear();
         if (signedInCount(countedUsers, &signedIn, record->userId, false)) updateControllerPanels();
-        // Also while the leave animations of a finished setup play (state 9): the match it
-        // set up has lost its player. Once the fade to the next scene runs, or the screen is
-        // already on its way back, there is nothing left to turn back.
-        if ((personComOpen || signedIn < 2) && state != kStateLeavingBack && state != kStateLeave &&
-            !leavesForScene) {
+        // Also after a finished setup, while its leave animations play (state 9) and while
+        // the screen fades out towards character select: the match it set up has lost its
+        // player, so the scene change is dropped. The change has not gone out yet: the
+        // request kills this screen in the frame it is made. A screen already on its way
+        // back has nothing left to turn back.
+        const bool leavingForScene = leavesForScene != 0;
+        const bool turning = state != kStateLeavingBack && (state != kStateLeave || leavingForScene);
+        if ((personComOpen || signedIn < 2) && turning) {
+            if (leavingForScene) dropSceneChange();
             if (personComOpen) {
                 personCom->close();
                 personComOpen = 0;

@@ -74,6 +74,8 @@ private:
     void cancelDialogs();
     void finishSetup();
     void leaveBack();
+    // A sign-out cancels the change to character select that a finished setup started.
+    void dropSceneChange();
     void applyRelayedEvent(const MinnadeSelectRelay::Event& event);
     void updateControllerPanels();
     void raiseSignInCount();

@@ -68,4 +68,45 @@ TEST(MatchMenuLabels, TheReplayPauseItemThatGoesOnWatchingSaysSo)
     EXPECT_EQ(restarts, 1);
 }
 
+// A tournament's match menus (its pauses with people or only computers playing, its results
+// decided or not): the item that leaves the match for the menus ends the whole tournament, so
+// its label says so; no item of these lists changes players.
+TEST(MatchMenuLabels, TheTournamentItemThatLeavesSaysItEndsTheTournament)
+{
+    const std::string folder =
+        assetSourceFolder(__FILE__) + "vost/Nubi/menu/vyn3_nubi_menu.narc/01-vyn3_nubi_menu.packed.texpack/";
+    const std::vector<std::string> labels = pictureTexts(folder + "menu_labels.dds.svg");
+    ASSERT_EQ(labels.size(), 18u);
+    std::vector<int> kinds;
+    for (bool anyHuman : {true, false}) {
+        Nubi::Menu::MenuContext c;
+        c.sceneKind = SceneKind::Roster;
+        c.anyHuman = anyHuman;
+        kinds.push_back(Nubi::Menu::pauseMenuKind(c));
+    }
+    for (bool decided : {true, false}) {
+        Nubi::Menu::MenuContext c;
+        c.sceneKind = SceneKind::Roster;
+        c.decided = decided;
+        kinds.push_back(Nubi::Menu::resultMenuKind(c));
+    }
+    int leaving = 0;
+    for (int k : kinds) {
+        const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(k);
+        ASSERT_NE(kind, nullptr) << "kind " << k;
+        for (int i = 0; i < kind->count; ++i) {
+            const int item = kind->items[i];
+            if (item == 20) continue;  // the replay's own panel
+            const std::string& label = labels[static_cast<size_t>(kLabelPattern[item])];
+            EXPECT_EQ(label.find("PLAYER"), std::string::npos) << "kind " << k << " item " << item << " reads " << label;
+            const Nubi::Menu::Choice c = Nubi::Menu::chooseItem(item, Nubi::Menu::ChoiceContext{kind->mode});
+            if (c.step != Nubi::Menu::Step::Leave || c.exitReason != ExitReason::MainMenu) continue;
+            ++leaving;
+            EXPECT_NE(label.find("END"), std::string::npos) << "kind " << k << " item " << item << " reads " << label;
+            EXPECT_NE(label.find("TOURNAMENT"), std::string::npos) << "kind " << k << " item " << item << " reads " << label;
+        }
+    }
+    EXPECT_EQ(leaving, 4) << "each of the four lists can end the tournament";
+}
+
 } // namespace match_menu_labels_test

@@ -652,7 +652,7 @@ TEST_F(CabinetRoad, CabinetRoadStartDuringTheDemoStartCallGoesToTheEntryAtOnce)
 }
 
 // After each tournament match the match's menu window lists its items 18 (on to the bracket)
-// and 19 (change player), which show label patterns 11 and 17; the window's title is the
+// and 19 (end the tournament, back to the menus), which show label patterns 11 and 17; the window's title is the
 // same for this list as for a pause. Neither may read as a pause: the list is no pause and
 // its first item does not wait.
 TEST(CabinetRoadResultMenu, CabinetRoadTournamentResultMenuSaysWhatItsItemsDo)
@@ -663,7 +663,7 @@ TEST(CabinetRoadResultMenu, CabinetRoadTournamentResultMenuSaysWhatItsItemsDo)
     const std::vector<std::string> labels = pictureTexts(folder + "menu_labels.dds.svg");
     ASSERT_EQ(labels.size(), 18u) << "one label a pattern, 0 to 17";
     EXPECT_EQ(labels[11], "OK");
-    EXPECT_EQ(labels[17], "CHANGE PLAYER");
+    EXPECT_EQ(labels[17], "END TOURNAMENT");
     const std::vector<std::string> title = pictureTexts(folder + "menu_title.dds.svg");
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0], "MENU");

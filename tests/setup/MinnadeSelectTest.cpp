@@ -453,6 +453,59 @@ TEST_F(MinnadeSelectTest, MinnadeSignOutAfterTheSetupStillTurnsBack)
     for (const MenuHarness::SceneRequest& r : h.sceneRequests) EXPECT_NE(r.scene, SceneId::CharacterSelect);
 }
 
+// The fade towards character select is no point of no return either: a sign-out that leaves
+// one player during it drops the scene change, the screen goes back to the main menu as from
+// the rule panels, and the screen comes out of the dark again. Cases: the fade's first frames,
+// its middle, and the frame it has ended (the change is made the next frame).
+struct FadeSignOutCase {
+    const char* what;
+    float fadeReached;  // the sign-out comes once the fade is at or below this level
+};
+
+class MinnadeFadeSignOutTest : public MinnadeSelectTest, public ::testing::WithParamInterface<FadeSignOutCase> {};
+
+TEST_P(MinnadeFadeSignOutTest, MinnadeSignOutDuringTheFadeToCharacterSelectTurnsBack)
+{
+    start(2);
+    openStyle();
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return screen->personComOpen && screen->personCom->state == PersonComDialog::kStateActive; }, 120));
+    press(kDecide);  // to OK
+    press(kDecide);  // OK
+    const float reached = GetParam().fadeReached;
+    ASSERT_TRUE(h.runUntil([&] { return screen->leavesForScene && fadeLevel <= reached; }, 240));
+    ASSERT_NE(screen->state, MinnadeSelectTask::kStateFinished) << "past the leave animations";
+    for (const MenuHarness::SceneRequest& r : h.sceneRequests) ASSERT_NE(r.scene, SceneId::CharacterSelect);
+
+    const UserInfo gone = user(101, u"Bo");
+    screen->onUserEvent(kUserEventLostSlot, &gone);
+    EXPECT_EQ(screen->state, MinnadeSelectTask::kStateLeavingBack);
+    EXPECT_EQ(mainMenuStartCursorRequest, 1);
+    EXPECT_EQ(menuResumeState.cursor, 1) << "the multi-player panel";
+    const float dark = fadeLevel;
+    h.frame();
+    EXPECT_GT(fadeLevel, dark) << "the panels go out in the light, not in the fade's dark";
+    // A change to character select would kill the sequence: look no further then.
+    auto toCharacterSelect = [&] {
+        for (const MenuHarness::SceneRequest& r : h.sceneRequests)
+            if (r.scene == SceneId::CharacterSelect) return true;
+        return false;
+    };
+    ASSERT_TRUE(h.runUntil([&] { return toCharacterSelect() || seq->topId() == MainMenuSeq::kScreenMainMenu; }, 120));
+    ASSERT_FALSE(toCharacterSelect());
+    h.frames(20);
+    EXPECT_EQ(fadeLevel, 0.0f) << "not left in the dark";
+}
+
+const FadeSignOutCase kFadeSignOutCases[] = {
+    {"FadeStarted", -1.0f},
+    {"FadeHalfway", -8.0f},
+    {"FadeEnded", -16.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(MinnadeFadeSignOuts, MinnadeFadeSignOutTest, ::testing::ValuesIn(kFadeSignOutCases),
+                         [](const ::testing::TestParamInfo<FadeSignOutCase>& info) { return std::string(info.param.what); });
+
 // A sign-out that keeps the screen leaves the rule's message as it stands: it is not typed
 // out again. One whose notice was showing brings the message back in its place.
 TEST_F(MinnadeSelectTest, MinnadeSignOutKeepsTheRulesMessage)
