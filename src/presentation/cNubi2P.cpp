@@ -1024,9 +1024,9 @@ void cNubi2P::loadPlayerVoice(int player)
 {
     const MatchEntry& entry = matchSettings.entries[player];
     if (!soundSystem || entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) return;
-    // Bank n + 24 is character n's other voice. A bank already loaded into its slot is not
-    // read again.
-    soundSystem->loadVoiceBank(player, entry.character + ((entry.options & 1) ? 24 : 0));
+    // The match's voice cues ask for this bank (slotVoiceBank). A bank already loaded into its
+    // slot is not read again.
+    soundSystem->loadVoiceBank(player, entryVoiceBank(entry));
 }
 
 void cNubi2P::onMatchStart()

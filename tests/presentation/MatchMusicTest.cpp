@@ -134,7 +134,8 @@ TEST(MatchSoundGateVoices, TheRulesVoicesSwitchOpensTheGate)
     EXPECT_FALSE(gate.isSeAllowed()) << "classic reads record 1";
     EXPECT_EQ(Nubi::matchVoiceCue(0, 28), 1028);
     EXPECT_EQ(Nubi::matchVoiceCue(23, 0), 24000);
-    EXPECT_EQ(Nubi::matchVoiceCue(40, 3), 1003) << "an unknown character speaks with character 0's cues";
+    EXPECT_EQ(Nubi::characterVoiceBank(40, false), 0) << "an unknown character speaks with character 0's voice";
+    EXPECT_EQ(Nubi::characterVoiceBank(40, true), 24);
     playerTable.entries[0] = saved;
     matchSettings.rule = savedRule;
 }
