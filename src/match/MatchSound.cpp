@@ -45,9 +45,10 @@ int32_t matchVoiceCue(int bank, int voice) { return (bank + 1) * 1000 + voice; }
 
 bool MatchSoundGate::isSeAllowed()
 {
-    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
-    const int record = matchSettings.rule == 0 ? 0 : 1;
-    return playerTable.entries[0].game.decoration[record].voicesOn != 0;
+    // The voices switch of the local player's decoration for the match's rule; a rule without
+    // a decoration has no switch, and its voices play.
+    const int record = decorationRecordOfRule(matchSettings.rule);
+    return record < 0 || playerTable.entries[0].game.decoration[record].voicesOn != 0;
 }
 
 int MatchSoundGate::playSe(int soundId) { return matchSound().playSe(soundId); }

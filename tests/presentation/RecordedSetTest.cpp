@@ -80,7 +80,7 @@ protected:
         table.sync();
         table.pollSignIn();  // user1 at slot 0
         savedTable = userIdTable;
-        savedDecoration = playerTable.entries[0].game.decoration[1];
+        savedDecoration = playerTable.entries[0].game.decoration[kDecorationClassic];
         userIdTable = &table;
         Nubi::P2P::cNubi2P::achievementSink = &trophies;
         assetLookupRecorder = &lookups;
@@ -92,7 +92,7 @@ protected:
         DrawnSceneFixture::TearDown();
         Nubi::setSoundGate(nullptr);
         userIdTable = savedTable;
-        playerTable.entries[0].game.decoration[1] = savedDecoration;
+        playerTable.entries[0].game.decoration[kDecorationClassic] = savedDecoration;
         delete soundSystem;
         soundSystem = nullptr;
     }
@@ -110,7 +110,7 @@ TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
 {
     ASSERT_EQ(classicRuleOptions.gamesToWin, 2) << "a classic set is won with two games";
     // The classic decoration: music on, music 3 chosen, no random music.
-    DecorationSetting& decoration = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& decoration = playerTable.entries[0].game.decoration[kDecorationClassic];
     decoration.enabled = 1;
     decoration.background = 3;
     decoration.flags = static_cast<uint8_t>(decoration.flags & ~kDecorationRandomMusic);
@@ -204,12 +204,12 @@ protected:
         soundSystem = new SoundSystemXAudio2;
         soundSystem->init();
         soundVoicesMuted = false;
-        savedDecoration = playerTable.entries[0].game.decoration[1];
+        savedDecoration = playerTable.entries[0].game.decoration[kDecorationClassic];
     }
     void TearDown() override
     {
         DrawnSceneFixture::TearDown();
-        playerTable.entries[0].game.decoration[1] = savedDecoration;
+        playerTable.entries[0].game.decoration[kDecorationClassic] = savedDecoration;
         soundSystem->term();
         delete soundSystem;
         soundSystem = nullptr;
@@ -232,7 +232,7 @@ protected:
 // match asks for them (the voice queue, the rules engine's character voices).
 TEST_F(HeardMatch, APlayersChosenVoiceAnswersItsCues)
 {
-    playerTable.entries[0].game.decoration[1].voicesOn = 1;
+    playerTable.entries[0].game.decoration[kDecorationClassic].voicesOn = 1;
     matchSetupLocal(1, 2, 0);
     matchSettings.entries[0].character = 3;
     matchSettings.entries[0].options |= 1;
