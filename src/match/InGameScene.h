@@ -159,9 +159,6 @@ public:
     // The item this player (or the leader) has decided while the menu still closes before
     // reporting it; 0 when nothing is decided.
     virtual int pendingChoice() const { return 0; }
-    // On a machine that follows the leader's result-menu choice: the leader's choice this
-    // machine has received (taken from what came, if it has not been yet); 0 when none came.
-    virtual int leaderChoice() { return 0; }
 };
 
 class Base : public TaskBase {

@@ -20,17 +20,35 @@ bool validChannel(int channel) { return channel >= 0 && channel < kSoundStreamSl
 MatchSound& matchSound() { return *g_sound; }
 void setMatchSound(MatchSound* sound) { g_sound = sound ? sound : &g_frontEnd; }
 
-int32_t matchVoiceCue(int character, int voice)
+int characterVoiceBank(int character, bool alternative)
 {
-    const int c = character >= 0 && character < 24 ? character : 0;
-    return (c + 1) * 1000 + voice;
+    const int c = character >= 0 && character < kCharacterVoices ? character : 0;
+    return alternative ? c + kCharacterVoices : c;
 }
+
+int entryVoiceBank(const MatchEntry& entry)
+{
+    if (entry.character < 0) return -1;
+    return characterVoiceBank(entry.character, (entry.options & kOptionAlternativeVoice) != 0);
+}
+
+int slotVoiceBank(int slot, int character)
+{
+    if (slot < 0 || slot >= 4 || character < 0) return -1;
+    const MatchEntry& entry = matchSettings.entries[slot];
+    // The voice loaded for the slot is the entry's half of the voice table (cNubi2P loads
+    // entryVoiceBank): a cue of the other half would find no bank.
+    return characterVoiceBank(character, (entry.options & kOptionAlternativeVoice) != 0);
+}
+
+int32_t matchVoiceCue(int bank, int voice) { return (bank + 1) * 1000 + voice; }
 
 bool MatchSoundGate::isSeAllowed()
 {
-    // The decoration records are kept per rule: Blaze in record 0, classic in record 1.
-    const int record = matchSettings.rule == 0 ? 0 : 1;
-    return playerTable.entries[0].game.decoration[record].voicesOn != 0;
+    // The voices switch of the local player's decoration for the match's rule; a rule without
+    // a decoration has no switch, and its voices play.
+    const int record = decorationRecordOfRule(matchSettings.rule);
+    return record < 0 || playerTable.entries[0].game.decoration[record].voicesOn != 0;
 }
 
 int MatchSoundGate::playSe(int soundId) { return matchSound().playSe(soundId); }
@@ -40,8 +58,8 @@ void MatchSoundGate::voicePlayCharacter(int slot, int voiceIndex)
     if (slot < 0 || slot >= 4) return;
     const Player::IPlayer* player = managerInstance ? managerInstance->getPlayer(slot) : nullptr;
     const int character = player ? player->getCharacter() : matchSettings.entries[slot].character;
-    if (character < 0 || character > 23) return;
-    matchSound().playVoice(slot, matchVoiceCue(character, voiceIndex));
+    if (character < 0 || character >= kCharacterVoices) return;
+    matchSound().playVoice(slot, matchVoiceCue(slotVoiceBank(slot, character), voiceIndex));
 }
 
 void FrontEndMatchSound::channelPlay(int channel) { soundStreamChannelPlay(channel); }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct MatchEntry;
+
 // What the match manager asks of the sound front end for its music and voices: the five
 // stream channels (0 the match music, 1-4 the alternative tracks), the four voice channels
 // (one per slot) and sound effects. The front-end form forwards to the sound system; tests
@@ -64,9 +66,21 @@ private:
     mutable VoiceWait voiceWaits_[4];
 };
 
-// The cue of a character's voice: (n + 1) * 1000 + voice for character n (a character
-// outside 0 to 23 speaks with character 0's cues).
-int32_t matchVoiceCue(int character, int voice);
+// Characters 0 to 23 each have two voices: bank n is character n's own, bank n + 24 the
+// alternative one a player can choose at character select.
+constexpr int kCharacterVoices = 24;
+// The voice bank of a character, with its alternative voice or not (a character outside 0 to
+// 23 speaks with character 0's voice).
+int characterVoiceBank(int character, bool alternative);
+// The voice bank of a match entry's character (option bit 0 chooses the alternative voice);
+// -1 for an entry without a character.
+int entryVoiceBank(const MatchEntry& entry);
+// The voice bank that speaks for `character` playing in `slot`: the half of the voice table
+// that the slot's match entry's alternative-voice bit chooses; -1 without a character.
+int slotVoiceBank(int slot, int character);
+// The cue of a voice of a bank: (bank + 1) * 1000 + voice (so a loaded bank answers the cues
+// of its own thousand).
+int32_t matchVoiceCue(int bank, int voice);
 
 // The gate of the match's sound effects and voices as the rules engine plays them: open in
 // replays and the attract demo (where the cabinet's attract-sound setting still mutes them),

@@ -151,8 +151,8 @@ void Manager::stepVoiceQueue()
             const QueuedVoice& head = voiceQueue[0];
             voiceSequences[head.slot][0] &= static_cast<uint8_t>(~1u);
             const Player::IPlayer* player = getPlayer(head.slot);
-            const int character = player ? player->getCharacter() : matchSettings.entries[head.slot].character;
-            if (character >= 0) sound.playVoice(head.slot, matchVoiceCue(character, head.voice));
+            const int bank = slotVoiceBank(head.slot, player ? player->getCharacter() : matchSettings.entries[head.slot].character);
+            if (bank >= 0) sound.playVoice(head.slot, matchVoiceCue(bank, head.voice));
         }
         voiceQueueState = 1;
     }

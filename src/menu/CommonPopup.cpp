@@ -108,10 +108,20 @@ void popupTextPutSystem(MessageManager* text, Flitmark::CastHandle& cast, int32_
     menuTextPutStringWrapped(text, cast, string, 1);
 }
 
+namespace {
+// Row 1 entry of network code 5 (code 6 follows it).
+constexpr int32_t kCode5Entry = 52;
+} // namespace
+
 void popupMapNetworkMessage(int32_t code, int32_t* row, int32_t* index)
 {
     int32_t mapped = -1;
-    if (code >= 0 && code <= 11) {
+    if (code == 5 || code == 6) {
+        // Entries 5 and 6 of row 1 are the posting popup's help of its two buttons
+        // (ToukouPopupMenu): the texts of these two codes, which the same entries would
+        // otherwise give, have entries of their own after the last one.
+        mapped = code + kCode5Entry - 5;
+    } else if (code >= 0 && code <= 11) {
         mapped = code;
     } else if (code >= 12 && code <= 17) {
         mapped = code + 1;

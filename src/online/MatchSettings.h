@@ -27,7 +27,7 @@ struct MatchEntry {
     uint16_t rating;
     uint8_t reserved88[2];
     uint16_t comFlags;    // see the kCom* masks
-    uint16_t options;     // bits 1-3 handicap level; the other bits belong to the settings screen
+    uint16_t options;     // bit 0 the alternative voice, bits 1-3 handicap level; see kOption*
     uint8_t reserved94[2];
     int32_t character;    // 0-23, -1 none
     uint32_t rankingValueA;
@@ -71,6 +71,7 @@ constexpr uint16_t kComOneGame = 0x0002;         // also the computer-substitute
 constexpr uint16_t kComStrengthMask = 0x003C;
 constexpr int kComStrengthShift = 2;
 // Bits of MatchEntry::options and keyLayout.
+constexpr uint16_t kOptionAlternativeVoice = 0x0001;  // the character's other voice, chosen at select
 constexpr uint16_t kOptionHandicapMask = 0x000E;
 constexpr int kOptionHandicapShift = 1;
 constexpr uint8_t kKeyLayoutMask = 0x7F;

@@ -399,15 +399,6 @@ bool PauseMenu::takeCommand(int* cursorOut, int* itemOut, bool* decidedOut)
     return false;
 }
 
-int PauseMenu::leaderChoice()
-{
-    if (!isNetworkKind() || !isLinked() || isLeader()) return 0;
-    // This player's own save of the replay is not replaced by the leader's choice; the choice
-    // is taken once the save is over and the menu back.
-    if (remoteItem == 0 && decidedItem != kItemReplay) intakeNetworkCommand();
-    return remoteItem;
-}
-
 void PauseMenu::intakeNetworkCommand()
 {
     int c = 0, item = 0;

@@ -46,7 +46,6 @@ public:
     void open(int slot, int kind, uint32_t pauseFrame) override;
     void close() override;
     int pendingChoice() const override { return openFlag && result == 0 ? decidedItem : 0; }
-    int leaderChoice() override;
     void update() override;
 
     // Store the result the scene base reads (only a change reaches it).

@@ -54,8 +54,9 @@ int findWinner()
 bool resultSkipSoundAllowed()
 {
     if (matchSettings.matchKind == MatchKind::Replay || matchSettings.sceneKind == SceneKind::AttractDemo) return true;
-    const int family = matchSettings.rule == 0 ? 0 : 1;
-    return playerTable.count == 0 || playerTable.entries[0].game.decoration[family].voicesOn != 0;
+    // Every rule but Blaze is of the classic family.
+    const int record = matchSettings.rule == 0 ? kDecorationBlaze : kDecorationClassic;
+    return playerTable.count == 0 || playerTable.entries[0].game.decoration[record].voicesOn != 0;
 }
 
 void resultEntryName(const char16_t* name, char16_t* out)

@@ -111,13 +111,13 @@ constexpr int kReadStartsPerFrame = 3;
 // Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
 constexpr int kHandicapSheets[2] = {44, 53};
 
-// The local player's decoration of a rule: Blaze in record 0, classic in record 1; none for
-// any other rule. Its random picks (the pre-game page draws and previews them) are what the
+// The local player's decoration of a rule (decorationRecordOfRule); none for any other rule. Its random picks (the pre-game page draws and previews them) are what the
 // scene's matches show and play; a pick the page did not draw is drawn here and kept there,
 // and leaving the scene forgets them so that the next match draws again.
 DecorationSetting* ruleDecoration(int rule)
 {
-    return rule == 0 || rule == 1 ? &playerTable.entries[0].game.decoration[rule] : nullptr;
+    const int record = decorationRecordOfRule(rule);
+    return record >= 0 ? &playerTable.entries[0].game.decoration[record] : nullptr;
 }
 
 // Whether a roster match plays the roster's own music: byte 4 of the roster's header set to
@@ -1024,9 +1024,9 @@ void cNubi2P::loadPlayerVoice(int player)
 {
     const MatchEntry& entry = matchSettings.entries[player];
     if (!soundSystem || entryIsEmpty(entry) || entry.character < 0 || entry.character > 23) return;
-    // Bank n + 24 is character n's other voice. A bank already loaded into its slot is not
-    // read again.
-    soundSystem->loadVoiceBank(player, entry.character + ((entry.options & 1) ? 24 : 0));
+    // The match's voice cues ask for this bank (slotVoiceBank). A bank already loaded into its
+    // slot is not read again.
+    soundSystem->loadVoiceBank(player, entryVoiceBank(entry));
 }
 
 void cNubi2P::onMatchStart()

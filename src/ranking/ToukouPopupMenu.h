@@ -21,8 +21,9 @@ public:
     enum Set : int32_t { kSetIn = 0, kSetLoop = 1, kSetMove = 2, kSetOut = 3 };
     // Actions of the awaited animations.
     enum Action : int32_t { kActionPressed = 4, kActionMoved = 5 };
-    // Help messages of the two buttons in the network popup text table (row 0: row 1 holds
-    // the common popups' messages at these indexes).
+    // Help messages of the two buttons in the network popup text table: row 1, entries 5
+    // and 6 (the common popups' network codes 5 and 6 have entries of their own, see
+    // popupMapNetworkMessage).
     static constexpr int32_t kMessageRow = 1;
     static constexpr int32_t kMessages[kButtons] = {5, 6};
 

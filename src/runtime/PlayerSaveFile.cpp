@@ -49,6 +49,26 @@ void resetSection(PlayerTableEntry& entry, int index)
     }
 }
 
+// Whether a section of this version can be read: its own version, or for GAME the earlier one
+// whose decoration records read in their earlier order.
+bool readableVersion(int index, uint32_t version)
+{
+    return version == kSectionVersions[index] || (index == 0 && version == kGameVersionBlazeFirst);
+}
+
+// Take a section that passed its checks into the entry.
+void applySection(PlayerTableEntry& entry, int index, const uint8_t* bytes, uint32_t version)
+{
+    std::memcpy(sectionOf(entry, index), bytes, kSectionDescs[index].size);
+    if (index == 0 && version == kGameVersionBlazeFirst) {
+        // The player's choices for each rule stay that rule's.
+        DecorationSetting* d = entry.game.decoration;
+        const DecorationSetting blaze = d[0];
+        d[kDecorationClassic] = d[1];
+        d[kDecorationBlaze] = blaze;
+    }
+}
+
 void put32(uint8_t*& p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
@@ -80,7 +100,7 @@ size_t encode(const PlayerTableEntry& entry, uint8_t* out)
         const void* bytes = sectionOf(source, i);
         std::memcpy(p, kSectionDescs[i].tag, 4);
         p += 4;
-        put32(p, kSectionVersion);
+        put32(p, kSectionVersions[i]);
         put32(p, static_cast<uint32_t>(kSectionDescs[i].size));
         put32(p, crcCompute(bytes, kSectionDescs[i].size));
         std::memcpy(p, bytes, kSectionDescs[i].size);
@@ -96,7 +116,8 @@ namespace {
 // or another player's; with `keepPartial` a section list that breaks off keeps the sections
 // read before the break (a damaged count or length in a file whose checksum failed).
 bool scanPayload(const uint8_t* payload, size_t size, const char16_t* name, const uint8_t* (&found)[kSections],
-                 bool (&bad)[kSections], LoadReport& r, bool keepPartial, bool anyName = false)
+                 uint32_t (&versions)[kSections], bool (&bad)[kSections], LoadReport& r, bool keepPartial,
+                 bool anyName = false)
 {
     ByteReader reader(payload, size, ByteReader::Order::Little);
     char16_t stored[PlayerTableEntry::kNameUnits] = {};
@@ -126,10 +147,12 @@ bool scanPayload(const uint8_t* payload, size_t size, const char16_t* name, cons
         }
         for (int i = 0; i < kSections; ++i) {
             if (std::memcmp(tag, kSectionDescs[i].tag, 4) != 0 || found[i] || bad[i]) continue;
-            if (version != kSectionVersion || bytes != kSectionDescs[i].size || crcCompute(data, bytes) != checksum)
+            if (!readableVersion(i, version) || bytes != kSectionDescs[i].size || crcCompute(data, bytes) != checksum) {
                 bad[i] = true;
-            else
+            } else {
                 found[i] = data;
+                versions[i] = version;
+            }
         }
     }
     return true;
@@ -143,6 +166,7 @@ struct Source {
     bool usable = false;       // this player's, its sections scanned
     bool nameDamaged = false;  // its only damage is in its name: it is this player's all the same
     const uint8_t* found[kSections] = {};
+    uint32_t versions[kSections] = {};
     bool bad[kSections] = {};
 
     bool there() const { return report.file != SaveFile::Status::Missing; }
@@ -186,15 +210,15 @@ void readSource(const std::string& path, const char16_t* name, Source& source)
     const SaveFile::Status file = source.report.file;
     const bool partial = file == SaveFile::Status::BadChecksum || file == SaveFile::Status::Truncated;
     if (file != SaveFile::Status::Intact && !partial) return;
-    source.usable = scanPayload(source.payload.data(), source.payload.size(), name, source.found, source.bad,
-                                source.report, partial);
+    source.usable = scanPayload(source.payload.data(), source.payload.size(), name, source.found, source.versions,
+                                source.bad, source.report, partial);
     if (file != SaveFile::Status::BadChecksum || !onlyNameDamaged(source.payload, headerChecksum, name)) return;
     // The damage lies in the name's bytes (or the padding behind it) and nowhere else.
     source.nameDamaged = true;
     if (!source.usable && source.report.otherPlayer) {
         source.report.otherPlayer = false;
-        source.usable = scanPayload(source.payload.data(), source.payload.size(), nullptr, source.found, source.bad,
-                                    source.report, true, true);
+        source.usable = scanPayload(source.payload.data(), source.payload.size(), nullptr, source.found,
+                                    source.versions, source.bad, source.report, true, true);
     }
 }
 
@@ -230,13 +254,14 @@ bool decodePayload(const uint8_t* payload, size_t size, const char16_t* name, Pl
     LoadReport local;
     LoadReport& r = report ? *report : local;
     const uint8_t* found[kSections] = {};
+    uint32_t versions[kSections] = {};
     bool bad[kSections] = {};
-    if (!scanPayload(payload, size, name, found, bad, r, false)) return false;
+    if (!scanPayload(payload, size, name, found, versions, bad, r, false)) return false;
     r.file = SaveFile::Status::Intact;
     if (!entry) return true;
     for (int i = 0; i < kSections; ++i) {
         if (found[i]) {
-            std::memcpy(sectionOf(*entry, i), found[i], kSectionDescs[i].size);
+            applySection(*entry, i, found[i], versions[i]);
             r.sections[i] = SectionResult::Loaded;
         } else {
             resetSection(*entry, i);
@@ -280,7 +305,7 @@ bool load(const char16_t* name, PlayerTableEntry* entry, LoadReport* report)
         // The file first: its sections are never older than the copy's.
         const uint8_t* bytes = file.found[i] ? file.found[i] : copy.found[i];
         if (bytes) {
-            std::memcpy(sectionOf(*entry, i), bytes, kSectionDescs[i].size);
+            applySection(*entry, i, bytes, file.found[i] ? file.versions[i] : copy.versions[i]);
             r.sections[i] = SectionResult::Loaded;
             if (!file.found[i]) {
                 r.fromCopy[i] = true;

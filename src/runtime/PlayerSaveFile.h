@@ -12,7 +12,9 @@
 //   0 the player's name, 18 UTF-16 units (whose data this is)
 //   36 section count (u32), then per section: tag (4 bytes: "GAME", "NETW", "SSTM"),
 //      version (u32), byte count (u32), checksum of the bytes (crcCompute, u32), the bytes.
-// The sections are stored in the layout they have in memory. Every store writes the file, then
+// The sections are stored in the layout they have in memory. A GAME section of version 1 holds
+// its three decoration records in an earlier order (Blaze, classic, third); it is read into
+// today's order (classic, Blaze, third) and stored again as version 2. Every store writes the file, then
 // its last good copy beside it (SaveFile::copyPathOf); a load takes each section from the file
 // when it passes its own check, else from the copy, else gives it its defaults.
 
@@ -20,7 +22,10 @@ namespace PlayerSaveFile {
 
 constexpr char kMagic[4] = {'T', 'P', 'L', 'Y'};
 constexpr uint32_t kFormat = 1;
-constexpr uint32_t kSectionVersion = 1;
+// The version each section is stored with (GAME, NETW, SSTM).
+constexpr uint32_t kSectionVersions[3] = {2, 1, 1};
+// The GAME section's version whose decoration records are Blaze's first, then classic's.
+constexpr uint32_t kGameVersionBlazeFirst = 1;
 constexpr const char* kFileName = "player_save.bin";
 constexpr int kSections = 3;
 constexpr size_t kSectionHeader = 16;

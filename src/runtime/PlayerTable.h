@@ -27,6 +27,17 @@ constexpr uint8_t kDecorationRandomBackground = 1u << 0;
 constexpr uint8_t kDecorationRandomSkin = 1u << 1;
 constexpr uint8_t kDecorationRandomMusic = 1u << 3;
 
+// The three decoration records lie in this order: the classic rule's, the Blaze rule's and
+// the third rule's.
+constexpr int kDecorationClassic = 0;
+constexpr int kDecorationBlaze = 1;
+constexpr int kDecorationThird = 2;
+// The decoration record of a match rule (0 Blaze, 1 classic); -1 for a rule without one.
+constexpr int decorationRecordOfRule(int rule)
+{
+    return rule == 0 ? kDecorationBlaze : rule == 1 ? kDecorationClassic : -1;
+}
+
 // The game section: profile, decoration and the trophy counters and unlock dates.
 struct PlayerSaveGame {
     static constexpr uint32_t kProfileOptionBits = 0xFu << 9;  // the four basic options, on
@@ -36,7 +47,7 @@ struct PlayerSaveGame {
     uint32_t noticeBits;     // notices a screen shows once: bit 8 the main menu's
     uint32_t profileFlags;   // bits 0-7 character, 8 home region set, 9-12 options, 13+ key layout
     uint32_t profileFlags2;  // bit 0 decoration initialised, 7-14 icon, 15-22 background, 23-30 frame
-    DecorationSetting decoration[3];
+    DecorationSetting decoration[3];  // kDecorationClassic, kDecorationBlaze, kDecorationThird
     // Endless play's best run per rule (0 Blaze, 1 classic), 16 bytes each (src/solo/EndlessRules.h).
     uint8_t endlessRecords[2][16];
     uint8_t reserved172[4];

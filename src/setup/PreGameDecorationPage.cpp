@@ -119,9 +119,8 @@ int32_t PreGameSettingTask::randomMusic() const
 
 DecorationSetting* PreGameSettingTask::decorationRecord() const
 {
-    const int rule = matchSettings.rule;
-    if (rule != 0 && rule != 1) return nullptr;
-    return &playerTable.entries[0].game.decoration[rule];
+    const int record = decorationRecordOfRule(matchSettings.rule);
+    return record >= 0 ? &playerTable.entries[0].game.decoration[record] : nullptr;
 }
 
 // [SECTION] Load time

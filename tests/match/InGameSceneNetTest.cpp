@@ -1054,12 +1054,6 @@ struct ClosingMenu : PauseMenuService {
     int pendingChoice() const override { return decided; }
 };
 
-// A closing menu of a machine that follows the leader, with the leader's choice received.
-struct FollowingMenu : ClosingMenu {
-    int leader = 0;
-    int leaderChoice() override { return leader; }
-};
-
 // The opponent leaves after this player chose (it leaves as soon as it has the leader's
 // choice), or before this menu took the leader's choice: whatever was chosen here or there,
 // the choice becomes a play again that meets the message that the opponent left, and the
@@ -1070,28 +1064,27 @@ TEST_F(NetMenuFixture, AnyChoiceMetByTheOpponentsLeavingShowsTheMessageAndLeaves
         const char* what;
         int chosen;
         int pending;
-        int leader;
         bool club;
     };
     const Row rows[] = {
-        {"back to the top, reported", 7, 0, 0, false},
-        {"back to the top, menu still closing", 0, 7, 0, false},
-        {"search the league again, menu still closing", 0, 14, 0, false},
-        {"play again, reported", 1, 0, 0, false},
-        {"play again, menu still closing", 0, 1, 0, false},
-        {"a restart in place", 0, 8, 0, false},
-        {"the replay's save waits for the message", 20, 0, 0, false},
-        {"nothing chosen here, the leader back to the top", 0, 0, 7, true},
-        {"nothing chosen here, the leader back to the club", 0, 0, 16, true},
-        {"back to the top here, the leader back to the club", 7, 0, 16, true},
-        {"back to the top here, the leader plays again", 7, 0, 1, true},
+        {"back to the top, reported", 7, 0, false},
+        {"back to the top, menu still closing", 0, 7, false},
+        {"search the league again, menu still closing", 0, 14, false},
+        {"play again, reported", 1, 0, false},
+        {"play again, menu still closing", 0, 1, false},
+        {"a restart in place", 0, 8, false},
+        {"the replay's save waits for the message", 20, 0, false},
+        // A following machine's menu takes the leader's choice as its own decision.
+        {"the leader's back to the top, taken here, menu still closing", 0, 7, true},
+        {"the leader's back to the club, taken here, menu still closing", 0, 16, true},
+        {"the leader's back to the club, reported", 16, 0, true},
+        {"back to the top here, in a club", 7, 0, true},
     };
     UnratedClubMatching club;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        FollowingMenu menu;
+        ClosingMenu menu;
         menu.decided = row.pending;
-        menu.leader = row.leader;
         network_.matching = row.club ? static_cast<BaseMatching*>(&club) : &matching_;
         expectLeaveOnLinkEnd(&menu, row.club ? club.running : matching_.running, row.chosen, 9, true, !row.club);
     }

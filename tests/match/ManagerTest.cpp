@@ -534,6 +534,65 @@ TEST_F(MusicAndVoices, VoiceSequencesPlayTheirCountAtTheirInterval)
     EXPECT_EQ(record[0], 0);
 }
 
+// Two players, each entry with its alternative-voice bit as a row gives it.
+class AlternativeVoices : public ManagerFixture {
+protected:
+    void adjustEntries() override
+    {
+        for (int slot = 0; slot < 2; ++slot) {
+            MatchEntry& e = matchSettings.entries[slot];
+            e.options = static_cast<uint16_t>(alternative[slot] ? (e.options | 1u) : (e.options & ~1u));
+        }
+    }
+    bool alternative[2] = {};
+};
+
+// A character's voices are entries c (its own) and c + 24 (its alternative) of the table of
+// cue bases, (n + 1) * 1000 for entry n; the bank loaded for the slot is the entry's half, so
+// every voice path of the match asks for that half: the voice queue, the rules engine's
+// character voices through the match's gate, and the voice sequences.
+TEST_F(AlternativeVoices, EveryVoicePathTakesTheHalfOfTheEntrysVoiceBit)
+{
+    const bool rows[][2] = {{false, true}, {true, false}, {true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("alternative voices ") + (row[0] ? "1" : "0") + (row[1] ? "1" : "0"));
+        taskSystemTerm();
+        taskSystemInit();
+        alternative[0] = row[0];
+        alternative[1] = row[1];
+        build(2);
+        for (DecorationSetting& d : playerTable.entries[0].game.decoration) d.voicesOn = 1;
+        Nubi::MatchSoundGate matchGate;
+        Nubi::setSoundGate(&matchGate);
+        for (int slot = 0; slot < 2; ++slot) {
+            const int character = player(slot)->getCharacter();
+            ASSERT_GE(character, 0);
+            ASSERT_LT(character, 24);
+            const int base = (character + (row[slot] ? 24 : 0) + 1) * 1000;
+            EXPECT_EQ(Nubi::entryVoiceBank(matchSettings.entries[slot]) + 1, base / 1000)
+                << "the bank the scene loads for the slot answers these cues";
+            sound.log.clear();
+            manager->queueVoice(slot, 32);
+            manager->stepVoiceQueue();
+            matchGate.voicePlayCharacter(slot, 27);
+            uint8_t* record = manager->voiceSequence(slot);
+            record[0] = 2 * 1 + 1;
+            record[1] = 28;
+            record[2] = 1;
+            record[3] = 1;
+            manager->stepVoiceSequences();
+            const std::string s = std::to_string(slot);
+            EXPECT_EQ(sound.joined(), "voice" + s + ":" + std::to_string(base + 32) + " voice" + s + ":" +
+                                          std::to_string(base + 27) + " voice" + s + ":" + std::to_string(base + 28))
+                << "slot " << slot;
+            // The queue's head is over once its channel is silent.
+            manager->stepVoiceQueue();
+            ASSERT_EQ(manager->getVoiceQueueCount(), 0);
+        }
+        Nubi::setSoundGate(&gate);
+    }
+}
+
 // [SECTION] reserved garbage
 
 TEST_F(Decide, ReservedGarbageReplacesTheGaugeAtItsFrame)

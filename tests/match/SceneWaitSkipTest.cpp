@@ -91,7 +91,7 @@ TEST_P(WaitOrSkip, DecideCutsTheWaitShortForThePlayersItBelongsTo)
     matchSettings.entries[1].inputSlot = 1;
     matchSettings.localSlot = 1;
     matchSettings.sceneKind = c.sceneKind;
-    playerTable.entries[0].game.decoration[matchSettings.rule == 0 ? 0 : 1].voicesOn = c.voicesOn;
+    playerTable.entries[0].game.decoration[decorationRecordOfRule(matchSettings.rule)].voicesOn = c.voicesOn;
     menuInputPlayer = c.menuPlayer;
     auto* scene = new HeadlessScene(nullptr);
     // A replay's kind is the scene's own (the replay to play is not needed for the wait).

@@ -100,7 +100,7 @@ void loadSave(const NetFixture& n, const GameFixture& g)
     put16(game, 178, g.kind6);
     for (const auto& [id, date] : g.dates) put32(game, 204 + 4 * size_t(id), date);
     const std::vector<uint8_t> payload = Formats::buildPlayerPayload(
-        kName, {{{'G', 'A', 'M', 'E'}, 1, game, false}, {{'N', 'E', 'T', 'W'}, 1, net, false},
+        kName, {{{'G', 'A', 'M', 'E'}, PlayerSaveFile::kSectionVersions[0], game, false}, {{'N', 'E', 'T', 'W'}, 1, net, false},
                 {{'S', 'S', 'T', 'M'}, 1, system, false}});
     PlayerSaveFile::LoadReport report;
     ASSERT_TRUE(PlayerSaveFile::decodePayload(payload.data(), payload.size(), kName, &playerTable.entries[0], &report));

@@ -247,7 +247,7 @@ TEST_F(EffectScene, TheFigureSkinPopsBouncingFiguresEvenForGarbage)
 {
     PlayerTableEntry& entry = playerTable.entries[0];
     const PlayerTableEntry saved = entry;
-    entry.game.decoration[1].pieceSkin = 13;
+    entry.game.decoration[kDecorationClassic].pieceSkin = 13;
     startMatch();
     entry = saved;
     ASSERT_EQ(scene->getSkinId(), 13);
@@ -458,7 +458,7 @@ TEST_F(EffectScene, TheAnimatedSkinsTrailCarriesItsOwnPiece)
         SCOPED_TRACE(c.skin);
         PlayerTableEntry& entry = playerTable.entries[0];
         const PlayerTableEntry saved = entry;
-        entry.game.decoration[1].pieceSkin = c.skin;
+        entry.game.decoration[kDecorationClassic].pieceSkin = c.skin;
         startMatch();
         entry = saved;
         ASSERT_EQ(scene->getSkinId(), c.skin);

@@ -126,15 +126,22 @@ TEST(MatchSoundGateVoices, TheRulesVoicesSwitchOpensTheGate)
     Nubi::MatchSoundGate gate;
     const PlayerTableEntry saved = playerTable.entries[0];
     const int savedRule = matchSettings.rule;
-    playerTable.entries[0].game.decoration[0].voicesOn = 1;
-    playerTable.entries[0].game.decoration[1].voicesOn = 0;
+    // The game section's decoration records at 80, 100 and 120 are the classic rule's, the
+    // Blaze rule's and the third rule's; the voices switch is byte 17 of a record.
+    uint8_t* game = reinterpret_cast<uint8_t*>(&playerTable.entries[0].game);
+    game[80 + 17] = 0;
+    game[100 + 17] = 1;
+    game[120 + 17] = 0;
     matchSettings.rule = 0;
-    EXPECT_TRUE(gate.isSeAllowed()) << "Blaze reads record 0";
+    EXPECT_TRUE(gate.isSeAllowed()) << "Blaze reads the second record";
     matchSettings.rule = 1;
-    EXPECT_FALSE(gate.isSeAllowed()) << "classic reads record 1";
+    EXPECT_FALSE(gate.isSeAllowed()) << "classic reads the first record";
+    matchSettings.rule = 5;
+    EXPECT_TRUE(gate.isSeAllowed()) << "a rule without a decoration has no voices switch";
     EXPECT_EQ(Nubi::matchVoiceCue(0, 28), 1028);
     EXPECT_EQ(Nubi::matchVoiceCue(23, 0), 24000);
-    EXPECT_EQ(Nubi::matchVoiceCue(40, 3), 1003) << "an unknown character speaks with character 0's cues";
+    EXPECT_EQ(Nubi::characterVoiceBank(40, false), 0) << "an unknown character speaks with character 0's voice";
+    EXPECT_EQ(Nubi::characterVoiceBank(40, true), 24);
     playerTable.entries[0] = saved;
     matchSettings.rule = savedRule;
 }
@@ -199,7 +206,7 @@ TEST_F(MatchMusicScene, TheMatchShowsAndPlaysWhatThePreGamePageDrew)
 {
     // The classic decoration as the pre-game page leaves it when everything is random: the
     // page drew skin 11, stage 17 and music 33, showed and played them.
-    DecorationSetting& d = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& d = playerTable.entries[0].game.decoration[kDecorationClassic];
     d.flags = kDecorationRandomBackground | kDecorationRandomSkin | kDecorationRandomMusic;
     d.fieldPattern = -1;
     d.drawnBackground = 17;
@@ -231,7 +238,7 @@ TEST_F(MatchMusicScene, MusicOffLeavesAStreamThatDoesNotPlayAndTheVoicesAreReque
 {
     // The classic decoration with its music switched off. The sound system was never
     // started, so no stream player exists: there is nothing playing to release.
-    DecorationSetting& d = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& d = playerTable.entries[0].game.decoration[kDecorationClassic];
     d.enabled = 0;
     struct Case {
         std::vector<int32_t> before, after;

@@ -316,25 +316,6 @@ TEST_F(PauseMenuFixture, HostileMenuMessagesChangeNothing)
     EXPECT_GE(b->exchange->dropCount(NP::Exchange::Drop::kBadTarget), 1u);
 }
 
-// A following machine's result menu hands its scene the leader's choice that came and was
-// not taken yet (the link may have ended since), but not while this player's own replay save
-// runs; the leader follows nobody.
-TEST_F(PauseMenuFixture, TheLeadersChoiceThatCameIsHandedOverButNotDuringTheOwnSave)
-{
-    link();
-    b->matching.host = 0;
-    menuA->open(0, 39, 0);
-    menuB->open(1, 39, 0);
-    EXPECT_EQ(menuB->leaderChoice(), 0) << "nothing came";
-    b->matching.deliver(0, bytesOf(NP::buildMenuCommand(0, 1, 16, true, false)));
-    menuB->decidedItem = PauseMenu::kItemReplay;
-    EXPECT_EQ(menuB->leaderChoice(), 0) << "this player's save first";
-    menuB->decidedItem = 0;
-    EXPECT_EQ(menuB->leaderChoice(), 16);
-    EXPECT_EQ(menuB->leaderChoice(), 16) << "kept once taken";
-    EXPECT_EQ(menuA->leaderChoice(), 0);
-}
-
 TEST_F(PauseMenuFixture, ALostPeerEndsTheAgreementAndTheCountdownAndItems1And17Refuse)
 {
     link();

@@ -14,6 +14,9 @@
 #include "rules/MatchServices.h"
 #include "rules/RuleOptions.h"
 #include "platform/AssetReport.h"
+#include "platform/audio/AudioMixer.h"
+#include "match/MatchSound.h"
+#include "rules/VoiceGate.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/Stats.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -76,7 +80,7 @@ protected:
         table.sync();
         table.pollSignIn();  // user1 at slot 0
         savedTable = userIdTable;
-        savedDecoration = playerTable.entries[0].game.decoration[1];
+        savedDecoration = playerTable.entries[0].game.decoration[kDecorationClassic];
         userIdTable = &table;
         Nubi::P2P::cNubi2P::achievementSink = &trophies;
         assetLookupRecorder = &lookups;
@@ -88,7 +92,7 @@ protected:
         DrawnSceneFixture::TearDown();
         Nubi::setSoundGate(nullptr);
         userIdTable = savedTable;
-        playerTable.entries[0].game.decoration[1] = savedDecoration;
+        playerTable.entries[0].game.decoration[kDecorationClassic] = savedDecoration;
         delete soundSystem;
         soundSystem = nullptr;
     }
@@ -106,7 +110,7 @@ TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
 {
     ASSERT_EQ(classicRuleOptions.gamesToWin, 2) << "a classic set is won with two games";
     // The classic decoration: music on, music 3 chosen, no random music.
-    DecorationSetting& decoration = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& decoration = playerTable.entries[0].game.decoration[kDecorationClassic];
     decoration.enabled = 1;
     decoration.background = 3;
     decoration.flags = static_cast<uint8_t>(decoration.flags & ~kDecorationRandomMusic);
@@ -187,6 +191,97 @@ TEST_F(RecordedSet, ASetOfThreeRecordsItsPicturesVoicesStreamsAndTrophies)
 
     scene->menu.chosen = 7;
     ASSERT_TRUE(runUntilScene(SceneId::CharacterSelect, 60));
+}
+
+// The match scene with the game's sound system on the offline mixer (what a player would hear,
+// rendered into a buffer) and the generated voice banks.
+class HeardMatch : public DrawnSceneFixture {
+protected:
+    void SetUp() override
+    {
+        audioSetOfflineMode(true);
+        DrawnSceneFixture::SetUp();
+        soundSystem = new SoundSystemXAudio2;
+        soundSystem->init();
+        soundVoicesMuted = false;
+        savedDecoration = playerTable.entries[0].game.decoration[kDecorationClassic];
+    }
+    void TearDown() override
+    {
+        DrawnSceneFixture::TearDown();
+        playerTable.entries[0].game.decoration[kDecorationClassic] = savedDecoration;
+        soundSystem->term();
+        delete soundSystem;
+        soundSystem = nullptr;
+        audioSetOfflineMode(false);
+    }
+    // The loudness of the next `frames` sample frames of the mix.
+    static double loudness(uint32_t frames)
+    {
+        std::vector<float> out(frames * 2);
+        audioMixRender(out.data(), frames);
+        double sum = 0;
+        for (float v : out) sum += double(v) * v;
+        return std::sqrt(sum / double(out.size()));
+    }
+    DecorationSetting savedDecoration{};
+};
+
+// Player 1 chose its character's alternative voice at character select, player 2 did not:
+// each player's voices are heard from the bank the scene loaded for it, whichever way the
+// match asks for them (the voice queue, the rules engine's character voices).
+TEST_F(HeardMatch, APlayersChosenVoiceAnswersItsCues)
+{
+    playerTable.entries[0].game.decoration[kDecorationClassic].voicesOn = 1;
+    matchSetupLocal(1, 2, 0);
+    matchSettings.entries[0].character = 3;
+    matchSettings.entries[0].options |= 1;
+    matchSettings.entries[1].character = 5;
+    matchSettings.entries[1].options &= static_cast<uint16_t>(~1u);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
+    auto* match = dynamic_cast<Nubi::P2P::cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(match, nullptr);
+    Nubi::Manager* manager = match->getManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(soundSystem->voiceBanks[0].bankId, 3 + 24) << "the alternative voice of character 3";
+    EXPECT_EQ(soundSystem->voiceBanks[1].bankId, 5);
+    // Quiet: no music, and what the start call played has rung out.
+    manager->musicStop();
+    for (int slot = 0; slot < 2; ++slot) soundSystem->stopVoice(slot, soundSystem->voiceChannels[slot].cue);
+    loudness(48000);
+    ASSERT_LT(loudness(4800), 1e-4) << "the mix is quiet before the voices";
+
+    struct Row {
+        const char* what;
+        int slot;
+        int voice;
+        bool queued;
+    };
+    const Row rows[] = {
+        {"player 1's win voice, queued", 0, 32, true},
+        {"player 1's all-clear voice from the rules engine", 0, 27, false},
+        {"player 2's lose voice, queued", 1, 33, true},
+        {"player 2's chain voice from the rules engine", 1, 28, false},
+    };
+    const int banks[2] = {3 + 24, 5};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.queued) {
+            ASSERT_TRUE(manager->queueVoice(r.slot, r.voice));
+            manager->stepVoiceQueue();
+        } else {
+            Nubi::voicePlayCharacter(r.slot, r.voice);
+        }
+        const SoundSystemXAudio2::VoiceChannel& channel = soundSystem->voiceChannels[r.slot];
+        EXPECT_NE(channel.serial, kSoundNoSerial) << "a bank answered the cue";
+        EXPECT_EQ(channel.cue, (banks[r.slot] + 1) * 1000 + r.voice);
+        EXPECT_EQ(channel.bankSlot, r.slot) << "the slot's own bank speaks";
+        EXPECT_GT(loudness(4800), 1e-3) << "the voice is heard";
+        soundSystem->stopVoice(r.slot, channel.cue);
+        for (int i = 0; i < 2 && manager->getVoiceQueueCount() > 0; ++i) manager->stepVoiceQueue();
+        loudness(4800);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/MessageText.h"
+#include "graphic/ResText.h"
+#include "menu/CommonPopup.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
@@ -541,6 +545,38 @@ TEST_F(ToukouTest, AKeptPlacePastAShorterListIsClamped)
     EXPECT_EQ(screen()->cursorIndex, 3);
     EXPECT_LE(screen()->topIndex, screen()->cursorIndex);
     EXPECT_GE(screen()->topIndex, 0);
+}
+
+// The posting popup's help and the common popups' network codes 5 and 6 read the same text
+// table: each reads a text of its own, as the player reads it.
+TEST(ToukouPopupTexts, ThePostingHelpAndNetworkCodes5And6EachHaveTheirOwnText)
+{
+    ResText table(nullptr);
+    ASSERT_TRUE(table.load(CommonPopup::kTextTable)) << "the tests run in the build folder, where the asset root is";
+    auto words = [&](int32_t row, int32_t index) {
+        char16_t text[512] = {};
+        if (!MessageText::textCopyStripped(text, 512, table.message(row, index), table.textEnd())) return std::string();
+        std::string out;
+        for (char16_t c : std::u16string(text)) out.push_back(c < 0x80 ? char(std::tolower(int(c))) : '?');
+        return out;
+    };
+    auto codeWords = [&](int32_t code) {
+        int32_t row = 0, index = 0;
+        popupMapNetworkMessage(code, &row, &index);
+        return words(row, index);
+    };
+    struct Row {
+        const char* what;
+        std::string text;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"the post button's help", words(ToukouPopupMenu::kMessageRow, ToukouPopupMenu::kMessages[0]), "post this replay"},
+        {"the watch button's help", words(ToukouPopupMenu::kMessageRow, ToukouPopupMenu::kMessages[1]), "watch this replay"},
+        {"network code 5", codeWords(5), "player data could not be loaded"},
+        {"network code 6", codeWords(6), "saving your data"},
+    };
+    for (const Row& r : rows) EXPECT_NE(r.text.find(r.says), std::string::npos) << r.what << ": \"" << r.text << "\"";
 }
 
 } // namespace

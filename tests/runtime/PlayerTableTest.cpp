@@ -157,9 +157,10 @@ public:
     std::vector<Formats::PlayerSection> goodSections() const
     {
         const PlayerTableEntry& e = playerTable.entries[0];
-        return {{{'G', 'A', 'M', 'E'}, 1, bytesOf(&e.game, sizeof e.game), false},
-                {{'N', 'E', 'T', 'W'}, 1, bytesOf(&e.net, sizeof e.net), false},
-                {{'S', 'S', 'T', 'M'}, 1, bytesOf(&e.system, sizeof e.system), false}};
+        const uint32_t* v = PlayerSaveFile::kSectionVersions;
+        return {{{'G', 'A', 'M', 'E'}, v[0], bytesOf(&e.game, sizeof e.game), false},
+                {{'N', 'E', 'T', 'W'}, v[1], bytesOf(&e.net, sizeof e.net), false},
+                {{'S', 'S', 'T', 'M'}, v[2], bytesOf(&e.system, sizeof e.system), false}};
     }
     void writePlayerFile(const std::vector<uint8_t>& payload, uint32_t format = 1, bool badChecksum = false)
     {
@@ -227,6 +228,62 @@ TEST_F(PlayerSaveFileTest, TheFileMadeByTheFixtureWriterReadsTheSame)
     ASSERT_TRUE(found);
     EXPECT_EQ(back->game.trophyKinds38to41, 777u);
     EXPECT_EQ(back->net.rating, 2345);
+}
+
+// The game section's three decoration records lie at 80, 100 and 120: the classic rule's, the
+// Blaze rule's and the third rule's. A save whose GAME section is of version 1 holds Blaze's
+// record first and classic's second: each rule keeps its own choices (piece skin at +4,
+// voices switch at +17), read once in that order and stored again in today's; a section of
+// today's version is read as it is.
+TEST_F(PlayerSaveFileTest, AnEarlierGameSectionKeepsEachRulesDecoration)
+{
+    auto put = [](std::vector<uint8_t>& game, int record, int16_t skin, uint8_t voices) {
+        std::memcpy(&game[80 + 20 * record + 4], &skin, 2);
+        game[80 + 20 * record + 17] = voices;
+    };
+    auto skinAt = [](const PlayerSaveGame& g, int record) {
+        int16_t skin = 0;
+        std::memcpy(&skin, reinterpret_cast<const uint8_t*>(&g) + 80 + 20 * record + 4, 2);
+        return skin;
+    };
+    auto voicesAt = [](const PlayerSaveGame& g, int record) {
+        return reinterpret_cast<const uint8_t*>(&g)[80 + 20 * record + 17];
+    };
+    struct Row {
+        const char* what;
+        uint32_t version;
+        int classicAt;  // where the section's bytes hold the classic rule's record
+        int blazeAt;
+    };
+    const Row rows[] = {
+        {"version 1: Blaze's record first", 1, 1, 0},
+        {"today's version", PlayerSaveFile::kSectionVersions[0], 0, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto sections = goodSections();
+        sections[0].version = r.version;
+        put(sections[0].bytes, r.classicAt, 3, 1);
+        put(sections[0].bytes, r.blazeAt, 7, 0);
+        put(sections[0].bytes, 2, 11, 1);
+        writePlayerFile(Formats::buildPlayerPayload(kName, sections));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "as found" : "stored again and read back");
+            auto back = std::make_unique<PlayerTableEntry>();
+            bool found = false;
+            auto results = loadInto(back.get(), &found);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(results[0], PlayerSaveFile::SectionResult::Loaded);
+            EXPECT_EQ(skinAt(back->game, 0), 3) << "classic";
+            EXPECT_EQ(voicesAt(back->game, 0), 1) << "classic";
+            EXPECT_EQ(skinAt(back->game, 1), 7) << "Blaze";
+            EXPECT_EQ(voicesAt(back->game, 1), 0) << "Blaze";
+            EXPECT_EQ(skinAt(back->game, 2), 11) << "third";
+            EXPECT_EQ(back->game.trophyKinds38to41, 777u) << "the rest of the section as it was";
+            playerTable.entries[0].game = back->game;
+            PlayerSaveFile::storeAndFlush();
+        }
+    }
 }
 
 // A damaged file is never trusted: the data starts afresh (file faults) or the damaged section

@@ -687,7 +687,7 @@ TEST(PreGameDecorationTest, PreGameDecorationNoMusicIsStoredOffAndReadBack)
     playerTable.entries[0].userId = 77;
     Screen s;
     s.open();
-    DecorationSetting& record = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& record = playerTable.entries[0].game.decoration[kDecorationClassic];
     record.enabled = 1;
     record.background = 5;
     s.screen->decoSelection[2] = 0;  // the first entry: no music
@@ -738,7 +738,7 @@ TEST(PreGameDecorationTest, PreGameDecorationUnknownIdsReadAsDefaults)
 {
     prepare(Kind::Local, 2, 0);
     Screen s;
-    DecorationSetting& record = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& record = playerTable.entries[0].game.decoration[kDecorationClassic];
     record.fieldPattern = 200;
     record.pieceSkin = 99;
     record.background = 34;  // a music id no menu lists
@@ -753,7 +753,7 @@ TEST(PreGameDecorationTest, PreGameDecorationUnknownIdsReadAsDefaults)
 TEST(PreGameDecorationTest, PreGameDecorationCancelRestoresTheMusic)
 {
     prepare(Kind::Local, 2, 0);
-    DecorationSetting& record = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& record = playerTable.entries[0].game.decoration[kDecorationClassic];
     record.enabled = 1;
     record.background = 3;
     Screen s;
@@ -780,7 +780,7 @@ TEST(PreGameDecorationTest, PreGameDecorationCancelRestoresTheMusic)
 TEST(PreGameDecorationTest, PreGameDecorationRosterOffersSkinAndVoicesWithItsOwnMusic)
 {
     prepare(Kind::Roster, 8, 6);
-    DecorationSetting& record = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& record = playerTable.entries[0].game.decoration[kDecorationClassic];
     record.fieldPattern = 9;
     record.background = 12;
     record.enabled = 1;
@@ -886,7 +886,7 @@ protected:
 TEST_P(PreGameDecorationMatch, TheMatchShowsAndPlaysWhatThePageDrew)
 {
     const DecorationCase& c = GetParam();
-    DecorationSetting& record = playerTable.entries[0].game.decoration[1];
+    DecorationSetting& record = playerTable.entries[0].game.decoration[kDecorationClassic];
     record.enabled = 1;
     record.voicesOn = 1;
     if (c.randomBeforeLoad) {

@@ -381,7 +381,7 @@ TEST_F(EndlessSceneTest, TheNextOpponentWaitsUntilTheDefeatHasPlayedOut)
         case kVoiceToCome: sequence[0] = (1 << 1) | 1; sequence[1] = 31; sequence[2] = 200; sequence[3] = 200; break;
         case kAttackFlying: human->setAttacking(1, true); break;
         case kVoiceNeverEnds:
-            soundPlayVoice(1, Nubi::matchVoiceCue(matchSettings.entries[1].character, 31));
+            soundPlayVoice(1, Nubi::matchVoiceCue(Nubi::entryVoiceBank(matchSettings.entries[1]), 31));
             ASSERT_NE(soundSystem->voiceChannels[1].serial, kSoundNoSerial) << "the voice plays";
             break;
         }

@@ -31,6 +31,11 @@ std::vector<std::vector<uint8_t>> playerSaveFuzzSeeds()
     seeds.push_back(Formats::buildPlayerPayload(u"user1", sections));
     seeds.push_back(Formats::buildPlayerPayload(u"user1", {sections[2]}));
     seeds.push_back(Formats::buildSaveFile({{'T', 'P', 'L', 'Y'}, 1, false}, seeds[0]));
+    // Today's GAME section beside the earlier one above (whose decoration records are read in
+    // their earlier order).
+    std::vector<Formats::PlayerSection> today = sections;
+    today[0].version = PlayerSaveFile::kSectionVersions[0];
+    seeds.push_back(Formats::buildPlayerPayload(u"user1", today));
     return seeds;
 }
 
