@@ -52,6 +52,7 @@ void InternetClubMatchingTask::stepMatching()
 {
     InternetMatchingFace* matching = internetMatchingFace();
     const bool busy = matching && matching->isBusy();
+    const bool objectBusy = matching && matching->isObjectBusy();
     switch (matchingState) {
     case kClubWait:
         if (busy) {
@@ -87,14 +88,16 @@ void InternetClubMatchingTask::stepMatching()
         matchingState = kClubIdle;
         return;
     case kClubCancel:
-        // The object is left to finish what it does, but not for ever.
-        if (busy && ++stallFrames < kWaitBoundFrames) return;
+        // The object is left to finish its own work, but not for ever. A search still out is
+        // called off at once: left to run, it could link the other cabinet after this one has
+        // given up, and that cabinet would stand in a room nobody comes to.
+        if (objectBusy && ++stallFrames < kWaitBoundFrames) return;
         if (matching) matching->cancelMatching();
         stallFrames = 0;
         matchingState = kClubCancelled;
         return;
     case kClubCancelled:
-        if (busy && ++stallFrames < kWaitBoundFrames) return;
+        if (objectBusy && ++stallFrames < kWaitBoundFrames) return;
         stallFrames = 0;
         leaveResult = -1;
         playInOut(false);

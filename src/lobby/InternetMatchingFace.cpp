@@ -11,14 +11,16 @@ public:
 
     // A search that runs keeps the object's state idle between its steps: it is busy all the
     // same, or a wait would start it again every frame and it would never link. So is a search
-    // the object ended to start it again (a wider window, a lost link) while the server is
-    // there to start it: for that frame it neither runs nor has failed. And a linked peer
-    // whose profile is still on its way is a search not yet over (the matching drops a peer
-    // that stays silent and searches again).
+    // the object ended to start it again (a wider window, a lost link, a poll the link server
+    // did not answer): the object starts it again by itself as soon as the server answers, so
+    // a wait that took that moment for a failed search would leave while the search goes on
+    // and links the other cabinet, which then meets nobody. A server that stays away is left
+    // to the waits' own time limits. And a linked peer whose profile is still on its way is a
+    // search not yet over (the matching drops a peer that stays silent and searches again).
     bool isBusy() override
     {
         return matching->isBusy() || matching->isSearching() ||
-               (matching->isSearchEnded() && !matching->isSucceeded() && matching->isServerAvailable()) ||
+               (matching->isSearchEnded() && !matching->isSucceeded()) ||
                (matching->isSucceeded() && !matching->isPeerProfileReceived());
     }
     bool isObjectBusy() override { return matching->isBusy(); }

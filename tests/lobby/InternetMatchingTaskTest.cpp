@@ -380,6 +380,7 @@ TEST_F(MatchingWaitTest, ClubSearchThatNeverEndsTimesOutAndIsCancelled)
     ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000));
     EXPECT_LE(h.frameCount() - began, 3002u) << "the club wait counts its busy frames";
     h.frames(30);
+    face.objectBusy = true;  // and the object is at work when the player has read the notice
     h.press(kDecide);
     // The object stays busy for ever: the wait cancels it all the same once it has waited
     // its bound, and leaves once it has waited as long again.
@@ -388,6 +389,30 @@ TEST_F(MatchingWaitTest, ClubSearchThatNeverEndsTimesOutAndIsCancelled)
     EXPECT_EQ(face.count("cancel"), 0) << "an object at work is given time first";
     ASSERT_TRUE(untilLeft(18, 2 * InternetMatchingTask::kWaitBoundFrames + 100)) << "the wait must end";
     EXPECT_EQ(face.count("cancel"), 1);
+    EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
+}
+
+TEST_F(MatchingWaitTest, ASearchStillOutWhenThePlayerGivesUpIsCalledOffAtOnce)
+{
+    // The search ended for a moment (the wait explains it), and the object has started it
+    // again by itself: once the player has read the notice it is called off there and then,
+    // not left to link the other cabinet to a wait that is leaving.
+    face.kit.script.frames = 6;
+    face.kit.script.succeeds = false;
+    internetClubMatchingArm();
+    face.kit.setRuleChoice(1);
+    startScene(SceneId::MenuScreen22);
+    untilWaiting();
+    InternetMatchingTask* screen = wait();
+    ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0; }, 100));
+    face.kit.script.frames = support::ScriptedBusy::kForever;
+    face.kit.setRuleChoice(1);
+    h.frames(30);
+    ASSERT_TRUE(face.isBusy());
+    h.press(kDecide);
+    h.frames(20);
+    EXPECT_EQ(face.count("cancel"), 1);
+    ASSERT_TRUE(untilLeft(18, 200));
     EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
 }
 

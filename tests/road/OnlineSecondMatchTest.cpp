@@ -100,9 +100,6 @@ bool walkCabinet(int fd, const std::string& folder, const Road& road, int number
     options.saveReplay = false;
     options.seconds = int(kAlarmSeconds) - 10;
     options.log = false;
-    // On a loaded machine a search after a club match can end on one side while the other
-    // goes into the room alone; the players leave such a room and meet again.
-    options.leaveLonelyRoom = true;
     options.hands = number == 2 ? OnlineRoadWalker::Hands::Drop : OnlineRoadWalker::Hands::Idle;
     // Nothing looks at the pixels.
     options.drawFrame = [](int64_t) { return false; };

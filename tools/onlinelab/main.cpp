@@ -81,6 +81,7 @@ struct Options {
     // The walked cabinet lets its pieces fall rather than drop them (--walk --idle): two
     // cabinets both walked with dropped pieces top out together and draw every game.
     bool idle = false;
+    bool makeRoom = false;     // the walked cabinet makes a club room rather than choosing one
     bool entry = false;        // the cabinets start at the attract screens
     uint32_t delayMs = 0;      // the cabinets' line: each datagram's wait, each way
     uint32_t lossPerMille = 0; // and the datagrams it loses, out of 1000
@@ -92,7 +93,8 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: onlinelab [--game-server-port N] [--link-server-port N] [--folder DIR] [--check]\n"
-                 "                 [--peer league|club [--rule classic|blaze]] [--entry] [--delay MS] [--loss N]\n");
+                 "                 [--peer league|club [--rule classic|blaze]] [--entry] [--delay MS] [--loss N]\n"
+                 "       onlinelab --walk FOLDER --peer league|club [--rule classic|blaze] [--idle] [--make-room]\n");
 }
 
 bool readNumber(const char* text, uint32_t limit, uint32_t& number)
@@ -116,7 +118,7 @@ bool readPort(const char* text, uint16_t& port)
 // False (with a message) for options that do not read.
 bool readOptions(int argc, char** argv, Options& options)
 {
-    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk, kEntry, kIdle, kDelay, kLoss };
+    enum { kGamePort = 1, kLinkPort, kFolder, kCheck, kPeer, kRule, kWalk, kEntry, kIdle, kDelay, kLoss, kMakeRoom };
     const option longOptions[] = {
         {"game-server-port", required_argument, nullptr, kGamePort},
         {"link-server-port", required_argument, nullptr, kLinkPort},
@@ -127,6 +129,7 @@ bool readOptions(int argc, char** argv, Options& options)
         {"walk", required_argument, nullptr, kWalk},
         {"entry", no_argument, nullptr, kEntry},
         {"idle", no_argument, nullptr, kIdle},
+        {"make-room", no_argument, nullptr, kMakeRoom},
         {"delay", required_argument, nullptr, kDelay},
         {"loss", required_argument, nullptr, kLoss},
         {nullptr, 0, nullptr, 0},
@@ -170,6 +173,7 @@ bool readOptions(int argc, char** argv, Options& options)
         case kWalk: options.walkFolder = optarg; break;
         case kEntry: options.entry = true; break;
         case kIdle: options.idle = true; break;
+        case kMakeRoom: options.makeRoom = true; break;
         case kDelay:
             if (!readNumber(optarg, 2000, options.delayMs)) {
                 std::fprintf(stderr, "onlinelab: --delay is a number of milliseconds from 0 to 2000\n");
@@ -208,6 +212,10 @@ bool readOptions(int argc, char** argv, Options& options)
         std::fprintf(stderr, "onlinelab: --idle goes with --walk\n");
         return false;
     }
+    if (options.makeRoom && (options.walkFolder.empty() || options.peer != "club")) {
+        std::fprintf(stderr, "onlinelab: --make-room goes with --walk and --peer club\n");
+        return false;
+    }
     if (options.peer.empty() && options.rule != "classic" && options.walkFolder.empty()) {
         std::fprintf(stderr, "onlinelab: --rule goes with --peer\n");
         return false;
@@ -236,6 +244,7 @@ int walkPeer(const Options& options)
     walk.area = options.peer == "club" ? support::OnlineRoadWalker::Area::Club : support::OnlineRoadWalker::Area::League;
     walk.rule = options.rule == "blaze" ? 0 : 1;
     if (options.idle) walk.hands = support::OnlineRoadWalker::Hands::Idle;
+    walk.makeRoom = options.makeRoom;
     walk.seconds = 24 * 3600;
     // Nobody looks at the offscreen window's pixels: its frames run whole (their draw lists,
     // present and pace) but the software renderer is spared making them, so the first

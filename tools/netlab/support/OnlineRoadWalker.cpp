@@ -49,9 +49,6 @@ namespace {
 
 // Frames between two presses of the same button: each is a new press for every screen.
 constexpr int64_t kPulseFrames = 10;
-// Frames a club room may stand without the other player before the walker leaves it: two
-// cabinets that met are both in the room within a few frames, and it starts within 500.
-constexpr int64_t kLonelyRoomFrames = 1200;
 // Result menu items that go back to the lobby: a rated match's, and a club match's leave;
 // and the item that leaves the match for where it was entered from (the online top).
 constexpr int kItemRatedLobby = 14;
@@ -242,12 +239,6 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
             return pulse(kVynInputUp);
     }
     if (auto* room = dynamic_cast<InternetClubStandByTask*>(screen)) {
-        // A room that has stood without the other player far longer than a meeting takes is
-        // left, as a player would leave it (back takes the ready mark down, then leaves): on
-        // a loaded machine one cabinet can come into the room while the other's search ends
-        // without it, and nobody searching ever finds a room that stands.
-        if (options_.leaveLonelyRoom && stopFrames_ > kLonelyRoomFrames && !room->allMembersPresent(true))
-            return pulse(kVynInputButton2);
         // Ready once, on the button the room starts on: a further press takes the mark back,
         // and a mark going up and down keeps the two rooms from agreeing on the start. With
         // both marks up the room counts down by itself.

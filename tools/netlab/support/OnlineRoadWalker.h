@@ -71,10 +71,6 @@ public:
         // For a walker in a process of its own (a forked cabinet): the alarm is the process's.
         unsigned frameAlarmSeconds = 0;
         bool log = true;            // a line on standard error at each screen change
-        // Leave a club room that has stood far longer than a meeting takes without the other
-        // player, as a player would, and go on through the club screens to meet again (a road
-        // that meets again and again; not one that watches the room stay open).
-        bool leaveLonelyRoom = false;
         // Told after every frame with where the game is and the frames it has been there.
         std::function<void(int32_t scene, int32_t screen, int64_t framesThere)> afterFrame;
         // Asked before each frame with the frames it will have been there: false leaves its
