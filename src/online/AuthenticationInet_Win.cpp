@@ -14,8 +14,9 @@ void AuthenticationInet_Win::beginAuthentication()
         return;
     }
     // The last answer was a failure (or none has come yet): ask again now rather than take a
-    // stale refusal, or a success that never was.
-    answersAtBegin_ = manager->answers;
+    // stale refusal, or a success that never was. A check already on its way is as good: it is
+    // waited for, since it was taken (an answer of another slot is no answer to it).
+    checksAtBegin_ = manager->checksAnswered;
     manager->requestServerAlive();
     // With nothing on its way the answer would never come.
     signIn_ = manager->slotFree(KestoManager::kSlotServerAlive) ? SignIn::Refused : SignIn::Waiting;
@@ -34,8 +35,8 @@ void AuthenticationInet_Win::poll()
         signIn_ = SignIn::Refused;
         return;
     }
-    if (manager->answers == answersAtBegin_) return;
-    signIn_ = manager->serverOk ? SignIn::Accepted : SignIn::Refused;
+    if (manager->checksAnswered == checksAtBegin_) return;
+    signIn_ = manager->lastCheckOk ? SignIn::Accepted : SignIn::Refused;
 }
 
 bool AuthenticationInet_Win::isBusy()

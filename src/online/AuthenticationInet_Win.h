@@ -7,7 +7,8 @@
 // The authentication object of an internet connection. This platform has no sign-in service
 // of its own: the cabinet's card and the game server stand for it. Signing in is therefore
 // the game server answering: beginAuthentication takes its last answer when that was good,
-// else asks it again at once and stays busy until an answer (good or failed) has come; with
+// else asks it again at once and stays busy until that check's answer (good or failed) has
+// come; with
 // no online-service manager or game-server client, or a check that cannot be sent, it is
 // refused at once. The other operations the screens call finish at once.
 class AuthenticationInet_Win : public NetworkObject {
@@ -32,9 +33,9 @@ public:
 
 private:
     enum class SignIn : uint8_t { None, Waiting, Accepted, Refused };
-    // A waiting sign-in takes the game server's answer once one has come since it began.
+    // A waiting sign-in takes the answer of the server check once one has come since it began.
     void poll();
 
     SignIn signIn_ = SignIn::None;
-    uint32_t answersAtBegin_ = 0;
+    uint32_t checksAtBegin_ = 0;
 };

@@ -186,13 +186,17 @@ void KestoManager::update()
             const int32_t result = gsClient->getResult(static_cast<uint8_t>(slot), status);
             const uint32_t word = statusWord(status);
             if (result != 1) {
-                ++answers;
-                if (requestSucceeded(result, word)) {
+                const bool succeeded = requestSucceeded(result, word);
+                if (succeeded) {
                     serverOk = 1;
                     requestTimer = 0;
                 } else {
                     serverOk = 0;
                     requestTimer = slot == kSlotServerAlive ? 0 : kTimerAfterDataFailure;
+                }
+                if (slot == kSlotServerAlive) {
+                    ++checksAnswered;
+                    lastCheckOk = succeeded ? 1 : 0;
                 }
             }
             if (handler(result, word, slotContext[slot])) {

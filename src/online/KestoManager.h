@@ -114,9 +114,12 @@ public:
     ux::kesto::GsMain* gsClient = nullptr;
     ux::kesto::LinkMain* linkClient = nullptr;
     uint8_t serverOk = 0;
-    // Requests of any slot that have finished (answered or failed) since the manager was
-    // made: a waiter compares it with the count it saw to learn that serverOk is fresh.
-    uint32_t answers = 0;
+    // Server checks (slot 0) that have finished (answered or failed) since the manager was
+    // made, and whether the last one was good: a waiter compares the count with the one it
+    // saw to learn that a check has come back since. Another slot's answer says nothing of
+    // that check (a failed save must not refuse a sign-in whose check is still on its way).
+    uint32_t checksAnswered = 0;
+    uint8_t lastCheckOk = 0;
     int32_t requestTimer = 0;
     RequestHandler slotHandler[kRequestSlots] = {};
     void* slotContext[kRequestSlots] = {};

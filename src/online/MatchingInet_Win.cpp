@@ -875,10 +875,10 @@ void MatchingInet_Win::applyRatedResult()
     const MatchEntry& localMatch = matchSettings.entries[local];
     const MatchEntry& opponentMatch = matchSettings.entries[local ^ 1];
     const bool won = (localMatch.slotFlags & kSlotSetWinner) != 0;
-    // The loser's handicap shifts the rating change. The handicap level is the one the
-    // settings screen stores in the entry's option bits; the word after the flags counts the
-    // games won and is no handicap.
-    const uint16_t handicap = static_cast<uint16_t>(entryHandicap(won ? opponentMatch : localMatch));
+    // The loser's handicap level shifts the rating change: the word after the flags in the
+    // loser's entry, the games it took in the set (ratingAfterMatch holds it to 4), so that a
+    // close set moves both ratings less than a clean one.
+    const uint16_t handicap = (won ? opponentMatch : localMatch).gameWins;
     const uint16_t own = net.rating;
     const uint16_t opponent = arcadePlayState.opponentRating;
     uint16_t ownAfter = own;

@@ -92,6 +92,28 @@ protected:
     int32_t state() const { return entry()->state(); }
     void startEntry() { start(SceneId::CabinetEntry, &clVyn3Entry::create); }
 
+    // Before a row queues its scripted reply: the manager's own requests have had their
+    // answers, its server check is held off and the server counts as up. The stand-in gives a
+    // queued reply to whichever request it reads next, and the last row's failed request
+    // brought the manager's server check 60 frames nearer: on a loaded machine that check
+    // could still be on its way when the next row queued its reply, take that reply, and leave
+    // the entry's own request the stand-in's ordinary answer (a new player of the card).
+    void quietManager()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto busy = [&] {
+            for (int slot = 0; slot < KestoManager::kRequestSlots; ++slot)
+                if (!manager->slotFree(slot)) return true;
+            return false;
+        };
+        while (busy() && std::chrono::steady_clock::now() < deadline) {
+            manager->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(busy()) << "the manager's requests never ended";
+        manager->requestTimer = -1;
+        manager->serverOk = 1;
+    }
     // From the first choice to the card read, the card touched.
     void touchCard()
     {
@@ -269,7 +291,7 @@ TEST_F(EntryCardPathTest, CardPathRefusedOrFailedProfileGivesItsErrorWithinTheBo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        manager->serverOk = 1;
+        quietManager();
         server.queueReply(c.reply);
         startEntry();
         touchCard();
@@ -312,7 +334,7 @@ TEST_F(EntryCardPathTest, CardPathFailedStartOfThePlayChargesNothing)
     documents->putUser(kCardId, ann);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        manager->serverOk = 1;  // the last case's failure marked the server down
+        quietManager();  // the last case's failure marked the server down
         startEntry();
         touchCard();
         ASSERT_LT(framesToProfileAnswer(), 2000);

@@ -228,7 +228,6 @@ TEST_F(ConnectivityTest, ForgedAnswerCannotReachAPathThatWasNeverChecked)
 
 TEST_F(ConnectivityTest, RequestArgumentsAndRunningState)
 {
-    EXPECT_EQ(checker().requestConnectivity(kMaxPeers + 1), -1);
     ASSERT_EQ(checker().requestConnectivity(0), 0);
     EXPECT_EQ(checker().requestConnectivity(1), -1);  // running
     checker().update();
@@ -240,37 +239,50 @@ TEST_F(ConnectivityTest, RequestArgumentsAndRunningState)
     const auto address = ipv4Address("127.0.0.1", 1);
     EXPECT_EQ(checker().setTarget(0, 2, address, nullptr), -2);
     EXPECT_EQ(checker().setTarget(0, 0, nullptr, nullptr), -2);
-    EXPECT_EQ(checker().setTarget(kMaxPeers, 0, address, nullptr), -2);
     EXPECT_EQ(net.machines[0].responder->setTarget(0, 2, address, nullptr), -2);
-    EXPECT_EQ(net.machines[0].responder->setTarget(kMaxPeers, 1, address, nullptr), -2);
 }
 
-// A link holds four peers; a check over all four ends with each reached.
-TEST_F(ConnectivityTest, FourPeersAreChecked)
+// A match has at most four players: a check covers three peers, and a fourth is refused
+// (by the request and by both tables) without changing anything.
+TEST_F(ConnectivityTest, ThreePeersAreCheckedAndAFourthIsRefused)
 {
     std::vector<std::shared_ptr<SendPacket>> sent;
-    ConnectivityChecker four([&](const std::shared_ptr<SendPacket>& packet) { sent.push_back(packet); });
-    for (uint8_t peer = 0; peer < 4; ++peer)
-        ASSERT_EQ(four.setTarget(peer, 0, ipv4Address("127.0.0.1", uint16_t(41000 + peer)), nullptr), 0);
-    ASSERT_EQ(four.requestConnectivity(4), 0);
-    four.update();
-    ASSERT_EQ(sent.size(), 4u);
+    ConnectivityChecker three([&](const std::shared_ptr<SendPacket>& packet) { sent.push_back(packet); });
+    ConnectivityResponder responder([&](const std::shared_ptr<SendPacket>& packet) { sent.push_back(packet); });
+    for (uint8_t peer = 0; peer < 3; ++peer)
+        ASSERT_EQ(three.setTarget(peer, 0, ipv4Address("127.0.0.1", uint16_t(41000 + peer)), nullptr), 0);
+    const auto fourth = ipv4Address("127.0.0.1", 41003);
+    for (uint8_t path = 0; path < 2; ++path) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(three.setTarget(3, path, fourth, nullptr), -2);
+        EXPECT_EQ(responder.setTarget(3, path, fourth, nullptr), -2);
+    }
+    EXPECT_EQ(three.requestConnectivity(4), -1);
+    EXPECT_TRUE(three.isFinished());
+    three.update();
+    EXPECT_TRUE(sent.empty());
+
+    ASSERT_EQ(three.requestConnectivity(3), 0);
+    three.update();
+    ASSERT_EQ(sent.size(), 3u);
     for (const auto& packet : sent) {
         auto answer = std::make_shared<ReceivePacket>();
         LinkPacketResponseCommunicationConfirmation record;
         std::memcpy(record.tid, packet->getAttribute<LinkPacketCommunicationConfirmation>().tid, 12);
         record.data[0] = record.data[1] = 1;
         answer->addAttribute(record);
-        EXPECT_EQ(four.recvResponseConnectivity(answer), 1);
+        EXPECT_EQ(three.recvResponseConnectivity(answer), 1);
     }
-    four.update();
-    ASSERT_TRUE(four.isFinished());
-    for (uint8_t peer = 0; peer < 4; ++peer) {
+    three.update();
+    ASSERT_TRUE(three.isFinished());
+    for (uint8_t peer = 0; peer < 3; ++peer) {
         uint8_t result[2];
-        ASSERT_EQ(four.resultConnectivity(peer, result), 0);
+        ASSERT_EQ(three.resultConnectivity(peer, result), 0);
         EXPECT_EQ(result[0], 1);
         EXPECT_EQ(result[1], 0);
     }
+    uint8_t result[2];
+    EXPECT_EQ(three.resultConnectivity(3, result), -1);
 }
 
 TEST_F(ConnectivityTest, ResponderAnswersKnownPathsOnly)

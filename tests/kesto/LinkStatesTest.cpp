@@ -369,18 +369,17 @@ TEST_F(LinkStatesTest, QualityCheckGivesTheMatchUpAfterTheSecondRunFailsAndLeave
 
 // [SECTION] ConnectivityCheck
 
-TEST_F(LinkStatesTest, ConnectivityCheckChoosesDirectElseRelayForEachOfFourPeers)
+TEST_F(LinkStatesTest, ConnectivityCheckChoosesDirectElseRelayForEachOfThreePeers)
 {
-    addPeers(4);
+    addPeers(3);
     context.matchSetting.polling = 1;
     context.matched = 1;
     LinkMainStateMatchingConnectivityCheck check;
     ASSERT_EQ(check.execute(context), kStateMatchingConnectivityCheck);
     ASSERT_EQ(check.execute(context), kStateMatchingConnectivityCheck);  // the first checks go out
-    // Peers 0 and 2 answer directly; 1 and 3 only through the relay.
+    // Peers 0 and 2 answer directly; 1 only through the relay.
     answerChecks(sent, {context.peers[0].paths[0].address, context.peers[2].paths[0].address}, 0);
-    for (int32_t i : {1, 3})
-        answerChecks(sent, {context.turnServerAddress}, uint16_t(i * 10 + 2));
+    answerChecks(sent, {context.turnServerAddress}, 12);
     answerChecks(sent, {context.turnServerAddress}, 2);
     answerChecks(sent, {context.turnServerAddress}, 22);
     sent.clear();
@@ -390,12 +389,24 @@ TEST_F(LinkStatesTest, ConnectivityCheckChoosesDirectElseRelayForEachOfFourPeers
         next = check.execute(context);
     }
     EXPECT_EQ(next, kStateMatchingQualityCheck);
-    EXPECT_EQ(context.connectedPeerCount, 4);
+    EXPECT_EQ(context.connectedPeerCount, 3);
     EXPECT_EQ(context.peers[0].channelNumber, 0);
     EXPECT_EQ(context.peers[1].channelNumber, 12);
     EXPECT_EQ(context.peers[2].channelNumber, 0);
-    EXPECT_EQ(context.peers[3].channelNumber, 32);
     EXPECT_EQ(context.matched, 1);
+}
+
+// The check covers at most three peers (a match of four players): a match of four peers is
+// given up at the check's start, nothing sent.
+TEST_F(LinkStatesTest, ConnectivityCheckGivesUpAMatchOfFourPeers)
+{
+    addPeers(4);
+    context.matchSetting.polling = 1;
+    context.matched = 1;
+    LinkMainStateMatchingConnectivityCheck check;
+    EXPECT_EQ(check.execute(context), kStateCleanupMatch);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(context.connectedPeerCount, 0);
 }
 
 TEST_F(LinkStatesTest, ConnectivityCheckDropsTheMatchWhenAPeerAnswersOnNoPath)

@@ -34,10 +34,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace internet_menu_task_test {
@@ -342,9 +344,18 @@ TEST_F(TopMenuTest, TheLabsSignInKeepsThePlatformUsersSaveAsTheirs)
     manager.update();
     ASSERT_NE(manager.gsClient, nullptr);
     kestoManager = &manager;
+    // The frame loop updates the manager once a frame. Its requests take real time at the
+    // stand-in, while the harness runs frames as fast as it can: while one is on its way the
+    // frames keep the game's pace, so that the connect popup's 3600-frame wait lasts its
+    // minute and the slow answer of a loaded machine still comes within it.
     h().afterTasks = [&] {
         net().update();
         manager.update();
+        for (int slot = 0; slot < KestoManager::kRequestSlots; ++slot) {
+            if (manager.slotFree(slot)) continue;
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+            break;
+        }
     };
     net().platformAuthentication = true;
     playerTableClear();

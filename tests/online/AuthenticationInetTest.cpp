@@ -3,6 +3,7 @@
 // check, one whose server answers, one whose last answer was already good, and one with no
 // online-service manager at all.
 
+#include "kesto/gs/GsMain.h"
 #include "online/AuthenticationInet_Win.h"
 #include "online/KestoManager.h"
 #include "support/GameServerStandIn.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -114,6 +117,64 @@ TEST_F(SignInTest, TheSignInIsTheGameServerAnswering)
         }
         kestoManager = nullptr;
     }
+}
+
+// The sign-in waits for its own check: another request's failure that comes back first (the
+// cabinet's properties refused while the check is still on its way) neither refuses it nor
+// ends the wait; the check's good answer then signs in.
+TEST_F(SignInTest, AnotherRequestsFailureIsNoAnswerToTheCheck)
+{
+    using standin::Reply;
+    pointAt(server.port());
+    // The server holds the check until the test lets it go (at most 30 seconds, so that a
+    // failed test still stops the stand-in).
+    const auto letCheckGo = std::make_shared<std::atomic<bool>>(false);
+    struct LetGoAtTheEnd {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~LetGoAtTheEnd() { *flag = true; }
+    } letGoAtTheEnd{letCheckGo};
+    server.setRouteHandler("/api/server/alive", [letCheckGo](const standin::RecordedRequest&) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!*letCheckGo && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::string("{}");
+    });
+    KestoManager manager;
+    manager.requestTimer = -1;
+    manager.update();
+    ASSERT_NE(manager.gsClient, nullptr);
+    manager.serverOk = 0;
+    kestoManager = &manager;
+
+    // The properties go first and are refused; the stand-in answers one request at a time, in
+    // the order it reads them.
+    server.queueReply(Reply::status(500));
+    ASSERT_TRUE(manager.uploadCabinetProperties());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.requestCount() < 1 && std::chrono::steady_clock::now() < giveUp) {
+        manager.gsClient->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(server.requestCount(), 1u);
+
+    AuthenticationInet_Win auth;
+    auth.beginAuthentication();
+    ASSERT_TRUE(auth.isBusy());
+    // The refusal comes back and is taken by the manager while the check is held.
+    while (!manager.slotFree(KestoManager::kSlotData) && std::chrono::steady_clock::now() < giveUp) {
+        manager.update();
+        auth.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(manager.slotFree(KestoManager::kSlotData));
+    EXPECT_EQ(manager.serverOk, 0) << "the properties were refused";
+    EXPECT_TRUE(auth.isBusy()) << "the check has not answered yet";
+    EXPECT_FALSE(auth.isSucceeded());
+
+    *letCheckGo = true;
+    ASSERT_GT(framesUntilAnswered(manager, auth), 0);
+    EXPECT_TRUE(auth.isSucceeded());
+    kestoManager = nullptr;
 }
 
 TEST_F(SignInTest, WithoutAnOnlineServiceManagerTheSignInIsRefusedAtOnce)

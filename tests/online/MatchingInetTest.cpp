@@ -681,15 +681,51 @@ TEST_F(MatchingInetTest, RatedResultsMoveTheRatingAndTheCounts)
     }
 }
 
-TEST_F(MatchingInetTest, TheLosersHandicapShiftsTheChange)
+// The loser's handicap level is the word after the flags in the loser's match entry: the
+// games it won in the set, at most 4. The winner's games and the handicap of the entry's
+// option bits do not count. Winner factor 1.05 - 0.05h, loser factor 0.05h - 0.05.
+TEST_F(MatchingInetTest, TheLosersGamesWonShiftTheChange)
 {
-    // Handicap 2 on the loser: winner factor 0.95 -> floor((0.95 - 0.5) x 32 + 2000.5) = 2014.
-    FakeLink link;
-    MatchingInet_Win m(nullptr, &link);
-    matchSettings.entries[1].options = static_cast<uint16_t>(2 << kOptionHandicapShift);
-    matchSettings.entries[1].gameWins = 3;  // games won do not count as a handicap
-    playRated(m, true);
-    EXPECT_EQ(playerTable.entries[0].net.rating, 2014);
+    const struct {
+        const char* what;
+        bool won;
+        uint16_t loserGames;
+        uint16_t winnerGames;
+        uint16_t loserOptionHandicap;
+        uint16_t own;
+        uint16_t opponent;
+        uint16_t ownAfter;
+        uint16_t opponentAfter;
+    } cases[] = {
+        // floor((1.0 - 0.5) x 32 + 2000.5) = 2016; floor((0 - 0.5) x 32 + 2000.5) = 1984.
+        {"won, the loser took a game", true, 1, 2, 0, 2000, 2000, 2016, 1984},
+        {"lost, after taking a game", false, 1, 2, 0, 2000, 2000, 1984, 2016},
+        // floor((0.9 - 0.5) x 32 + 2000.5) = 2013; floor((0.1 - 0.5) x 32 + 2000.5) = 1987.
+        {"won, the loser took three", true, 3, 4, 0, 2000, 2000, 2013, 1987},
+        // Nine games count as four: floor((0.85 - 0.5) x 32 + 2000.5) = 2011, the loser
+        // floor((0.15 - 0.5) x 32 + 2000.5) = 1989.
+        {"lost, games past the cap", false, 9, 10, 0, 2000, 2000, 1989, 2011},
+        // Against a player 400 higher, E = 1/11: the loser floor((0.05 - 0.0909) x 32 + 2000.5)
+        // = 1999, the winner floor((0.95 - 0.9091) x 32 + 2400.5) = 2401.
+        {"lost to a higher rating, two games", false, 2, 3, 0, 2000, 2400, 1999, 2401},
+        // No game taken: the option bits' handicap is no part of it, nor the winner's games.
+        {"won, the loser took none", true, 0, 2, 2, 2000, 2000, 2018, 1982},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayer(c.own);
+        arcadePlayState.opponentRating = c.opponent;
+        FakeLink link;
+        MatchingInet_Win m(nullptr, &link);
+        MatchEntry& winner = matchSettings.entries[c.won ? 0 : 1];
+        MatchEntry& loser = matchSettings.entries[c.won ? 1 : 0];
+        winner.gameWins = c.winnerGames;
+        loser.gameWins = c.loserGames;
+        loser.options = static_cast<uint16_t>(c.loserOptionHandicap << kOptionHandicapShift);
+        playRated(m, c.won);
+        EXPECT_EQ(playerTable.entries[0].net.rating, c.ownAfter);
+        EXPECT_EQ(arcadePlayState.opponentRating, c.opponentAfter);
+    }
 }
 
 TEST_F(MatchingInetTest, WinsAndTiersStopAtTheirCaps)

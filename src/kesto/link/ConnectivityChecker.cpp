@@ -21,7 +21,7 @@ uint32_t entryIndex(uint32_t peer, uint32_t path) { return peer * kConnectivityP
 int writeTarget(ConnectivityTarget (&targets)[kConnectivityEntries], uint8_t peer, uint8_t path,
                 const RemoteAddressPtr& address, const std::shared_ptr<LinkPacketAttrChannelNumber>& channel)
 {
-    if (path > 1 || peer >= kMaxPeers || !address)
+    if (path > 1 || peer >= kConnectivityPeers || !address)
         return -2;
     ConnectivityTarget& target = targets[entryIndex(peer, path)];
     target.address = *address;
@@ -127,7 +127,7 @@ int ConnectivityChecker::setTimeout(uint32_t milliseconds)
 int ConnectivityChecker::requestConnectivity(uint8_t count)
 {
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
-    if (count > kMaxPeers || impl->running)
+    if (count > kConnectivityPeers || impl->running)
         return -1;
     impl->running = true;
     impl->startPending = true;
@@ -257,7 +257,7 @@ int ConnectivityResponder::recvCheckConnectivity(const ReceivePacketPtr& packet)
                                  ? packet->getAttribute<LinkPacketAttrChannelNumber>().channelNumber
                                  : 0;
     int found = -1;
-    for (uint32_t peer = 0; peer < kMaxPeers; ++peer) {
+    for (uint32_t peer = 0; peer < kConnectivityPeers; ++peer) {
         for (uint32_t path = 0; path < kConnectivityPaths; ++path) {
             const ConnectivityTarget& target = impl->targets[entryIndex(peer, path)];
             if (target.set && target.address.equals(sender) && target.channelNumber == channel)

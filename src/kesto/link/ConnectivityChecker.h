@@ -23,8 +23,10 @@ struct ConnectivityTarget {
 
 // Paths per peer: direct and relayed.
 constexpr uint32_t kConnectivityPaths = 2;
-// One entry per peer and path: a link holds up to kMaxPeers peers.
-constexpr uint32_t kConnectivityEntries = kMaxPeers * kConnectivityPaths;
+// Peers a check covers: a match has at most four players, so three peers besides this one.
+constexpr uint32_t kConnectivityPeers = 3;
+// One entry per peer and path.
+constexpr uint32_t kConnectivityEntries = kConnectivityPeers * kConnectivityPaths;
 
 class ConnectivityChecker : public LinkPacketProcessorBase<ConnectivityChecker> {
 public:
@@ -35,12 +37,12 @@ public:
     ConnectivityChecker(const ConnectivityChecker&) = delete;
     ConnectivityChecker& operator=(const ConnectivityChecker&) = delete;
 
-    // 0; -2 path above 1, peer not below kMaxPeers or empty address. An empty channel keeps
-    // the entry's channel number.
+    // 0; -2 path above 1, peer not below kConnectivityPeers or empty address. An empty
+    // channel keeps the entry's channel number.
     int setTarget(uint8_t peer, uint8_t path, const RemoteAddressPtr& address,
                   const std::shared_ptr<LinkPacketAttrChannelNumber>& channel);
     int setTimeout(uint32_t milliseconds);
-    // 0 started; -1 more than kMaxPeers peers or a check running.
+    // 0 started; -1 more than kConnectivityPeers peers or a check running.
     int requestConnectivity(uint8_t peerCount);
     void update();
     bool isFinished() const;

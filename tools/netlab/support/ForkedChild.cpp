@@ -8,10 +8,68 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
+#if TUMBALO_SANITIZE
+#include <sanitizer/common_interface_defs.h>
+
+#include <cstring>
+#endif
+
 namespace support {
+
+#if TUMBALO_SANITIZE
+namespace {
+
+// Under the sanitizers a crashing child would not end by its signal: the sanitizer's own
+// handler prints its report and then exits with status 1, which reads as a walk that gave up.
+// The child notes the signal, lets the sanitizer report, and then ends by that signal after
+// all; any other death of the sanitizer's (a report without a signal) ends it by SIGABRT.
+volatile std::sig_atomic_t crashSignal = 0;
+struct sigaction sanitizerHandlers[NSIG];
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void endBySignal()
+{
+    const int signal = crashSignal ? crashSignal : SIGABRT;
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
+
+void onCrash(int signal, siginfo_t* info, void* context)
+{
+    crashSignal = signal;
+    const struct sigaction& sanitizer = sanitizerHandlers[signal];
+    if ((sanitizer.sa_flags & SA_SIGINFO) && sanitizer.sa_sigaction) sanitizer.sa_sigaction(signal, info, context);
+    else if (sanitizer.sa_handler != SIG_DFL && sanitizer.sa_handler != SIG_IGN) sanitizer.sa_handler(signal);
+    endBySignal();
+}
+
+void endCrashesBySignal()
+{
+    __sanitizer_set_death_callback(endBySignal);
+    for (int signal : kCrashSignals) {
+        struct sigaction ours;
+        std::memset(&ours, 0, sizeof ours);
+        ours.sa_sigaction = onCrash;
+        ours.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&ours.sa_mask);
+        sigaction(signal, &ours, &sanitizerHandlers[signal]);
+    }
+}
+
+} // namespace
+#else
+namespace {
+void endCrashesBySignal() {}
+} // namespace
+#endif
 
 ForkedChild forkChild(int closeInChild, unsigned alarmSeconds, const std::function<bool(int writeFd)>& body)
 {
@@ -33,6 +91,7 @@ ForkedChild forkChild(int closeInChild, unsigned alarmSeconds, const std::functi
         if (getppid() != parent) _exit(1);
         close(fds[0]);
         if (closeInChild >= 0) close(closeInChild);
+        endCrashesBySignal();
         alarm(alarmSeconds);
         _exit(body(fds[1]) ? 0 : 1);
     }
@@ -111,7 +170,7 @@ std::string describeEnd(const ForkedChild& c)
         const int signal = WTERMSIG(c.endStatus);
         const char* name = signal == SIGALRM ? " (SIGALRM: its own alarm)" : "";
         if (signal == SIGSEGV) name = " (SIGSEGV)";
-        if (signal == SIGABRT) name = " (SIGABRT)";
+        if (signal == SIGABRT) name = " (SIGABRT: an abort, or a sanitizer's report)";
         if (signal == SIGKILL) name = " (SIGKILL)";
         return "ended by signal " + std::to_string(signal) + name;
     }
