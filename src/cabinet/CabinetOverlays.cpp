@@ -102,16 +102,6 @@ ArcadeRules::Event CabinetOverlays::quitStep(bool playTimeRunning, bool startHel
 
 void CabinetOverlays::continueStep()
 {
-    if (livesReturning_) {
-        vyn3GameDisp::LifeTimerDisp* lives = display();
-        if (!lives) {
-            livesReturning_ = false;
-        } else if (!lives->isResultLifeBusy()) {
-            closeResultLives();
-            lives->restartLife();
-            livesReturning_ = false;
-        }
-    }
     if (!rules_ || !continue_) return;
     ArcadeRules& a = *rules_;
     if (a.dialogOpen) {
@@ -153,7 +143,20 @@ void CabinetOverlays::continueLives(int32_t lives)
 {
     showResultLives(0, lives, false);
     closeLives();
-    livesReturning_ = display() != nullptr;
+}
+
+bool CabinetOverlays::continueLivesCounting() const
+{
+    const vyn3GameDisp::LifeTimerDisp* lives = display();
+    return lives && lives->isResultLifeBusy();
+}
+
+void CabinetOverlays::bringLivesBack()
+{
+    vyn3GameDisp::LifeTimerDisp* lives = display();
+    if (!lives) return;
+    closeResultLives();
+    lives->restartLife();
 }
 
 void CabinetOverlays::closeLives()

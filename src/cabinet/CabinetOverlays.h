@@ -47,6 +47,8 @@ public:
     void showResultLives(int32_t from, int32_t to, bool streakLimit) override;
     void closeResultLives() override;
     void continueLives(int32_t lives) override;
+    bool continueLivesCounting() const override;
+    void bringLivesBack() override;
     void closeLives() override;
     void showScore(uint32_t best) override;
     void showNewRecord() override;
@@ -72,7 +74,6 @@ private:
     vyn3SystemDlg::Vyn3SystemDialog* quit_ = nullptr;
     bool balloonOpen_ = false;
     // A continue's count-up runs; the life panel comes back when it is done.
-    bool livesReturning_ = false;
 };
 
 } // namespace Nubi::Main

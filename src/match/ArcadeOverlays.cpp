@@ -23,6 +23,8 @@ public:
     void showResultLives(int32_t, int32_t, bool) override {}
     void closeResultLives() override {}
     void continueLives(int32_t) override {}
+    bool continueLivesCounting() const override { return false; }
+    void bringLivesBack() override {}
     void closeLives() override {}
     void showScore(uint32_t) override {}
     void showNewRecord() override {}

@@ -36,8 +36,12 @@ public:
     virtual void showResultLives(int32_t from, int32_t to, bool streakLimit) = 0;
     virtual void closeResultLives() = 0;
     // A bought continue: the life panel goes out while the result screen's lives count up
-    // from none to `lives`; once they have, they close and the panel comes back in.
+    // from none to `lives`.
     virtual void continueLives(int32_t lives) = 0;
+    // That count is still going up.
+    virtual bool continueLivesCounting() const = 0;
+    // The count closes and the life panel comes back in at the new lives.
+    virtual void bringLivesBack() = 0;
     // The life panel goes out (the scene has settled this play's lives).
     virtual void closeLives() = 0;
     // The single play's best score, and the banner of a new one (with its sound).

@@ -95,6 +95,7 @@ void ArcadeRules::beginPlay(int32_t startLives, Mode mode)
     matching = mode != Mode::Single;
     timeUp = false;
     playOver = false;
+    continueBought = false;
 }
 
 ArcadeRules::Event ArcadeRules::checkTimer()
@@ -232,24 +233,39 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     // The card player's data goes up with every booked continue (a refused booking sends
     // nothing: the play did not go on).
     if (kestoManager && play.cardPlayer.playerId != 0) kestoManager->uploadSavedataContinue(play.cardPlayer);
-    countContinue();
-    if (dialogKind == 1) return Event::SingleContinued;
+    bookContinue();
+    if (dialogKind == 1) {
+        markContinued();
+        return Event::SingleContinued;
+    }
+    continueBought = true;
+    return Event::Continued;
+}
+
+void ArcadeRules::giveContinue()
+{
+    if (!continueBought) return;
+    continueBought = false;
     lives = settings_.livesPerContinue;
     keepBest();
     currentScore = currentCount = 0;
     winStreak = 0;
     playTimer = lifeFrames(settings_.minutesPerLife);
+    markContinued();
     matching = true;
     timeUp = false;
     ++continueCount;
-    return Event::Continued;
 }
 
-void ArcadeRules::countContinue()
+void ArcadeRules::bookContinue()
 {
     // The part of the play before this continue is counted as it stood: a first continue
     // counts a play that was not continued (with its card bonus), later ones continued plays.
     backupSaveRecords(!play.hasFlag(ArcadePlayState::kContinued));
+}
+
+void ArcadeRules::markContinued()
+{
     play.setFlag(ArcadePlayState::kPlayActive, true);
     play.setFlag(ArcadePlayState::kContinued, true);
     play.setFlag(ArcadePlayState::kCardBonus, false);

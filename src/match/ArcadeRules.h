@@ -145,7 +145,12 @@ public:
     void select(bool yes) { pendingAnswer_ = yes ? kAnswerYes : kAnswerNo; }
     // The player's answer, taken at once. Yes is taken only when the continue was paid for
     // and the platform accepted it; otherwise the question stays open, waiting for coins.
+    // A continue of lives (Continued) is then bought but not yet given: the play stands
+    // while the display counts the new lives up, and `giveContinue` hands them over after.
     Event answer(bool yes);
+    // The bought continue of lives takes effect: its lives, a fresh timer, the best pair
+    // kept, and the play marked continued and searching again.
+    void giveContinue();
     // The countdown of the question ran out: the answer is no.
     Event countdownExpired() { return answer(false); }
 
@@ -183,6 +188,8 @@ public:
     int32_t countdown = -1;         // frames left of the question's countdown (-1: none)
     int32_t coinsMissing = -1;      // shown while waiting, when 9 or fewer
     int32_t continueCount = 0;
+    // A continue of lives is bought and waits to be given (see `giveContinue`).
+    bool continueBought = false;
     // The five play counters of the play's statistics.
     uint32_t& livesLostToTimer;
     uint32_t& livesLostByDefeat;
@@ -207,8 +214,10 @@ public:
 
 private:
     void keepBest();
-    // A continue was booked: count the play so far, mark the play continued, one more credit.
-    void countContinue();
+    // A continue was booked: the play so far is counted as it stood.
+    void bookContinue();
+    // The play is marked continued, with one more credit.
+    void markContinued();
 
     ArcadePlatform& platform_;
     ArcadeSettings settings_;

@@ -630,7 +630,8 @@ bool Base::isPlayTimeRunning() const
     if (!arcade_ || !manager) return false;
     if (state >= SceneState::Leaving) return false;
     if (arcade_->lives == 0 && arcade_->singleMode() && manager->isStopped()) return false;
-    return !challengerNotice && arcade_->playTimer > 0.0f && !gameStartPending && !arcade_->dialogOpen;
+    return !challengerNotice && arcade_->playTimer > 0.0f && !gameStartPending && !arcade_->dialogOpen &&
+           !arcade_->continueBought;
 }
 
 void Base::offerContinue()
@@ -727,24 +728,12 @@ void Base::arcadeStep()
         // The timer counts last, after whatever this frame stopped it for.
         a.countTimer(speed, isPlayTimeRunning());
     }
+    if (a.continueBought) giveBoughtContinue();
     switch (a.creditStep()) {
     case ArcadeRules::Event::Continued:
-        // The continue's lives count up from none, then the life panel comes back.
-        overlays_.continueLives(a.lives);
-        if (sceneKind != SceneKind::Endless || a.singleMode()) {
-            if (matchKind == MatchKind::Network) openResultMenu(localSlot);
-        } else if (state != SceneState::Play) {
-            restartMatchSearch();
-            statsMatchResume();
-        } else if (effectsEnabled && !manager->isIdle()) {
-            showGameStartEffect();
-            gameStartPending = 1;
-        } else {
-            // No start effect to wait for: the play goes on at once, or its players would
-            // stand under the answered question for good.
-            restartMatchSearch();
-            statsMatchResume();
-        }
+        // The continue's lives count up from none while the life panel is out; the play
+        // gets them once the count has shown them.
+        overlays_.continueLives(a.settings().livesPerContinue);
         break;
     case ArcadeRules::Event::SingleContinued:
         statsMatchEnd(true);
@@ -763,6 +752,29 @@ void Base::arcadeStep()
         break;
     }
     overlays_.continueStep();
+}
+
+void Base::giveBoughtContinue()
+{
+    // Nothing goes on while the new lives still count up: no timer, no search.
+    if (overlays_.continueLivesCounting()) return;
+    overlays_.bringLivesBack();
+    ArcadeRules& a = *arcade_;
+    a.giveContinue();
+    if (sceneKind != SceneKind::Endless || a.singleMode()) {
+        if (matchKind == MatchKind::Network) openResultMenu(localSlot);
+    } else if (state != SceneState::Play) {
+        restartMatchSearch();
+        statsMatchResume();
+    } else if (effectsEnabled && !manager->isIdle()) {
+        showGameStartEffect();
+        gameStartPending = 1;
+    } else {
+        // No start effect to wait for: the play goes on at once, or its players would
+        // stand under the answered question for good.
+        restartMatchSearch();
+        statsMatchResume();
+    }
 }
 
 void Base::markSetWinners()
@@ -848,7 +860,7 @@ void Base::arcadeRecordDecision()
         if (!arcade_->dialogOpen && !arcade_->quitDialogOpen) setState(SceneState::Result);
         return;
     }
-    if (challengerNotice || arcade_->dialogOpen || arcade_->quitDialogOpen) return;
+    if (challengerNotice || arcade_->dialogOpen || arcade_->quitDialogOpen || arcade_->continueBought) return;
     // The waiting game starts again.
     resetPlayerFlags();
     restartRequested = 1;

@@ -471,6 +471,8 @@ private:
     void leaveScene();
     void restoreSetCounter();
     void arcadeStep();
+    // A bought continue of lives takes effect once its count has shown.
+    void giveBoughtContinue();
     void arcadeStart();
     void arcadeRecordDecision();
     void arcadeSingleRecord();

@@ -265,9 +265,14 @@ TEST_F(LifeTimerTest, LifeTimerAContinueSendsTheLivesOutCountsThemUpAndBringsThe
     EXPECT_EQ(disp->lifeState(), Disp::LifeState::Close) << "the panel goes out";
     EXPECT_TRUE(disp->isResultLifeBusy()) << "while the result's lives count up from none";
     bool panelBackEarly = false;
+    bool broughtBack = false;
     ASSERT_TRUE(h->runUntil(
         [&] {
-            overlays.continueStep();
+            // What the scene does with a bought continue: the panel back once the count is over.
+            if (!broughtBack && !overlays.continueLivesCounting()) {
+                overlays.bringLivesBack();
+                broughtBack = true;
+            }
             if (disp->isResultLifeBusy() && disp->lifeState() != Disp::LifeState::Closing &&
                 disp->lifeState() != Disp::LifeState::Hidden)
                 panelBackEarly = true;

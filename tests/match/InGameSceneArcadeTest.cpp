@@ -152,10 +152,12 @@ TEST_F(ArcadeOnPlatform, ContinueWaitsForCoinsThenIsChargedOnceAndResetsTheLives
     inGameScene->answerContinue(true);
     oneFrame();
     EXPECT_FALSE(rules.dialogOpen);
+    EXPECT_EQ(Credit_getCredit(), 0) << "the platform charged the continue";
+    // The lives come on the next frame (no display counts them up here).
+    oneFrame();
     EXPECT_EQ(rules.lives, 3);
     EXPECT_EQ(rules.continueCount, 1);
     EXPECT_EQ(rules.playTimer, 3600.0f);
-    EXPECT_EQ(Credit_getCredit(), 0) << "the platform charged the continue";
     // A second yes finds nothing to answer.
     inGameScene->answerContinue(true);
     oneFrame();
@@ -367,6 +369,7 @@ TEST_F(ArcadeOnPlatform, TheEmoneyWindowHoldsTheAnswerUntilItCloses)
     oneFrame();
     EXPECT_TRUE(rules.dialogVisible);
     EXPECT_FALSE(rules.dialogOpen);
+    oneFrame();
     EXPECT_EQ(rules.lives, 3);
     EXPECT_EQ(Credit_getCredit(), 0);
 }
@@ -397,6 +400,11 @@ public:
         int creates = 0;
         std::vector<std::pair<int32_t, int32_t>> resultLives;
         int continueFrames = 0;
+        // A continue's count of lives: the lives it counts up to (-1: none shown), the frames
+        // it is still to count, and whether the panel came back.
+        int32_t continueLives = -1;
+        int countingFrames = 0;
+        bool livesBack = false;
     };
     static Log log;
     static std::unique_ptr<ArcadeOverlays> make() { return std::make_unique<RecordingOverlays>(); }
@@ -418,7 +426,18 @@ public:
     }
     void showResultLives(int32_t from, int32_t to, bool) override { log.resultLives.emplace_back(from, to); }
     void closeResultLives() override {}
-    void continueLives(int32_t) override {}
+    void continueLives(int32_t lives) override
+    {
+        log.continueLives = lives;
+        log.livesBack = false;
+    }
+    bool continueLivesCounting() const override
+    {
+        if (log.countingFrames <= 0) return false;
+        --log.countingFrames;
+        return true;
+    }
+    void bringLivesBack() override { log.livesBack = true; }
     void closeLives() override {}
     void showScore(uint32_t) override {}
     void showNewRecord() override {}
@@ -433,6 +452,79 @@ private:
     ArcadeRules* rules_ = nullptr;
 };
 RecordingOverlays::Log RecordingOverlays::log;
+
+// A bought continue of lives is given only once the display has counted the new lives up:
+// until then the play stands as the question left it (no lives, no time running, no search,
+// the record suspended), and on the frame after the count it goes on with all of them.
+class ContinueCount : public ArcadeOnPlatform {
+protected:
+    void SetUp() override
+    {
+        ArcadeOnPlatform::SetUp();
+        statsSystemInit();
+        statsSetMatchInfoSource(&oneUserMatchInfo<SceneKind::Endless>);
+        RecordingOverlays::log = {};
+        setArcadeOverlaysMaker(&RecordingOverlays::make);
+    }
+    void TearDown() override
+    {
+        setArcadeOverlaysMaker(nullptr);
+        ArcadeOnPlatform::TearDown();
+        statsSetMatchInfoSource(nullptr);
+        statsSystemTerm();
+    }
+};
+
+TEST_F(ContinueCount, TheLivesTimerAndSearchWaitForTheCountOfTheNewLives)
+{
+    constexpr int kCountFrames = 40;
+    beginPaidPlay();
+    VynArcadePlatform platform(kPlay.accounting);
+    ArcadeRules rules(platform, settings);
+    playUntilTheLastLifeRunsOut(rules, 1);
+    ASSERT_TRUE(rules.dialogOpen);
+    Nubi::Manager* m = inGameScene->getManager();
+    const uint32_t held = m->getPlayer(0)->getFrame();
+    const uint32_t creditsBefore = arcadePlayState.cardPlayer.credits;
+    VynTest::setCredits(1, 0);
+    runUntil([] { return false; }, 2);
+    RecordingOverlays::log.countingFrames = kCountFrames;
+    inGameScene->answerContinue(true);
+    ASSERT_TRUE(runUntil([&] { return !rules.dialogOpen; }, 5));
+    EXPECT_EQ(Credit_getCredit(), 0) << "the continue is bought at the answer";
+    EXPECT_EQ(RecordingOverlays::log.continueLives, 3) << "the count goes up to the continue's lives";
+    int waited = 0;
+    while (RecordingOverlays::log.countingFrames > 0 && waited < 2 * kCountFrames) {
+        EXPECT_EQ(rules.lives, 0);
+        EXPECT_EQ(rules.playTimer, 0.0f);
+        EXPECT_EQ(rules.continueCount, 0);
+        EXPECT_FALSE(rules.matching) << "nobody is searched for yet";
+        EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kContinued));
+        EXPECT_EQ(arcadePlayState.cardPlayer.credits, creditsBefore);
+        EXPECT_FALSE(RecordingOverlays::log.livesBack);
+        EXPECT_TRUE(statsMatchState().paused);
+        EXPECT_FALSE(inGameScene->isPlayTimeRunning());
+        EXPECT_EQ(m->getPlayer(0)->getFrame(), held) << "the players wait for the count";
+        oneFrame();
+        ++waited;
+    }
+    ASSERT_EQ(RecordingOverlays::log.countingFrames, 0);
+    EXPECT_GE(waited, kCountFrames - 1);
+    // The frame the count is over: everything at once, the timer full as it starts to run.
+    oneFrame();
+    EXPECT_TRUE(RecordingOverlays::log.livesBack);
+    EXPECT_EQ(rules.lives, 3);
+    EXPECT_EQ(rules.playTimer, 3600.0f);
+    EXPECT_EQ(rules.continueCount, 1);
+    EXPECT_TRUE(rules.matching);
+    EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kContinued));
+    EXPECT_TRUE(arcadePlayState.hasFlag(ArcadePlayState::kPlayActive));
+    EXPECT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kCardBonus));
+    EXPECT_EQ(arcadePlayState.cardPlayer.credits, creditsBefore + 1);
+    EXPECT_TRUE(runUntil([&] { return m->getPlayer(0)->getFrame() > held; }, 600)) << "the play never went on";
+    EXPECT_TRUE(runUntil([&] { return rules.playTimer < 3600.0f; }, 600)) << "its time never ran";
+    EXPECT_FALSE(statsMatchState().paused);
+}
 
 // A network match of the arcade play: the set's result counts toward the win streak and the
 // lives, and the result menu is the network one while lives remain. The play's overlays are

@@ -333,12 +333,18 @@ TEST(ArcadePlay, ContinueIsGrantedOnlyWhenPaidAndAcceptedAndResetsLivesOnce)
     p.acceptContinue = true;
     a.creditStep();
     EXPECT_EQ(a.answer(true), ArcadeRules::Event::Continued);
+    EXPECT_EQ(p.credits, 0);
+    // Bought, then given once the scene has shown the new lives.
+    EXPECT_TRUE(a.continueBought);
+    EXPECT_EQ(a.lives, 0);
+    a.giveContinue();
+    EXPECT_FALSE(a.continueBought);
     EXPECT_EQ(a.lives, 3);
     EXPECT_EQ(a.continueCount, 1);
-    EXPECT_EQ(p.credits, 0);
-    // A second answer finds no open question.
+    // A second answer finds no open question, and nothing is left to give.
     a.lives = 1;
     EXPECT_EQ(a.answer(true), ArcadeRules::Event::None);
+    a.giveContinue();
     EXPECT_EQ(a.lives, 1);
     EXPECT_EQ(a.continueCount, 1);
 }

@@ -745,6 +745,7 @@ TEST_F(PlayRecordsBackup, AContinueCountsThePlaySoFarAndMarksThePlayContinued)
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(rules.openContinueDialog());
         ASSERT_EQ(rules.answer(true), ArcadeRules::Event::Continued);
+        rules.giveContinue();
     }
     // First continue: a Blaze nationwide play, not continued, with its card bonus; second:
     // a continued one, without.
