@@ -150,9 +150,10 @@ void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
     bool changed[kSides] = {};
     for (int side = 0; side < kSides; ++side) {
         MatchProfile profile;
-        // The opponent's profile outlives his link: a lost link is an empty side.
-        const bool there =
-            matching && (side == localIndex || matching->isLinked()) && matching->peerProfile(side, profile);
+        // The opponent's profile outlives his link: a lost link is an empty side. The own side
+        // stays whatever the matching still holds.
+        const bool there = matching && (side == localIndex || matching->isLinked()) &&
+                           standbyPanelProfile(*matching, side, localIndex, profile);
         changed[side] = there != present[side];
         present[side] = there;
         RateUserData* record = userRecord[side];

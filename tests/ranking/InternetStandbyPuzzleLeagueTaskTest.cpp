@@ -877,27 +877,50 @@ TEST_F(LeagueStandbyTest, TwentySeedsOfBothSidesDrawsEndOnOneRule)
 // tells that the screen waits for an opponent, and the player leaves when he likes.
 TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpWhileWaitingLeavesHisSideEmpty)
 {
-    start(0);
-    ASSERT_TRUE(screen()->present[1]);
-    face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
-    ASSERT_TRUE(h.runUntil([&] { return !screen() || !screen()->present[1]; }, 60));
-    ASSERT_NE(screen(), nullptr) << "the screen is still there";
-    h.frames(120);
-    ASSERT_NE(screen(), nullptr) << "the screen is still there";
-    EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
-    EXPECT_EQ(screen()->standbyState, Standby::kWaiting);
-    EXPECT_EQ(face.count("cancel"), 0);
-    Flitmark::LayerHandle waiting = popupFindLayer(screen()->scenePlayer, "sankauketuke");
-    ASSERT_TRUE(waiting);
-    EXPECT_FALSE(waiting->isHidden());
-    EXPECT_TRUE(popupIsCurrent(waiting, "in") || popupIsCurrent(waiting, "loop"));
-    Flitmark::LayerHandle info = popupFindLayer(screen()->scenePlayer, "machiuke_info_2p");
-    ASSERT_TRUE(info);
-    EXPECT_TRUE(popupIsCurrent(info, "out"));
-    EXPECT_TRUE(screen()->present[0]) << "the own side stays";
-    h.press(OutgameTask::kButtonBack);
-    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
-    EXPECT_EQ(face.count("cancel"), 1);
+    struct Case {
+        const char* what;
+        int local;
+        bool profilesForgotten;  // as the internet matching does once it has given the peer up
+    };
+    const Case cases[] = {
+        {"host, the profiles kept", 0, false},
+        {"host, the profiles forgotten", 0, true},
+        {"guest, the profiles forgotten", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.local);
+        const int own = c.local, rival = c.local ^ 1;
+        ASSERT_TRUE(screen()->present[rival]);
+        face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
+        if (c.profilesForgotten) face.kit.profileReceived[0] = face.kit.profileReceived[1] = false;
+        ASSERT_TRUE(h.runUntil([&] { return !screen() || !screen()->present[rival]; }, 60));
+        ASSERT_NE(screen(), nullptr) << "the screen is still there";
+        h.frames(120);
+        ASSERT_NE(screen(), nullptr) << "the screen is still there";
+        EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
+        EXPECT_EQ(screen()->standbyState, Standby::kWaiting);
+        EXPECT_EQ(face.count("cancel"), 0);
+        const char* sideLayers[2] = {"machiuke_info_1p", "machiuke_info_2p"};
+        if (rival == 1) {
+            // The layer that tells of the wait for an opponent stands for side 1 only.
+            Flitmark::LayerHandle waiting = popupFindLayer(screen()->scenePlayer, "sankauketuke");
+            ASSERT_TRUE(waiting);
+            EXPECT_FALSE(waiting->isHidden());
+            EXPECT_TRUE(popupIsCurrent(waiting, "in") || popupIsCurrent(waiting, "loop"));
+        }
+        Flitmark::LayerHandle gone = popupFindLayer(screen()->scenePlayer, sideLayers[rival]);
+        ASSERT_TRUE(gone);
+        EXPECT_TRUE(popupIsCurrent(gone, "out"));
+        EXPECT_TRUE(screen()->present[own]) << "the own side stays";
+        Flitmark::LayerHandle mine = popupFindLayer(screen()->scenePlayer, sideLayers[own]);
+        ASSERT_TRUE(mine);
+        EXPECT_FALSE(mine->isHidden());
+        EXPECT_FALSE(popupIsCurrent(mine, "out"));
+        h.press(OutgameTask::kButtonBack);
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
+        EXPECT_EQ(face.count("cancel"), 1);
+    }
 }
 
 // Once the start is under way nothing would finish it: the screen gives the matching up.
