@@ -186,6 +186,9 @@ void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
         record->setLeagueMark(profile.topBit);
         record->leagueMarkType = profile.bestTier;
     }
+    // An opponent who has gone is no longer ready: his mark does not stay over the empty side.
+    for (int side = 0; side < kSides; ++side)
+        if (changed[side] && !present[side] && side != localIndex) setReadyMark(side, false);
     if (changed[0]) showSidePanel(0, present[0], false);
     if (changed[1]) {
         showSidePanel(1, present[1], false, kPressSideOne);

@@ -892,6 +892,8 @@ TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpWhileWaitingLeavesHisSideEm
         start(c.local);
         const int own = c.local, rival = c.local ^ 1;
         ASSERT_TRUE(screen()->present[rival]);
+        fromPeer(readyMessage(true));
+        ASSERT_TRUE(screen()->readyMark[rival]);
         face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
         if (c.profilesForgotten) face.kit.profileReceived[0] = face.kit.profileReceived[1] = false;
         ASSERT_TRUE(h.runUntil([&] { return !screen() || !screen()->present[rival]; }, 60));
@@ -912,6 +914,8 @@ TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpWhileWaitingLeavesHisSideEm
         Flitmark::LayerHandle gone = popupFindLayer(screen()->scenePlayer, sideLayers[rival]);
         ASSERT_TRUE(gone);
         EXPECT_TRUE(popupIsCurrent(gone, "out"));
+        EXPECT_FALSE(screen()->readyMark[rival]) << "no ready mark over the empty side";
+        EXPECT_FALSE(markLayerShown(rival));
         EXPECT_TRUE(screen()->present[own]) << "the own side stays";
         Flitmark::LayerHandle mine = popupFindLayer(screen()->scenePlayer, sideLayers[own]);
         ASSERT_TRUE(mine);
