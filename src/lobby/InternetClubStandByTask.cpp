@@ -846,7 +846,7 @@ bool InternetClubStandByTask::membersStale() const
         const Member* panel = member(slot);
         if (!panel || !panel->active) continue;
         MatchProfile profile;
-        const bool known = matching->peerProfile(slot, profile);
+        const bool known = standbyPanelProfile(*matching, slot, localIndex, profile);
         if (known != (panel->state != Member::kEmpty)) return true;
     }
     return false;
@@ -874,7 +874,7 @@ void InternetClubStandByTask::refreshMembers(bool relayout)
         Member* panel = member(slot);
         if (!panel) continue;
         MatchProfile profile;
-        if (!matching->peerProfile(slot, profile)) {
+        if (!standbyPanelProfile(*matching, slot, localIndex, profile)) {
             panel->setState(Member::kEmpty, false);
             panel->clearProfile();
             continue;

@@ -1,6 +1,7 @@
 #include "lobby/InternetMenuPopupConfirmRoomMaking.h"
 
 #include "graphic/FlitmarkCastOps.h"
+#include "graphic/MessageManager.h"
 #include "menu/CommonPopup.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/PopupLayer.h"
@@ -19,6 +20,7 @@ InternetMenuPopupConfirmRoomMaking::InternetMenuPopupConfirmRoomMaking(TaskBase*
     results[0] = 0;
     results[1] = 1;
     resultCount = 2;
+    if (text) text->setFont(kFont);
     popupTextAttachTable(text);
     InternetMenuPopupConfirmRoomMaking::buildLayout();
 }

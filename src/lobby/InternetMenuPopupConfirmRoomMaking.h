@@ -2,7 +2,8 @@
 
 // The room making question: the network menus' yes/no popup on the room making layout's
 // "window02_popup" scene, with its own buttons and the question from the network popup
-// texts. Yes (the second button) answers 1, anything else 0.
+// texts, written in the network popup's own font (not the common popups' one). Yes (the
+// second button) answers 1, anything else 0.
 
 #include "graphic/Flitmark/Handle.h"
 #include "menu/InternetMenuPopupWithYesOrNo.h"
@@ -12,6 +13,7 @@ class MessageManager;
 class InternetMenuPopupConfirmRoomMaking : public InternetMenuPopupWithYesOrNo {
 public:
     static constexpr int32_t kMessage = 10;
+    static constexpr const char* kFont = "vost/text/network/networkpop_F0Japanese.narc";
 
     InternetMenuPopupConfirmRoomMaking(TaskBase* owner, FlitmarkScenePlayer* player, const CursorTable* table);
     ~InternetMenuPopupConfirmRoomMaking() override;

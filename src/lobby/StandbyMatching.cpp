@@ -20,6 +20,7 @@ public:
     uint32_t playerId(int32_t index) override { return matching->getPlayerId(index); }
     uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(matching->getPeerLatency(index)); }
     bool peerProfile(int32_t index, MatchProfile& out) override { return matching->getPeerProfile(index, out); }
+    void playerProfile(int32_t index, MatchProfile& out) override { matching->getPlayerProfile(index, out); }
     int32_t leagueMode(int32_t index) override { return matching->getLeagueMode(index); }
     void makeRuleInfo(RuleInfo& out) override { matching->makeRuleInfo(out); }
     NetworkSyncManager* readiness() override { return &matching->readiness(); }
@@ -65,3 +66,10 @@ StandbyMatching* standbyMatching()
 }
 
 void standbyMatchingOverride(StandbyMatching* matching) { overrideMatching = matching; }
+
+bool standbyPanelProfile(StandbyMatching& matching, int32_t slot, int32_t localIndex, MatchProfile& out)
+{
+    if (slot != localIndex) return matching.peerProfile(slot, out);
+    matching.playerProfile(slot, out);
+    return true;
+}

@@ -39,6 +39,9 @@ public:
     virtual uint32_t peerLatency(int32_t index) = 0;
     // The profile of player `index` (the local one's own too); false while it has not come.
     virtual bool peerProfile(int32_t index, MatchProfile& out) = 0;
+    // The profile of player `index` as peerProfile gives it, or else one made from the local
+    // player's own data.
+    virtual void playerProfile(int32_t index, MatchProfile& out) = 0;
     // Player `index`'s league change: 1 promoted, 2 demoted, else none.
     virtual int32_t leagueMode(int32_t index) = 0;
     // The local player's name and the rule-condition record of the match.
@@ -62,6 +65,12 @@ public:
     // Leave the other players and stop searching (the network manager's cancellation).
     virtual void cancelMatching() = 0;
 };
+
+// What the panel of `slot` of a standby room shows; false for a slot left empty. The
+// cabinet's own player is in its room for as long as the room stands: once the other player
+// has gone the matching forgets both players' profiles, and the own panel is then filled from
+// the player's own data.
+bool standbyPanelProfile(StandbyMatching& matching, int32_t slot, int32_t localIndex, MatchProfile& out);
 
 // The running internet connection's matching; null when there is none.
 StandbyMatching* standbyMatching();

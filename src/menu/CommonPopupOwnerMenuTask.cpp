@@ -98,7 +98,7 @@ void CommonPopupOwnerMenuTask::drivePopup(PopupController* p)
         return;
     }
     if (!passCursorMoveFilter()) return;
-    if (p->setCursor(cursor))
+    if (forwardCursorHook(p, cursor))
         p->cursor = cursor;
     else
         cursor = prevCursor;
@@ -216,6 +216,11 @@ bool CommonPopupOwnerMenuTask::canAcceptButton()
     if (!pressPending) return true;
     PopupController* p = currentPopup();
     return p && p->isOpen;
+}
+
+bool CommonPopupOwnerMenuTask::forwardCursorHook(PopupController* popup, int32_t at)
+{
+    return popup->setCursor(at);
 }
 
 void CommonPopupOwnerMenuTask::onPopupClosed(int32_t, int32_t) {}

@@ -33,6 +33,10 @@ public:
     virtual void onPopupOpened(int32_t index);
     // Told of a popup's notification: 1 stops input to the popup, 2 resumes it.
     virtual void onPopupEvent(int32_t index, int32_t value);
+    // Every cursor move meant for the open popup comes through here: the popup's answer,
+    // true when it took the move (the owner's cursor goes back otherwise). A screen that
+    // must hold its popup still at times answers false itself.
+    virtual bool forwardCursorHook(PopupController* popup, int32_t at);
 
     // Open popup `n`: the open one closes first and `n` follows; an index outside the table
     // (or an empty entry) closes every open popup and opens none.

@@ -17,6 +17,7 @@
 #include "menu/CursorTable.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MainMenuSeq.h"
+#include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
 #include "menu/PopupLayer.h"
 #include "online/MatchSettings.h"
@@ -592,12 +593,13 @@ void InternetStandbyPuzzleLeagueTask::onButton(int32_t kind, int32_t)
     }
 }
 
-void InternetStandbyPuzzleLeagueTask::onOwnerEvent(int32_t a, int32_t b, int32_t c)
+bool InternetStandbyPuzzleLeagueTask::forwardCursorHook(PopupController* popup, int32_t at)
 {
     // The open popup follows the cursor only while the screen is at rest: not in the
     // countdown, not while a failed start is undone, and once the screen is set up and in.
-    if (timerRunning || leavingMatching || (screenFlags & 3) != 3) return;
-    CommonPopupOwnerMenuTask::onOwnerEvent(a, b, c);
+    if (timerRunning || leavingMatching || (screenFlags & 3) != 3) return false;
+    if (!popup || !popup->isOpen) return false;
+    return CommonPopupOwnerMenuTask::forwardCursorHook(popup, at);
 }
 
 void InternetStandbyPuzzleLeagueTask::queuePress(const char* layerName, uint8_t value)

@@ -83,8 +83,8 @@ public:
     bool onCursorMoved(int32_t newCursor) override;
     void onButton(int32_t kind, int32_t cursorIndex) override;
     bool onPressFinished(const char* layerName, uint8_t value) override;
-    // The cursor hook the open popup hears.
-    void onOwnerEvent(int32_t a, int32_t b, int32_t c) override;
+    // The open popup's cursor moves only while the screen is at rest.
+    bool forwardCursorHook(PopupController* popup, int32_t at) override;
 
     // A message of the other screen (the matching's receive handler).
     void receive(int sender, const uint8_t* bytes, size_t length);

@@ -150,9 +150,10 @@ void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
     bool changed[kSides] = {};
     for (int side = 0; side < kSides; ++side) {
         MatchProfile profile;
-        // The opponent's profile outlives his link: a lost link is an empty side.
-        const bool there =
-            matching && (side == localIndex || matching->isLinked()) && matching->peerProfile(side, profile);
+        // The opponent's profile outlives his link: a lost link is an empty side. The own side
+        // stays whatever the matching still holds.
+        const bool there = matching && (side == localIndex || matching->isLinked()) &&
+                           standbyPanelProfile(*matching, side, localIndex, profile);
         changed[side] = there != present[side];
         present[side] = there;
         RateUserData* record = userRecord[side];
@@ -185,6 +186,9 @@ void InternetStandbyPuzzleLeagueTask::refreshPanelsFromMatching()
         record->setLeagueMark(profile.topBit);
         record->leagueMarkType = profile.bestTier;
     }
+    // An opponent who has gone is no longer ready: his mark does not stay over the empty side.
+    for (int side = 0; side < kSides; ++side)
+        if (changed[side] && !present[side] && side != localIndex) setReadyMark(side, false);
     if (changed[0]) showSidePanel(0, present[0], false);
     if (changed[1]) {
         showSidePanel(1, present[1], false, kPressSideOne);

@@ -355,28 +355,43 @@ TEST_F(StandByRoomTest, AMatchingThatNeverAnswersEndsTheRoomAsBackDoes)
 }
 
 // The other member goes (the link drops, or he leaves the room): his panel empties and the
-// room stays open for the one who remains, who may wait or leave by back.
+// room stays open for the one who remains, who may wait or leave by back. The matching then
+// forgets every player's profile, the own one too; the own panel stays, with the own name.
 TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
 {
-    enterRoom(0);
-    Room* r = screen();
-    ASSERT_EQ(r->member(1)->state, Member::kOccupied);
-    room.kit.playerCount = 0;
-    room.kit.profileReceived[1] = false;
-    ASSERT_TRUE(h.runUntil([&] { return screen() != r || (r->member(1)->state == Member::kEmpty && !r->member(1)->isBusy()); }, 300));
-    ASSERT_EQ(screen(), r) << "the room is still there";
-    h.frames(400);
-    ASSERT_EQ(screen(), r) << "the room is still there";
-    EXPECT_EQ(seq->topId(), 20);
-    EXPECT_EQ(r->roomState, Room::kRoom);
-    EXPECT_EQ(room.count("cancel"), 0);
-    EXPECT_EQ(r->member(1)->state, Member::kEmpty);
-    EXPECT_FALSE(r->allMembersPresent(true)) << "nobody to start with";
-    EXPECT_FALSE(clubMemberLeftNotice);
-    // Back still leaves.
-    h.press(kBack);
-    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
-    EXPECT_EQ(room.count("cancel"), 1);
+    for (int local : {0, 1}) {
+        SCOPED_TRACE(local == 0 ? "the owner stays" : "the guest stays");
+        endSequence();
+        enterRoom(local);
+        Room* r = screen();
+        ASSERT_NE(r, nullptr);
+        const int other = 1 - local;
+        ASSERT_EQ(r->member(other)->state, Member::kOccupied);
+        ASSERT_EQ(r->member(local)->state, Member::kOccupied);
+        const std::u16string ownName = r->member(local)->nameText;
+        ASSERT_FALSE(ownName.empty());
+        room.kit.playerCount = 0;
+        room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
+        ASSERT_TRUE(h.runUntil(
+            [&] { return screen() != r || (r->member(other)->state == Member::kEmpty && !r->member(other)->isBusy()); },
+            300));
+        ASSERT_EQ(screen(), r) << "the room is still there";
+        h.frames(400);
+        ASSERT_EQ(screen(), r) << "the room is still there";
+        EXPECT_EQ(seq->topId(), 20);
+        EXPECT_EQ(r->roomState, Room::kRoom);
+        EXPECT_EQ(room.count("cancel"), 0);
+        EXPECT_EQ(r->member(other)->state, Member::kEmpty);
+        EXPECT_EQ(r->member(local)->state, Member::kOccupied) << "the own panel stays";
+        EXPECT_EQ(std::u16string(r->member(local)->nameText), ownName);
+        EXPECT_FALSE(r->allMembersPresent(true)) << "nobody to start with";
+        EXPECT_FALSE(clubMemberLeftNotice);
+        // Back still leaves.
+        h.press(kBack);
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
+        EXPECT_EQ(room.count("cancel"), 1);
+        room.calls.clear();
+    }
 }
 
 // A member-left event empties the panels from its slot on and moves the room to its

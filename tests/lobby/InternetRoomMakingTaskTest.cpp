@@ -14,6 +14,12 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/FlitmarkCastOps.h"
+#include "formats/DdsWriter.h"
+#include "formats/FontWriter.h"
+#include "graphic/MessageManager.h"
+#include "graphic/ResFontBase.h"
+#include "graphic/TextWriter.h"
+#include "lobby/InternetMenuPopupConfirmRoomMaking.h"
 #include "lobby/InternetMenuStatics.h"
 #include "lobby/InternetRoomMakingInfoPopup.h"
 #include "lobby/InternetRoomMakingTask.h"
@@ -30,6 +36,7 @@
 #include "menu/internet_keyboard_ctrl.h"
 #include "runtime/PlayerTable.h"
 #include "support/MenuHarness.h"
+#include "support/TempAssetRoot.h"
 
 namespace internet_room_making_task_test {
 namespace {
@@ -704,6 +711,34 @@ TEST_F(RoomMakingTest, PointerHitsOutsideThePanelsButtonsDoNothing)
     EXPECT_EQ(s->cursors[1], -1) << "no fourth player choice";
     s->onListEvent(Screen::kHitFirstButton + 3, 3);
     EXPECT_EQ(s->block->people, 2) << "a press past the choices decides nothing";
+}
+
+// The room making question writes its text in the network popup font, not in the font the
+// common popups use; the two archives here differ in their line height.
+TEST(RoomMakingQuestion, ItsTextIsInTheNetworkPopupFont)
+{
+    const auto archiveWithLineHeight = [](uint16_t height) {
+        Formats::FontFile f;
+        f.charHeight = height;
+        f.glyphs = {{0, 10, 2, u'A', 0}};
+        Formats::DdsImage image;
+        image.format = 65;
+        image.width = image.height = 256;
+        image.surfaces.push_back(Formats::makeImage(256, 256, 0xFFFFFFFFu));
+        Formats::FontArchiveEntry entry;
+        entry.file = Formats::buildFontFile(f);
+        entry.pages.push_back(Formats::ddsWrite(image));
+        return Formats::buildFontArchive({entry});
+    };
+    TempAssetRoot root;
+    root.write("vost/text/network/networkpop_F0Japanese.narc", archiveWithLineHeight(30));
+    root.write("vost/text/network/network_F0Japanese.narc", archiveWithLineHeight(18));
+    MenuHarness h;
+    auto* owner = new TaskBase(1, nullptr);
+    h.adopt(owner);
+    InternetMenuPopupConfirmRoomMaking question(owner, nullptr, nullptr);
+    ASSERT_TRUE(question.text && question.text->writer() && question.text->writer()->font);
+    EXPECT_EQ(question.text->writer()->font->lineHeight(), 30);
 }
 
 } // namespace

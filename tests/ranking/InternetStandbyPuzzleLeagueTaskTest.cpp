@@ -18,6 +18,7 @@
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "lobby/InternetStandbyGreeting.h"
+#include "menu/CursorTable.h"
 #include "menu/InternetFlitmarkExt.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
@@ -876,27 +877,54 @@ TEST_F(LeagueStandbyTest, TwentySeedsOfBothSidesDrawsEndOnOneRule)
 // tells that the screen waits for an opponent, and the player leaves when he likes.
 TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpWhileWaitingLeavesHisSideEmpty)
 {
-    start(0);
-    ASSERT_TRUE(screen()->present[1]);
-    face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
-    ASSERT_TRUE(h.runUntil([&] { return !screen() || !screen()->present[1]; }, 60));
-    ASSERT_NE(screen(), nullptr) << "the screen is still there";
-    h.frames(120);
-    ASSERT_NE(screen(), nullptr) << "the screen is still there";
-    EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
-    EXPECT_EQ(screen()->standbyState, Standby::kWaiting);
-    EXPECT_EQ(face.count("cancel"), 0);
-    Flitmark::LayerHandle waiting = popupFindLayer(screen()->scenePlayer, "sankauketuke");
-    ASSERT_TRUE(waiting);
-    EXPECT_FALSE(waiting->isHidden());
-    EXPECT_TRUE(popupIsCurrent(waiting, "in") || popupIsCurrent(waiting, "loop"));
-    Flitmark::LayerHandle info = popupFindLayer(screen()->scenePlayer, "machiuke_info_2p");
-    ASSERT_TRUE(info);
-    EXPECT_TRUE(popupIsCurrent(info, "out"));
-    EXPECT_TRUE(screen()->present[0]) << "the own side stays";
-    h.press(OutgameTask::kButtonBack);
-    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
-    EXPECT_EQ(face.count("cancel"), 1);
+    struct Case {
+        const char* what;
+        int local;
+        bool profilesForgotten;  // as the internet matching does once it has given the peer up
+    };
+    const Case cases[] = {
+        {"host, the profiles kept", 0, false},
+        {"host, the profiles forgotten", 0, true},
+        {"guest, the profiles forgotten", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.local);
+        const int own = c.local, rival = c.local ^ 1;
+        ASSERT_TRUE(screen()->present[rival]);
+        fromPeer(readyMessage(true));
+        ASSERT_TRUE(screen()->readyMark[rival]);
+        face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
+        if (c.profilesForgotten) face.kit.profileReceived[0] = face.kit.profileReceived[1] = false;
+        ASSERT_TRUE(h.runUntil([&] { return !screen() || !screen()->present[rival]; }, 60));
+        ASSERT_NE(screen(), nullptr) << "the screen is still there";
+        h.frames(120);
+        ASSERT_NE(screen(), nullptr) << "the screen is still there";
+        EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
+        EXPECT_EQ(screen()->standbyState, Standby::kWaiting);
+        EXPECT_EQ(face.count("cancel"), 0);
+        const char* sideLayers[2] = {"machiuke_info_1p", "machiuke_info_2p"};
+        if (rival == 1) {
+            // The layer that tells of the wait for an opponent stands for side 1 only.
+            Flitmark::LayerHandle waiting = popupFindLayer(screen()->scenePlayer, "sankauketuke");
+            ASSERT_TRUE(waiting);
+            EXPECT_FALSE(waiting->isHidden());
+            EXPECT_TRUE(popupIsCurrent(waiting, "in") || popupIsCurrent(waiting, "loop"));
+        }
+        Flitmark::LayerHandle gone = popupFindLayer(screen()->scenePlayer, sideLayers[rival]);
+        ASSERT_TRUE(gone);
+        EXPECT_TRUE(popupIsCurrent(gone, "out"));
+        EXPECT_FALSE(screen()->readyMark[rival]) << "no ready mark over the empty side";
+        EXPECT_FALSE(markLayerShown(rival));
+        EXPECT_TRUE(screen()->present[own]) << "the own side stays";
+        Flitmark::LayerHandle mine = popupFindLayer(screen()->scenePlayer, sideLayers[own]);
+        ASSERT_TRUE(mine);
+        EXPECT_FALSE(mine->isHidden());
+        EXPECT_FALSE(popupIsCurrent(mine, "out"));
+        h.press(OutgameTask::kButtonBack);
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
+        EXPECT_EQ(face.count("cancel"), 1);
+    }
 }
 
 // Once the start is under way nothing would finish it: the screen gives the matching up.
@@ -966,48 +994,72 @@ TEST_F(LeagueStandbyTest, TheReadyMarkIsWithdrawnAndToggledOutsideTheWaitToo)
     }
 }
 
-// A popup the screen has open follows the cursor only while the screen is at rest.
-TEST_F(LeagueStandbyTest, TheOpenPopupHearsTheCursorOnlyWhileTheScreenIsAtRest)
+// The open popup (the profile popup of the change button) follows a direction pressed by the
+// player only while the screen is at rest: never in the countdown, while a failed start is
+// undone, or before the screen is set up and in.
+TEST_F(LeagueStandbyTest, TheOpenPopupsCursorMovesOnlyWhileTheScreenIsAtRest)
 {
+    static const CursorTableEntry kColumn[] = {
+        {"row0", -1, 1, -1, -1, 0, 0, 0, 0, 0},
+        {"row1", 0, -1, -1, -1, 0, 0, 0, 0, 0},
+    };
+    static const CursorTable kColumnTable = {kColumn, 2};
     struct RecordingPopup : PopupController {
-        RecordingPopup() : PopupController(nullptr, nullptr, 0, false) {}
-        void onOwnerEvent(int32_t, int32_t, int32_t) override { ++heard; }
-        int heard = 0;
+        RecordingPopup() : PopupController(nullptr, &kColumnTable, 0, false) {}
+        bool setCursor(int32_t at) override
+        {
+            moves.push_back(at);
+            return true;
+        }
+        std::vector<int32_t> moves;
     };
     start(0);
     Standby* s = screen();
     auto* popup = new RecordingPopup();
     delete s->popups[0];
     s->popups[0] = popup;
+    // Ready first: the decide of a player with the popup open would go to the popup.
+    readyUp();
+    h.press(OutgameTask::kButtonKey3);
+    ASSERT_TRUE(h.runUntil([&] { return s->popupEntered && !popup->isAnimating(); }, 60)) << "the popup opens";
+    h.frame();
+
     struct Case {
         const char* what;
-        bool open, timer, leaving;
+        bool leaving;
         uint32_t flags;
-        bool heard;
+        bool moves;
     };
     const Case cases[] = {
-        {"at rest", true, false, false, 3, true},
-        {"no popup open", false, false, false, 3, false},
-        {"countdown", true, true, false, 3, false},
-        {"undoing a start", true, false, true, 3, false},
-        {"not yet in", true, false, false, 1, false},
-        {"not yet set up", true, false, false, 2, false},
+        {"at rest", false, 3, true},
+        {"undoing a start", true, 3, false},
+        {"not yet in", false, 1, false},
+        {"not yet set up", false, 2, false},
     };
     for (const Case& c : cases) {
-        popup->heard = 0;
-        popup->isOpen = c.open ? 1 : 0;
-        s->openIndex = c.open ? 0 : -1;
-        s->timerRunning = c.timer;
+        popup->moves.clear();
+        s->cursor = s->prevCursor = popup->cursor = 0;
         s->leavingMatching = c.leaving;
         s->screenFlags = c.flags;
-        s->onOwnerEvent(1, 2, 3);
-        EXPECT_EQ(popup->heard, c.heard ? 1 : 0) << c.what;
+        h.press(OutgameTask::kButtonDown);
+        s->leavingMatching = false;
+        s->screenFlags = 3;
+        EXPECT_EQ(popup->moves, c.moves ? std::vector<int32_t>{1} : std::vector<int32_t>{}) << c.what;
+        EXPECT_EQ(popup->cursor, c.moves ? 1 : 0) << c.what;
+        EXPECT_EQ(s->cursor, c.moves ? 1 : 0) << c.what;
     }
-    popup->isOpen = 0;
-    s->openIndex = -1;
-    s->timerRunning = false;
-    s->leavingMatching = false;
-    s->screenFlags = 3;
+
+    // The real countdown: the other player gets ready while the popup is open, the host
+    // starts, and a direction pressed then leaves the popup where it was.
+    s->cursor = s->prevCursor = popup->cursor = 0;
+    fromPeer(readyMessage(true));
+    ASSERT_TRUE(h.runUntil([&] { return s->standbyState == Standby::kCountdown && s->timerRunning; }, 60));
+    ASSERT_TRUE(s->currentPopup() == popup && popup->isOpen) << "the popup is still open";
+    popup->moves.clear();
+    h.press(OutgameTask::kButtonDown);
+    EXPECT_TRUE(popup->moves.empty()) << "countdown";
+    EXPECT_EQ(popup->cursor, 0);
+    EXPECT_EQ(s->cursor, 0);
 }
 
 } // namespace

@@ -30,6 +30,12 @@ struct ScriptedStandbyMatching : StandbyMatching {
     uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
     uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
     bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
+    // The kit keeps each player's own data after the matching has forgotten his profile.
+    void playerProfile(int32_t index, MatchProfile& out) override
+    {
+        if (kit.getPeerProfile(index, out)) return;
+        out = index >= 0 && index < ScriptedMatching::kPlayers ? kit.profiles[index] : MatchProfile{};
+    }
     NetworkSyncManager* readiness() override { return &kit.readiness(); }
     bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
     void suspendFrameSync() override { calls.push_back("suspend"); }
