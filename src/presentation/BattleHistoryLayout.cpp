@@ -149,10 +149,14 @@ void BattleHistoryLayout::make(const History& h, int s, int previous, int player
     window(h, s, previous, players);
 
     for (int c = windowStart; c < windowEnd && used < kMaxRows; ++c) {
+        // A column with one box to show sets up all of its boxes: each takes a row layer.
         bool any = false;
         forRowsOf(h, c, [&](int row) {
-            if (!rowShown(h, row, s)) return true;
-            any = true;
+            any = rowShown(h, row, s);
+            return !any;
+        });
+        if (!any) continue;
+        forRowsOf(h, c, [&](int row) {
             Placed& p = placed[used++];
             p.row = row;
             p.column = c;
@@ -162,10 +166,8 @@ void BattleHistoryLayout::make(const History& h, int s, int previous, int player
             pullIn(h, p);
             return used < kMaxRows;
         });
-        if (any) {
-            if (firstShownColumn < 0) firstShownColumn = c;
-            lastShownColumn = c;
-        }
+        if (firstShownColumn < 0) firstShownColumn = c;
+        lastShownColumn = c;
     }
 
     // The scroll bar: its length is the screen's share of the whole timeline (all of it

@@ -393,14 +393,17 @@ void drawPieceByCode(Graphic_if& g, const SpriteCell* cells, const NextPiece& pi
                      sy, 0, stepFor(136, 96, small, 1.0f));
             return;
         }
-        // The block turns about its centre; the quarter positions are the four cell centres.
+        // The block turns about its centre; the quarter positions are the four cell centres,
+        // counted clockwise from the cell diagonal to the axis: at rest 0 is that cell, 1 the
+        // axis's side neighbour, 2 the axis, 3 the blob the axis holds up. So blob 0 stands at
+        // 2, blob 1 at 3, blob 3 at 0 and blob 2 at 1 in every turn.
         float kx, ky;
         rotateOffset(cellW * 0.5f, -cellH * 0.5f, static_cast<uint16_t>(-target), &kx, &ky);
         kx += cx;
         ky += cy;
         auto quarter = [&](int q, float* px, float* py) {
             float qx, qy;
-            rotateOffset(-cw * 0.5f, ch * 0.5f, static_cast<uint16_t>(-(angle + q * 0x4000)), &qx, &qy);
+            rotateOffset(cw * 0.5f, -ch * 0.5f, static_cast<uint16_t>(-(angle + q * 0x4000)), &qx, &qy);
             *px = kx + qx;
             *py = ky + qy;
         };
@@ -421,17 +424,19 @@ void drawPieceByCode(Graphic_if& g, const SpriteCell* cells, const NextPiece& pi
             return;
         }
         case 2:
-            quarter(0, &px, &py);
-            drawJoinedPair(g, cells, c1, px, py, z, cellW, cellH, sx, sy, angle, target, small);
+            // The pair holds places 2 and 3; the two singles take the two that follow.
             quarter(2, &px, &py);
+            drawJoinedPair(g, cells, c1, px, py, z, cellW, cellH, sx, sy, angle, target, small);
+            quarter(0, &px, &py);
             drawSingle(g, cells, c4, px, py, z, cellW, cellH, sx, sy);
-            quarter(3, &px, &py);
+            quarter(1, &px, &py);
             drawSingle(g, cells, c3, px, py, z, cellW, cellH, sx, sy);
             return;
         case 3:
-            quarter(0, &px, &py);
+            // The triple holds places 2, 3 and 1 about its corner blob on the axis.
+            quarter(2, &px, &py);
             drawJoinedTriple(g, cells, c1, px, py, z, cellW, cellH, sx, sy, angle, target, small);
-            quarter(3, &px, &py);
+            quarter(0, &px, &py);
             drawSingle(g, cells, c4, px, py, z, cellW, cellH, sx, sy);
             return;
         case 4: {

@@ -64,7 +64,14 @@ TEST(SkinEyesAtlasTest, TheEyedBlobOfEveryJoinedSpriteLiesWhereTheSkinsEyesRest)
                 const int x = int(std::floor(cx)), y = int(std::floor(cy));
                 const int left = int(body.u), right = int(body.u + body.width) - 1, top = int(body.v);
                 ASSERT_TRUE(opaque(atlas, x, y)) << "the eyes rest on the body";
-                const double halfWidth = std::min({32.0, double(px), double(body.width) - px}) - 1.0;
+                // The double's blobs stand on the column it fills, a sixth of a cell left of its
+                // anchor: its eyed blob keeps inside that column, and the blob below and beside
+                // it may reach further along the row.
+                const bool dbl = inBlock == 20;
+                const double column = dbl ? body.width * 0.5 - 64.0 / 6 : 0.0;
+                const double colLeft = dbl ? std::max(0.0, column - 32.0) : 0.0;
+                const double colRight = dbl ? std::min(double(body.width), column + 32.0) : double(body.width);
+                const double halfWidth = std::min({32.0, double(px) - colLeft, colRight - px}) - 1.0;
                 const double halfHeight = std::min({30.0, double(py), double(body.height) - py}) - 1.0;
                 ASSERT_GT(halfWidth, 8.0) << "the eyes rest well inside the cell";
                 ASSERT_GT(halfHeight, 8.0) << "the eyes rest well inside the cell";
@@ -72,12 +79,18 @@ TEST(SkinEyesAtlasTest, TheEyedBlobOfEveryJoinedSpriteLiesWhereTheSkinsEyesRest)
                 int l = x, r = x;
                 while (l - 1 >= left && opaque(atlas, l - 1, y)) --l;
                 while (r + 1 <= right && opaque(atlas, r + 1, y)) ++r;
-                EXPECT_NEAR(l, cx - halfWidth, kSlack);
-                EXPECT_NEAR(r + 1, cx + halfWidth, kSlack);
-                // Its top lies as far above them.
+                if (dbl) {
+                    EXPECT_LE(l, cx - halfWidth + kSlack);
+                    EXPECT_NEAR(r + 1, body.u + colRight, kSlack) << "the double ends with its column";
+                } else {
+                    EXPECT_NEAR(l, cx - halfWidth, kSlack);
+                    EXPECT_NEAR(r + 1, cx + halfWidth, kSlack);
+                }
+                // Its top lies as far above them (the double's upper blob may stand higher).
                 int t = y;
                 while (t - 1 >= top && opaque(atlas, x, t - 1)) --t;
-                EXPECT_NEAR(t, cy - halfHeight, kSlack);
+                if (dbl) EXPECT_LE(t, cy - halfHeight + kSlack);
+                else EXPECT_NEAR(t, cy - halfHeight, kSlack);
             }
         }
     }

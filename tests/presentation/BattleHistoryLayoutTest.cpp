@@ -155,6 +155,46 @@ TEST(BattleHistoryLayoutBoxes, AGroupLinkReachesABoxFarBehind)
     EXPECT_FLOAT_EQ(far->groupLineFrame, 100.0f * (960.0f + 1075.0f - 230.0f) / 1920.0f);
 }
 
+TEST(BattleHistoryLayoutBoxes, AColumnWithABoxToShowSetsUpAllItsBoxes)
+{
+    // As the far-partner history with the Blaze start, and player 2 hit in the same frame:
+    // column 1 holds player 1's joined start and player 2's plain hit.
+    // (Each player's frames count on from its own last event.)
+    std::vector<Ev> log = {{100, 0, 5, 0, 0, 0}, {100, 10, 4, 1, 0, 0}};
+    for (int k = 0; k < 13; ++k) log.push_back({100, 10, 4, 1, 0, 0});
+    log.push_back({1400, 10, 4, 0, 0, 0});
+    const std::vector<uint8_t> region = regionOf(log);
+    History h;
+    ASSERT_TRUE(h.build(region.data(), region.size(), 2));
+    ASSERT_EQ(h.columns().size(), 16u);
+    int rowsOfColumnOne = 0;
+    for (const History::Row& r : h.rows()) rowsOfColumnOne += r.column == 1;
+    ASSERT_EQ(rowsOfColumnOne, 2);
+    h.scrollPosition = h.columns()[11].x;
+    Layout layout;
+    layout.make(h, 11, 11, 2);
+    // The start is shown (its line spans the cursor), the hit beside it is not, yet both take
+    // a row; so does every box of every other column laid out.
+    const int32_t farX = h.columns()[1].x - h.scrollPosition + 960;
+    ASSERT_LT(farX, -175) << "column 1 lies off screen";
+    int inColumnOne = 0;
+    std::vector<int> placedOf(h.columns().size(), 0);
+    for (int i = 0; i < layout.used; ++i) {
+        ++placedOf[size_t(layout.placed[i].column)];
+        if (layout.placed[i].column != 1) continue;
+        ++inColumnOne;
+        EXPECT_EQ(layout.placed[i].x, farX);
+        EXPECT_EQ(layout.placed[i].visible, 0);
+    }
+    EXPECT_EQ(inColumnOne, 2);
+    for (size_t c = 0; c < h.columns().size(); ++c) {
+        if (placedOf[c] == 0) continue;
+        int rows = 0;
+        for (const History::Row& r : h.rows()) rows += r.column == int32_t(c);
+        EXPECT_EQ(placedOf[c], rows) << "column " << c;
+    }
+}
+
 TEST(BattleHistoryLayoutBoxes, ScrollBarShowsTheScreensShare)
 {
     History h = farPartnerHistory(false);

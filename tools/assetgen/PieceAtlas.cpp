@@ -311,8 +311,9 @@ void spark(cairo_t* cr, const Rect& r, double share, uint32_t colour)
 }
 
 // A joined sprite: the blob it turns about at its anchor, the eyed blob where the skin's
-// eye table puts the eyes at rest (the drawers lay the eyes cell there), and for the triple
-// the third blob beside the first; one outlined body over all of them, cut to the cell.
+// eye table puts the eyes at rest (the drawers lay the eyes cell there), for the triple the
+// third blob beside the first and for the double the blob above it; one outlined body over
+// all of them, cut to the cell.
 void joinedBody(cairo_t* cr, const Rect& r, const CellInfo& info, uint32_t colour, const Style& style)
 {
     const int inBlock = info.role == CellRole::JoinedPair ? 18 : info.role == CellRole::JoinedTriple ? 19 : 20;
@@ -328,14 +329,23 @@ void joinedBody(cairo_t* cr, const Rect& r, const CellInfo& info, uint32_t colou
     float fx = 0.5f, fy = 0.75f;
     Nubi::P2P::joinedAnchor(inBlock, &fx, &fy);
     const double anchorX = r.w * fx, anchorY = r.h * fy;
-    // The eyed blob keeps its centre on the eyes and shrinks rather than be cut by the cell.
-    const double eyedW = 2 * std::min({kBlobW / 2, ex, r.w - ex}), eyedH = 2 * std::min({kBlobH / 2, ey, r.h - ey});
-    Rect blobs[3] = {{r.x + anchorX - kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH},
+    // The double of the four-blob piece turns about a point a third of a cell in from the
+    // block's middle, a sixth of a cell right of the middle of the column it fills: its blobs
+    // stand on that column, and its eyed blob keeps inside it (the other colour's double
+    // fills the next one).
+    const double columnX = inBlock == 20 ? anchorX - kBlobW / 6 : anchorX;
+    const double left = inBlock == 20 ? std::max(0.0, columnX - kBlobW / 2) : 0.0;
+    const double right = inBlock == 20 ? std::min(r.w, columnX + kBlobW / 2) : r.w;
+    // The eyed blob keeps its centre on the eyes and shrinks rather than be cut.
+    const double eyedW = 2 * std::max(0.0, std::min({kBlobW / 2, ex - left, right - ex})), eyedH = 2 * std::min({kBlobH / 2, ey, r.h - ey});
+    Rect blobs[3] = {{r.x + columnX - kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH},
                      {r.x + ex - eyedW / 2, r.y + ey - eyedH / 2, eyedW, eyedH},
                      {r.x + anchorX + kBlobW / 2, r.y + anchorY - kBlobH / 2, kBlobW, kBlobH}};
-    const int count = inBlock == 19 ? 3 : 2;
+    // The double's upper blob: on its column, one cell up (the eyed blob may sit off it).
+    if (inBlock == 20) blobs[2] = {r.x + columnX - kBlobW / 2, r.y + anchorY - 3 * kBlobH / 2, kBlobW, kBlobH};
+    const int count = inBlock == 18 ? 2 : 3;
     cairo_save(cr);
-    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    cairo_rectangle(cr, r.x + left, r.y, right - left, r.h);
     cairo_clip(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     // Each blob and each bridge (a band from the first blob's centre to each other blob's)
@@ -395,10 +405,16 @@ void paintCell(cairo_t* cr, const SpriteCell& cell, const CellInfo& info, const 
     case CellRole::JoinedDouble:
         joinedBody(cr, r, info, colour, style);
         break;
-    case CellRole::BigBlob:
-        body(cr, r, 0, colour, style);
-        mark(cr, r.x + r.w / 2, r.y + r.h / 2, markSize, kind, colour);
+    case CellRole::BigBlob: {
+        // The falling big blob is drawn with its picture's centre a quarter cell above the
+        // centre of the 2 x 2 cells it fills, so those cells start an eighth of the picture
+        // down and their lowest quarter cell lies past the picture's lower edge: the body
+        // stands from the cells' top to that edge and settles the last quarter as it lands.
+        const Rect block{r.x, r.y + r.h / 8, r.w, r.h - r.h / 8};
+        body(cr, block, 0, colour, style);
+        mark(cr, block.x + block.w / 2, block.y + block.h / 2, markSize, kind, colour);
         break;
+    }
     case CellRole::Guide:
         cairo_arc(cr, r.x + r.w / 2, r.y + r.h / 2, r.w * 0.3, 0, 2 * kPi);
         setColour(cr, colour, 0.9);

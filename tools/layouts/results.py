@@ -200,24 +200,35 @@ def cutin_2p():
     write("cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json", json.dumps(layout, indent=1) + "\n")
 
 
+# Where the fields of three and four players stand (the row of the 8-player layout): left edges
+# by display position, 380 wide, from y 240; a cut-in stands over the middle of its field.
+ROW_FIELD_LEFTS = (142, 560, 980, 1398)
+ROW_FIELD_WIDTH = 380
+ROW_CUTIN_Y = 540
+
+
 def cutin_4p():
-    """The cut-ins of three and four players: the two-player scenes in a quarter of the screen."""
+    """The cut-ins of three and four players: the two-player scenes, each over its player's field.
+    Every position animation puts the picture at the screen's top-left corner, and the scene
+    "layouts" moves a player's whole cut-in from there to its field (casts "1p" to "4p"). The
+    Blaze cut-in plays "typ_1p" for every player, so the place cannot come from the position
+    animations."""
     source = json.load(open(os.path.join(ROOT, "cutin/cutin_2p/cutin_2p.narc/00-cutin_2p.json")))
     text = json.dumps(source).replace("_2p_", "_4p_").replace("cutin_2p", "cutin_4p")
     layout = json.loads(text)
-    # Quarter places by display position.
-    places = {"typ_1p": (480, 270), "typ_2p": (1440, 270), "typ_3p": (480, 810), "typ_4p": (1440, 810)}
     for s in layout["scenes"]:
         for l in s["layers"]:
             for a in l["animations"]:
-                if a["name"] in places:
-                    x, y = places[a["name"]]
+                if a["name"] in ("typ_1p", "typ_2p", "typ_3p", "typ_4p"):
                     for b in a["bindings"]:
                         for t in b["tracks"]:
-                            if t["property"] == "positionX":
-                                t["keys"] = [[k[0], x] for k in t["keys"]]
-                            if t["property"] == "positionY":
-                                t["keys"] = [[k[0], y] for k in t["keys"]]
+                            if t["property"] in ("positionX", "positionY"):
+                                t["keys"] = [[k[0], 0] for k in t["keys"]]
+    casts = [plain("%dp" % (n + 1), n + 1, left + ROW_FIELD_WIDTH // 2, ROW_CUTIN_Y)
+             for n, left in enumerate(ROW_FIELD_LEFTS)]
+    places = scene("layouts", [layer("layouts", 0, casts, [])])
+    places["id"] = len(layout["scenes"])
+    layout["scenes"].append(places)
     folder = "cutin/cutin_4p/cutin_4p.narc"
     fresh(folder)
     write(os.path.join(folder, "00-cutin_4p.json"), json.dumps(layout, indent=1) + "\n")
