@@ -49,7 +49,7 @@ namespace {
 
 // Raised whenever a recipe's output changes for the same sources, so every output of the
 // older generator is made again.
-constexpr uint64_t kGeneratorVersion = 12;
+constexpr uint64_t kGeneratorVersion = 13;
 
 // The greeting pictures are BC3 images, as their names say.
 constexpr uint32_t kFormatBc3 = 77;
