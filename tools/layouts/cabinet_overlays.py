@@ -88,7 +88,9 @@ PICTURES = {
     "sys_label_credit": cells(["CREDIT"], 120, 40, 24, fill=PAPER, stroke=INK),
     "sys_label_free": cells(["FREE PLAY"], 170, 40, 24, fill=PAPER, stroke=INK),
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
-    "sys_glyphs": cells(GLYPHS, 32, 48, 34, fill=PAPER, stroke=INK),
+    # The credit count's glyphs are cut like the word beside it (a 40-pixel row, 24-point
+    # letters on the same baseline), so that "CREDIT 3" reads as one line of one font.
+    "sys_glyphs": cells(GLYPHS, 20, 40, 24, fill=PAPER, stroke=INK),
     "sys_time_plate": panel(176, 128, "#2b2d42", 0.7),
     "sys_panel": panel(520, 70, PAPER),
     "sys_warning": panel(640, 86, "#ffe9a8"),
@@ -238,7 +240,7 @@ def system_project():
     c = Casts()
     layer(L, "credit", [c.image("credit_label_credit", 104, -512, 120, 40, P.crops("sys_label_credit")),
                         c.image("credit_label_freeplay", 140, -512, 170, 40, P.crops("sys_label_free")),
-                        text_cast(c, "credit_num", 202, -512, 64, 38, "sys_glyphs", P, GLYPHS)], [])
+                        text_cast(c, "credit_num", 202, -512, 64, 40, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 176, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
