@@ -12,6 +12,7 @@
 #include "formats/DdsWriter.h"
 #include "formats/FontWriter.h"
 #include "formats/MtxWriter.h"
+#include "support/FontArchiveFixture.h"
 #include "support/TempAssetRoot.h"
 #include "support/TextTestFont.h"
 
@@ -320,17 +321,7 @@ protected:
     }
     static std::vector<uint8_t> archiveWithLineHeight(uint16_t height)
     {
-        Formats::FontFile f;
-        f.charHeight = height;
-        f.glyphs = {{0, 10, 2, u'A', 0}};
-        Formats::DdsImage image;
-        image.format = 65;
-        image.width = image.height = 256;
-        image.surfaces.push_back(Formats::makeImage(256, 256, 0xFFFFFFFFu));
-        Formats::FontArchiveEntry entry;
-        entry.file = Formats::buildFontFile(f);
-        entry.pages.push_back(Formats::ddsWrite(image));
-        return Formats::buildFontArchive({entry});
+        return support::fontArchiveWithLineHeight(height);
     }
     TempAssetRoot root;
 };

@@ -14,8 +14,6 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/Cast.h"
 #include "graphic/FlitmarkCastOps.h"
-#include "formats/DdsWriter.h"
-#include "formats/FontWriter.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResFontBase.h"
 #include "graphic/TextWriter.h"
@@ -35,6 +33,7 @@
 #include "ranking/OnlineScreenRoutines.h"
 #include "menu/internet_keyboard_ctrl.h"
 #include "runtime/PlayerTable.h"
+#include "support/FontArchiveFixture.h"
 #include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"
 
@@ -717,19 +716,7 @@ TEST_F(RoomMakingTest, PointerHitsOutsideThePanelsButtonsDoNothing)
 // common popups use; the two archives here differ in their line height.
 TEST(RoomMakingQuestion, ItsTextIsInTheNetworkPopupFont)
 {
-    const auto archiveWithLineHeight = [](uint16_t height) {
-        Formats::FontFile f;
-        f.charHeight = height;
-        f.glyphs = {{0, 10, 2, u'A', 0}};
-        Formats::DdsImage image;
-        image.format = 65;
-        image.width = image.height = 256;
-        image.surfaces.push_back(Formats::makeImage(256, 256, 0xFFFFFFFFu));
-        Formats::FontArchiveEntry entry;
-        entry.file = Formats::buildFontFile(f);
-        entry.pages.push_back(Formats::ddsWrite(image));
-        return Formats::buildFontArchive({entry});
-    };
+    const auto archiveWithLineHeight = support::fontArchiveWithLineHeight;
     TempAssetRoot root;
     root.write("vost/text/network/networkpop_F0Japanese.narc", archiveWithLineHeight(30));
     root.write("vost/text/network/network_F0Japanese.narc", archiveWithLineHeight(18));
