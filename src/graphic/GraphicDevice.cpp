@@ -808,15 +808,22 @@ void uploadLevel(GLenum target, const FormatInfo& info, GLint level, GLint layer
 
 namespace {
 
-// Whether every texel of the initial data has alpha 1: formats without alpha always, 8-bit
-// four-channel formats (alpha in the fourth byte) by their bytes, any other format never.
-bool imageOpaque(const FormatInfo& info, const TextureDesc& desc, const SubresourceData* table)
+// What the initial data's alpha says of every texel: all 1 (opaque) or all 0 (clear).
+// Formats without alpha are opaque; 8-bit four-channel formats (alpha in the fourth byte)
+// are read byte by byte; of any other format nothing is known.
+struct AlphaSpan {
+    bool opaque = false;
+    bool clear = false;
+};
+
+AlphaSpan imageAlpha(const FormatInfo& info, const TextureDesc& desc, const SubresourceData* table)
 {
-    if (info.swizzle == Swizzle::OpaqueAlpha || info.convert != Convert::None) return true;
-    if (info.swizzle == Swizzle::AlphaOnly) return false;
-    if (info.format == GL_RGB && info.family == Family::Plain) return true;
+    if (info.swizzle == Swizzle::OpaqueAlpha || info.convert != Convert::None) return {true, false};
+    if (info.swizzle == Swizzle::AlphaOnly) return {};
+    if (info.format == GL_RGB && info.family == Family::Plain) return {true, false};
     const bool fourBytes = info.type == GL_UNSIGNED_BYTE && info.format != 0 && (info.format == GL_RGBA || info.format == GL_BGRA);
-    if (!fourBytes) return false;
+    if (!fourBytes) return {};
+    AlphaSpan span{true, true};
     const uint32_t slices = desc.dimension == 4 ? 1 : desc.arraySize;
     for (uint32_t slice = 0; slice < slices; ++slice) {
         for (uint32_t level = 0; level < desc.mipLevels; ++level) {
@@ -824,17 +831,20 @@ bool imageOpaque(const FormatInfo& info, const TextureDesc& desc, const Subresou
             const uint32_t w = desc.width >> level ? desc.width >> level : 1;
             const uint32_t h = desc.height >> level ? desc.height >> level : 1;
             const uint32_t d = desc.dimension == 4 ? (desc.depth >> level ? desc.depth >> level : 1) : 1;
-            if (!sub.data) return false;
+            if (!sub.data) return {};
             for (uint32_t plane = 0; plane < d; ++plane) {
                 for (uint32_t y = 0; y < h; ++y) {
                     const uint8_t* row = sub.data + sub.slicePitch * plane + sub.rowPitch * y;
-                    for (uint32_t x = 0; x < w; ++x)
-                        if (row[x * 4 + 3] != 255) return false;
+                    for (uint32_t x = 0; x < w; ++x) {
+                        span.opaque = span.opaque && row[x * 4 + 3] == 255;
+                        span.clear = span.clear && row[x * 4 + 3] == 0;
+                        if (!span.opaque && !span.clear) return span;
+                    }
                 }
             }
         }
     }
-    return true;
+    return span;
 }
 
 } // namespace
@@ -952,7 +962,9 @@ bool createTexture(const TextureDesc& desc, const SubresourceData* table, Textur
     texture->arraySize = desc.dimension == 4 ? 1 : desc.arraySize;
     texture->format = desc.format;
     texture->cube = desc.cube;
-    texture->opaque = imageOpaque(*info, desc, table);
+    const AlphaSpan alpha = imageAlpha(*info, desc, table);
+    texture->opaque = alpha.opaque;
+    texture->clear = alpha.clear;
     texture->serial = ++textureSerials;
     return true;
 }

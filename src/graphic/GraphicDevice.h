@@ -31,6 +31,8 @@ struct Texture {
     bool cube = false;
     // Every texel of every level has alpha 1 (the format has none, or the image is opaque).
     bool opaque = false;
+    // Every texel of every level has alpha 0: the texture draws nothing.
+    bool clear = false;
     // Different for every texture made while the program runs (0 for none): GL hands a
     // deleted texture's name to the next one made, so the name alone cannot tell whether
     // the texels are still the ones something was drawn from.

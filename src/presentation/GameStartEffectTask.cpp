@@ -61,9 +61,6 @@ GameStartEffectTask::GameStartEffectTask(cNubi2P* scene, Effect2P* dispatcher)
         if (i < players) replacement.replace(i);
         else hideCast(player_, "Ready", kPictureNames[3]);
     }
-    // A call of one or two pictures has nobody at the fourth place either: its stand-in (blank
-    // in our layout) is hidden too, so no stand-in is drawn where no character was put.
-    if (pictures == 2) hideCast(player_, "Ready", kPictureNames[3]);
     // The arrangement layers play the animation of this value (and keep it: they have no
     // "in" of their own, so the call's entry below leaves them to it).
     replacement.apply(kArrangedLayers, players < 3 ? 1 : 3);

@@ -243,7 +243,8 @@ TEST_F(FlitmarkDrawBackEnd, OverridesReplaceATextureIndexInEveryListAndOutOfRang
 
 // The layouts hold stand-ins ("dummy_...") for pictures the game puts in their place. One
 // drawn as it stands is reported like a missing asset, once however often it is drawn; one
-// replaced, and any other texture, is not.
+// replaced, one wholly transparent (the layout's way of showing nothing there), and any
+// other texture, are not.
 TEST_F(FlitmarkDrawBackEnd, AStandInTextureDrawnAsItStandsIsReportedOnce)
 {
     swif::Texture standIn{"dummy_playericon_frame_m", 16, 16, 0, {{0.0f, 0.0f, 1.0f, 1.0f}}};
@@ -281,6 +282,17 @@ TEST_F(FlitmarkDrawBackEnd, AStandInTextureDrawnAsItStandsIsReportedOnce)
     EXPECT_EQ(log.misses(), std::set<std::string>{"stand-in texture in \"icons\" \"dummy_playericon_frame_m\""});
     EXPECT_EQ(unreplaced, "asset not supplied: the layout's stand-in \"dummy_playericon_frame_m\" (texture list "
                           "\"icons\") is drawn as it stands\n");
+    // The same stand-in with no texel that shows is not a picture anyone sees.
+    textures[0]->texture.clear = true;
+    AssetLookupLog clearLog;
+    assetReportReset();
+    assetLookupRecorder = &clearLog;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) drawOnce(s);
+    const std::string clear = testing::internal::GetCapturedStderr();
+    assetLookupRecorder = nullptr;
+    EXPECT_TRUE(clearLog.misses().empty()) << clearLog.listedMisses();
+    EXPECT_EQ(clear, "");
 }
 
 TEST_F(FlitmarkDrawBackEnd, AFullVertexBufferDropsCellsQuietly)

@@ -157,26 +157,32 @@ protected:
     }
 };
 
-TEST_F(OpaqueDrawTest, TexturesKnowWhetherEveryTexelIsOpaque)
+TEST_F(OpaqueDrawTest, TexturesKnowWhetherEveryTexelIsOpaqueOrClear)
 {
     struct Case {
         const char* name;
         Image image;
         uint32_t format;
         bool opaque;
+        bool clear;
     };
     const Case cases[] = {
-        {"RGBA8 all 255", imageWithAlphas(255, 255, 255, 255), 28, true},
-        {"RGBA8 one 254", imageWithAlphas(255, 255, 254, 255), 28, false},
-        {"RGBA8 one 0", imageWithAlphas(0, 255, 255, 255), 28, false},
-        {"BGRA8 all 255", imageWithAlphas(255, 255, 255, 255), 87, true},
-        {"BGRA8 last 7", imageWithAlphas(255, 255, 255, 7), 87, false},
-        {"BGRX8 whatever its fourth byte", imageWithAlphas(0, 1, 2, 3), 88, true},
+        {"RGBA8 all 255", imageWithAlphas(255, 255, 255, 255), 28, true, false},
+        {"RGBA8 one 254", imageWithAlphas(255, 255, 254, 255), 28, false, false},
+        {"RGBA8 one 0", imageWithAlphas(0, 255, 255, 255), 28, false, false},
+        {"RGBA8 all 0", imageWithAlphas(0, 0, 0, 0), 28, false, true},
+        {"BGRA8 all 255", imageWithAlphas(255, 255, 255, 255), 87, true, false},
+        {"BGRA8 last 7", imageWithAlphas(255, 255, 255, 7), 87, false, false},
+        {"BGRA8 all 0 but one 1", imageWithAlphas(0, 0, 1, 0), 87, false, false},
+        {"BGRA8 all 0", imageWithAlphas(0, 0, 0, 0), 87, false, true},
+        {"BGRX8 whatever its fourth byte", imageWithAlphas(0, 1, 2, 3), 88, true, false},
+        {"BGRX8 fourth bytes 0", imageWithAlphas(0, 0, 0, 0), 88, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GraphicDevice::Texture texture = makeTexture(c.image, c.format);
         EXPECT_EQ(texture.opaque, c.opaque);
+        EXPECT_EQ(texture.clear, c.clear);
         GraphicDevice::releaseTexture(&texture);
     }
     // A transparent texel in a smaller level is still sampled there.

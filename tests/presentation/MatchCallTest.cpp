@@ -134,15 +134,15 @@ TEST_F(MatchCall, TheCallArrangesItsLayersByThePlayerCountAndHidesOnlyAnEmptyFou
 {
     // Up to two players the call shows the pair at the screen's ends, from three on the row
     // over the fields: the tag layers and the band play the arrangement's animation (the
-    // second or the fourth colour) the whole call. A place without a player takes the fourth
-    // picture out of "Ready", as does a call of two, which has nobody at the fourth place;
-    // nothing else is hidden.
+    // second or the fourth colour) the whole call. Of the picture slots the call fills (two
+    // for a pair, four for a row), one without a player takes the fourth picture out of
+    // "Ready"; a call of two fills two slots and hides nothing (its fourth picture is blank).
     struct Case {
         int players;
         const char* arrangement;
         bool fourthShown;
     };
-    for (const Case& c : {Case{2, "typ_red", false}, Case{3, "typ_yellow", false}, Case{4, "typ_yellow", true}}) {
+    for (const Case& c : {Case{2, "typ_red", true}, Case{3, "typ_yellow", false}, Case{4, "typ_yellow", true}}) {
         SCOPED_TRACE(c.players);
         startMatch(c.players);
         auto* call = new GameStartEffectTask(scene, nullptr);

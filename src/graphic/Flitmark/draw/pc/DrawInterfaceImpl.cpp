@@ -291,7 +291,8 @@ ResTex* DrawInterfaceImpl::cellTexture(TextureList* const* textureLists, int lis
     ResTex* object = getTexture(textureList->getTextureData(), texture);
     if (overrides_ && static_cast<uint32_t>(texture) < overrides_->count && overrides_->textures[texture])
         object = overrides_->textures[texture];
-    else
+    else if (!object || !object->texture.clear)
+        // A stand-in that is wholly transparent is the layout's own way of showing nothing.
         assetNoteLayoutTexture(textureList->getName(), rec::str(record, rec::texture::kName));
     const uint32_t flags = rec::u32(record, rec::texture::kFlags);
     const auto mode = [](uint32_t bits) { return bits == 1 ? 0 : bits == 0 ? 1 : 2; };
