@@ -5,7 +5,7 @@
 The scene "call" has a band behind everything ("mainmenu"), one layer per display position
 ("typ_1p" to "typ_4p") with the position's picture and name tag, and the layer "Ready" with the
 two words of the call and the picture of the fourth place ("dummy_chara_tex_LL_04", which the
-match hides when nobody stands there). The pictures stand in two arrangements: over the four
+match hides in a call of three). The pictures stand in two arrangements: over the four
 fields of the row layout, one per display position, for three or four players, and as a pair
 at the far left and the far right for two. The match picks the arrangement by playing one
 animation on "typ_1p" to "typ_4p" and "mainmenu": "typ_red" for the pair, "typ_yellow" for the
@@ -14,8 +14,8 @@ the call's entry on the others: "in" is the whole call (the fourth picture slide
 from frame 10, "GO!" from frame 100, all gone by frame 145), "in_short" the call of a game that
 follows another, without the slide. Every arrangement animation runs as long as the call. The
 match puts each player's large character picture over its position's stand-in texture (in
-whichever layer a cast shows it); the fourth stand-in is blank, so an empty fourth place shows
-nothing in the pair arrangement.
+whichever layer a cast shows it); a call of two leaves the fourth picture in view, so its
+stand-in is blank and nothing shows there.
 
 Run from the repository root: tools/layouts/matchcall.py.
 """
