@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -69,7 +70,65 @@ bool cellRows(const picojson::value& layout, const std::string& texture, size_t 
     return false;
 }
 
+// The texture's cell of that index: its width in pixels.
+bool cellWidth(const picojson::value& layout, const std::string& texture, size_t cell, uint32_t pictureWidth,
+               double* width)
+{
+    for (const picojson::value& list : layout.get("textureLists").get<picojson::array>())
+        for (const picojson::value& t : list.get("textures").get<picojson::array>()) {
+            if (t.get("name").to_str() != texture) continue;
+            const picojson::array& cells = t.get("cells").get<picojson::array>();
+            if (cell >= cells.size()) return false;
+            *width = (cells[cell].get(2).get<double>() - cells[cell].get(0).get<double>()) * pictureWidth;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
+
+// The count is written from its cast's left edge, a glyph at its cell's width, and what passes
+// the cast's right edge is cut: a credit partly paid ("1 1/2" with two coins a credit) must be
+// read whole, and the word beside it must keep its letters inside its own picture.
+TEST(CreditCountArt, APartlyPaidCreditIsReadWhole)
+{
+    const picojson::value layout = layout_source::layout(std::string(kProject) + "00-vyn3_system.json");
+    const picojson::value* layer = layout_source::findLayer(layout, "credit");
+    ASSERT_NE(layer, nullptr);
+    const picojson::value* count = findCast(*layer, "credit_num");
+    ASSERT_NE(count, nullptr);
+    const double castWidth = count->get("image").get("width").get<double>();
+    Formats::RgbaImage glyphArt;
+    ASSERT_TRUE(renderPicture("sys_glyphs", glyphArt));
+    const picojson::array& glyphs = count->get("image").get("text").get("glyphs").get<picojson::array>();
+    for (const char* shown : {"1 1/2", "9 3/4"}) {
+        double width = 0.0;
+        for (const char* ch = shown; *ch; ++ch) {
+            const picojson::value* glyph = nullptr;
+            for (const picojson::value& g : glyphs)
+                if (int(g.get("code").get<double>()) == *ch) glyph = &g;
+            ASSERT_NE(glyph, nullptr) << "no glyph for '" << *ch << "'";
+            double cell = 0.0;
+            ASSERT_TRUE(cellWidth(layout, "sys_glyphs", size_t(glyph->get("cell").get(2).get<double>()), glyphArt.width,
+                                  &cell));
+            width += cell;
+        }
+        EXPECT_LE(width, castWidth) << shown << " is cut at the cast's edge";
+    }
+
+    Formats::RgbaImage wordArt;
+    ASSERT_TRUE(renderPicture("sys_label_credit", wordArt));
+    uint32_t left = wordArt.width, right = 0;
+    for (uint32_t y = 0; y < wordArt.height; ++y)
+        for (uint32_t x = 0; x < wordArt.width; ++x)
+            if (wordArt.at(x, y)[3] != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LT(left, right) << "the word is painted";
+    EXPECT_GT(left, 0u) << "the word's first letter reaches its picture's edge";
+    EXPECT_LT(right, wordArt.width - 1) << "the word's last letter reaches its picture's edge";
+}
 
 TEST(CreditCountArt, TheDigitsStandOnTheWordsBaselineAtTheWordsHeight)
 {

@@ -85,7 +85,7 @@ LETTERS = [chr(ord("A") + i) for i in range(26)]
 
 PICTURES = {
     "sys_icon": network_icons(),
-    "sys_label_credit": cells(["CREDIT"], 120, 40, 24, fill=PAPER, stroke=INK),
+    "sys_label_credit": cells(["CREDIT"], 110, 40, 24, fill=PAPER, stroke=INK),
     "sys_label_free": cells(["FREE PLAY"], 170, 40, 24, fill=PAPER, stroke=INK),
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     # The credit count's glyphs are cut like the word beside it (a 40-pixel row, 24-point
@@ -236,11 +236,13 @@ def system_project():
     # screen titles, the match's frames and play timer; at the bottom they stand on the guide
     # bar between its fourth controller panel (which ends at x 917) and its captions, below
     # the match's name plates and hold-to-quit gauge, right of the handicap menu's all-OK
-    # button (which ends at x 1000) and left of the closing notice (from x 1215).
+    # button (which ends at x 1000) and left of the closing notice (from x 1215). The count
+    # is written from its cast's left edge, and the cast is wide enough for a credit that is
+    # partly paid ("1 1/2", five glyph cells of 20 pixels).
     c = Casts()
-    layer(L, "credit", [c.image("credit_label_credit", 104, -512, 120, 40, P.crops("sys_label_credit")),
+    layer(L, "credit", [c.image("credit_label_credit", 95, -512, 110, 40, P.crops("sys_label_credit")),
                         c.image("credit_label_freeplay", 140, -512, 170, 40, P.crops("sys_label_free")),
-                        text_cast(c, "credit_num", 202, -512, 64, 40, "sys_glyphs", P, GLYPHS)], [])
+                        text_cast(c, "credit_num", 203, -512, 102, 40, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 176, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
