@@ -72,6 +72,14 @@ protected:
     }
     std::vector<int32_t> stack() const { return std::vector<int32_t>(seq->screenStack, seq->screenStack + seq->depth); }
     InternetMatchingTask* wait() const { return dynamic_cast<InternetMatchingTask*>(seq->currentScreen()); }
+    // The club screen's search of a rule family, running as the wait opens; until it waits.
+    void openClubWait(int32_t family)
+    {
+        internetClubMatchingArm();
+        face.kit.setRuleChoice(family);
+        startScene(SceneId::MenuScreen22);
+        untilWaiting();
+    }
     // Until the wait's in animation has ended and its search began.
     void untilWaiting()
     {
@@ -371,10 +379,7 @@ TEST_F(MatchingWaitTest, ClubSearchThatNeverEndsTimesOutAndIsCancelled)
 {
     face.kit.script.frames = support::ScriptedBusy::kForever;
     face.kit.script.succeeds = false;
-    internetClubMatchingArm();
-    face.kit.setRuleChoice(1);
-    startScene(SceneId::MenuScreen22);
-    untilWaiting();
+    ASSERT_NO_FATAL_FAILURE(openClubWait(1));
     InternetMatchingTask* screen = wait();
     const uint32_t began = h.frameCount();
     ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000));
@@ -399,10 +404,7 @@ TEST_F(MatchingWaitTest, ASearchStillOutWhenThePlayerGivesUpIsCalledOffAtOnce)
     // not left to link the other cabinet to a wait that is leaving.
     face.kit.script.frames = 6;
     face.kit.script.succeeds = false;
-    internetClubMatchingArm();
-    face.kit.setRuleChoice(1);
-    startScene(SceneId::MenuScreen22);
-    untilWaiting();
+    ASSERT_NO_FATAL_FAILURE(openClubWait(1));
     InternetMatchingTask* screen = wait();
     ASSERT_TRUE(h.runUntil([&] { return screen->openIndex >= 0; }, 100));
     face.kit.script.frames = support::ScriptedBusy::kForever;

@@ -52,6 +52,16 @@ constexpr uint32_t kSortNext = OutgameTask::kButtonExtra5, kSortPrevious = Outga
 constexpr uint32_t kPost = OutgameTask::kButtonKey2;
 constexpr int32_t kSeDecide = 72, kSeCursor = 75;
 
+// The store's one posted replay: the replay of that entry under that id.
+support::ScriptedDataStore::PostedReplay postReplay(support::ScriptedDataStore& store, const EntrySpec& e, uint64_t id)
+{
+    support::ScriptedDataStore::PostedReplay posted;
+    posted.entry = stationEntry(e, id);
+    posted.body = replayBody(e);
+    store.posts.push_back(posted);
+    return posted;
+}
+
 // A ranking object whose request never ends.
 class StalledRanking : public Ranking_Win {
 public:
@@ -676,10 +686,7 @@ TEST_F(StationTest, ADownloadThatNeverEndsTakesTheErrorPopup)
     support::ScriptedDataStore store;
     store.script.frames = support::ScriptedBusy::kForever;
     EntrySpec e;
-    support::ScriptedDataStore::PostedReplay posted;
-    posted.entry = stationEntry(e, 5);
-    posted.body = replayBody(e);
-    store.posts.push_back(posted);
+    const support::ScriptedDataStore::PostedReplay posted = postReplay(store, e, 5);
     installStation({posted.entry}, {}, {}, &store);
     openBrowsing();
     store.script.begin();  // busy from now on
@@ -695,10 +702,7 @@ TEST_F(StationTest, ADownloadLongerThanItsWaitingPopupStillPlays)
 {
     support::ScriptedDataStore store;
     EntrySpec e;
-    support::ScriptedDataStore::PostedReplay posted;
-    posted.entry = stationEntry(e, 5);
-    posted.body = replayBody(e);
-    store.posts.push_back(posted);
+    const support::ScriptedDataStore::PostedReplay posted = postReplay(store, e, 5);
     installStation({posted.entry}, {}, {}, &store);
     openBrowsing();
     store.script.frames = 4000;  // the download's answer takes this long
@@ -730,10 +734,7 @@ TEST_F(StationTest, LeavingWaitsForTheManagerThenGoesBack)
 {
     support::ScriptedDataStore store;
     EntrySpec e;
-    support::ScriptedDataStore::PostedReplay posted;
-    posted.entry = stationEntry(e, 5);
-    posted.body = replayBody(e);
-    store.posts.push_back(posted);
+    const support::ScriptedDataStore::PostedReplay posted = postReplay(store, e, 5);
     NetworkRadioManager* manager = installStation({posted.entry}, {}, {}, &store);
     openBrowsing();
     press(kBack, 0);

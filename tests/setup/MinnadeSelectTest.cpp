@@ -125,6 +125,16 @@ protected:
         press(kDecide);
         ASSERT_TRUE(h.runUntil([&] { return screen->styleDialog->state == ModeSelectDialog::kStateActive; }, 120));
     }
+    // The style, then OK on the person-or-computer question: the setup is done and the
+    // screen heads for character select.
+    void chooseToPlayTogether()
+    {
+        openStyle();
+        press(kDecide);
+        ASSERT_TRUE(h.runUntil([&] { return screen->personComOpen && screen->personCom->state == PersonComDialog::kStateActive; }, 120));
+        press(kDecide);  // to OK
+        press(kDecide);  // OK
+    }
     int count(int32_t id) const
     {
         int n = 0;
@@ -439,11 +449,7 @@ INSTANTIATE_TEST_SUITE_P(MinnadeSignOuts, MinnadeSignOutTest, ::testing::ValuesI
 TEST_F(MinnadeSelectTest, MinnadeSignOutAfterTheSetupStillTurnsBack)
 {
     start(2);
-    openStyle();
-    press(kDecide);
-    ASSERT_TRUE(h.runUntil([&] { return screen->personComOpen && screen->personCom->state == PersonComDialog::kStateActive; }, 120));
-    press(kDecide);  // to OK
-    press(kDecide);  // OK
+    ASSERT_NO_FATAL_FAILURE(chooseToPlayTogether());
     ASSERT_TRUE(h.runUntil([&] { return screen->state == MinnadeSelectTask::kStateFinished; }, 120));
     const UserInfo gone = user(101, u"Bo");
     screen->onUserEvent(kUserEventLostSlot, &gone);
@@ -467,11 +473,7 @@ class MinnadeFadeSignOutTest : public MinnadeSelectTest, public ::testing::WithP
 TEST_P(MinnadeFadeSignOutTest, MinnadeSignOutDuringTheFadeToCharacterSelectTurnsBack)
 {
     start(2);
-    openStyle();
-    press(kDecide);
-    ASSERT_TRUE(h.runUntil([&] { return screen->personComOpen && screen->personCom->state == PersonComDialog::kStateActive; }, 120));
-    press(kDecide);  // to OK
-    press(kDecide);  // OK
+    ASSERT_NO_FATAL_FAILURE(chooseToPlayTogether());
     const float reached = GetParam().fadeReached;
     ASSERT_TRUE(h.runUntil([&] { return screen->leavesForScene && fadeLevel <= reached; }, 240));
     ASSERT_NE(screen->state, MinnadeSelectTask::kStateFinished) << "past the leave animations";
