@@ -9,6 +9,7 @@
 #include "match/MatchSetup.h"
 #include "online/ReplayFormat.h"
 #include "runtime/ExtSaveDataUtility.h"
+#include "platform/SysTime.h"
 #include "runtime/Input.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
@@ -302,6 +303,7 @@ protected:
     void TearDown() override
     {
         taskSystemTerm();
+        sysTimeTestClearWallClock();
         Nubi::Main::matchReturnSceneId = SceneId::None;
         U::destroy();
         VynFolderFixture::TearDown();
@@ -364,6 +366,55 @@ TEST_F(SceneSave, TheResultMenusSaveItemStoresTheRecordedMatchInTheLibrary)
     EXPECT_EQ(0, std::memcmp(utility->image + U::kBodiesOffset + U::kBodyBytes, recorder->replayData() + U::kHeaderBytes,
                              U::kBodyBytes))
         << "the whole block is in slot 1";
+}
+
+// The time a saved replay gives is the recorded match, from its first game to the game that
+// decides it, less the time its pause menu stood open: the result screens and the save's
+// questions that follow the match are not part of it. The wall clock moves only where the test
+// moves it, so each stretch of the match has a known length.
+TEST_F(SceneSave, TheSavedTimeIsTheMatchLessItsPauseNotWhatFollowsIt)
+{
+    using Nubi::Main::SceneState;
+    const int64_t start = 1797100200;
+    sysTimeTestSetWallClock(start, 0);
+    matchSetupLocal(1, 2, 0);
+    matchSettings.entryScreen = 1;
+    randSeed(5);
+    auto* scene = new Nubi::Main::HeadlessScene(nullptr);
+    for (int i = 0; i < 2000 && scene->state != SceneState::Play; ++i) frame();
+    ASSERT_EQ(scene->state, SceneState::Play);
+
+    // 20 s of play, then the pause menu stands open for 141 s.
+    sysTimeTestSetWallClock(start + 20, 0);
+    scene->pauseRequested = 1;
+    for (int i = 0; i < 10 && !(scene->state == SceneState::Menu && scene->menu.open); ++i) frame();
+    ASSERT_TRUE(scene->state == SceneState::Menu && scene->menu.open) << "the pause menu is open";
+    for (int i = 0; i < 60; ++i) frame();
+    sysTimeTestSetWallClock(start + 161, 0);
+    scene->menu.chosen = 1;  // continue
+    for (int i = 0; i < 10 && scene->state != SceneState::Play; ++i) frame();
+    ASSERT_EQ(scene->state, SceneState::Play);
+
+    // 30 s more of play until the match is decided, then 100 s on its result screens.
+    sysTimeTestSetWallClock(start + 191, 0);
+    for (int i = 0; i < 40000 && !(scene->state == SceneState::Menu && scene->menu.open); ++i) frame();
+    ASSERT_TRUE(scene->state == SceneState::Menu && scene->menu.open) << "the result menu is open";
+    sysTimeTestSetWallClock(start + 291, 0);
+
+    ::Input::inputPlayerStates[0].held = 0;
+    scene->menu.chosen = 20;
+    ReplayDlg::ReplaySaveDialog* dialog = ReplayDlg::replaySaveDialog;
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->message == 2); ++i) frame();
+    ASSERT_EQ(dialog->message, 2);
+    sysTimeTestSetWallClock(start + 306, 0);  // the question stood for 15 s
+    dialog->answer(Dialog::kResultYes);
+    for (int i = 0; i < 100 && !(dialog->state == Dialog::kStateShowing && dialog->message == 6); ++i) frame();
+    ASSERT_EQ(dialog->message, 6) << "saved";
+
+    const auto* saved = reinterpret_cast<const Replay::ReplayHeader*>(utility->image + U::kIndexOffset + U::kHeaderBytes);
+    ASSERT_EQ(saved->magic, Replay::kReplayMagic);
+    EXPECT_EQ(saved->duration, 20 + 30) << "20 s before the pause and 30 s after it";
 }
 
 // In a roster match the save's questions are answered by the lead input slot, the player who
