@@ -134,6 +134,9 @@ TEST(ButtonGuideKeys, CaptionsPutTheScreensKeyBesideEachAction)
         // The broadcast station posts a replay with the fifth button.
         {"submission_profile_return_decision", "Post", "RB"},
         {"callfriend_profile_return_decision", "Call friend", "Y"},
+        // The tournament's seating seats one person at random with the fifth button.
+        {"random_tournament_select", "Random", "RB"},
+        {"random_tournament_select", "Select", "A"},
     };
     for (const Case& c : cases) {
         double top = 0.0, bottom = 0.0;
@@ -198,6 +201,8 @@ TEST(ButtonGuideKeys, KeyboardCaptionsPutTheKeyboardsKeyBesideEachAction)
         {"kick_callfriend_profile_return_decision", "Remove", "D"},
         {"kick_callfriend_profile_return_decision", "Profile", "A"},
         {"kick_callfriend_profile_return_decision", "Call friend", "S"},
+        {"random_tournament_select", "Random", "D"},
+        {"random_tournament_select", "Select", "Z"},
     };
     for (const Case& c : cases) {
         // The band the keyboard's caption cast shows, on the keyboard's sheet.

@@ -240,6 +240,25 @@ TEST_F(TournamentSceneTest, TournamentPauseButtonDoesNothingDuringTheQuestion)
     EXPECT_FALSE(task->pauseOpen);
 }
 
+// The card that asks each person for a controller hears only decide and take back: the pause
+// button of any player neither opens the window nor takes a controller, and decide still does.
+TEST_F(TournamentSceneTest, TournamentPauseButtonDoesNothingWhileTheCardAsksForControllers)
+{
+    ASSERT_TRUE(seatAndConfirm(4, 0));
+    ASSERT_TRUE(h->runUntil([&] { return state() == 13 && task->view.promptShown; }, 600));
+    for (const int player : {0, 0, 0, 2}) {
+        SCOPED_TRACE(player);
+        tap(player, kPause);
+        EXPECT_FALSE(task->pauseOpen);
+        EXPECT_EQ(state(), 13);
+        EXPECT_EQ(task->model.assignIndex, 0);
+    }
+    EXPECT_TRUE(h->sceneRequests.empty());
+    tap(1, kDecide);
+    EXPECT_EQ(task->model.assignIndex, 1);
+    EXPECT_EQ(task->model.controllers[0], 1) << "the second controller took the first panel";
+}
+
 TEST_F(TournamentSceneTest, TournamentPauseFirstOptionGoesOn)
 {
     ASSERT_TRUE(seatAndConfirm(4, 0));
