@@ -173,6 +173,7 @@ void InputPf::resetPlayer(int player)
     state.held = state.repeat = state.trigger = 0;
     state.prevHeld = state.prevRepeat = state.prevTrigger = 0;
     std::memset(state.repeatCounter, 0, sizeof state.repeatCounter);
+    if (player < kPlayerCount) pressedWhileBlocked_[player].store(0);
 }
 
 void InputPf::setRepeat(int player, uint8_t delay, uint8_t interval)
@@ -190,6 +191,14 @@ void InputPf::pollAll()
         pointers_[i] = InputPointer{};
     for (int player = 0; player < polledPlayers_ && player < playerCount_; ++player)
         readPlayer(player);
+}
+
+void InputPf::pollWhileMainBlocked()
+{
+    for (int player = 0; player < polledPlayers_ && player < playerCount_; ++player) {
+        const uint32_t word = readPlayerWord(player);
+        pressedWhileBlocked_[player].fetch_or(word & ~players_[player].held);
+    }
 }
 
 void InputPf::clearAll()
@@ -236,7 +245,7 @@ void InputPf::attachPadDevice(int slot, PadDevice* device, float centreX, float 
     pads_[slot].centreY = centreY;
 }
 
-void InputPf::readPlayer(int player)
+uint32_t InputPf::readPlayerWord(int player)
 {
     uint32_t word = 0;
 
@@ -266,6 +275,15 @@ void InputPf::readPlayer(int player)
                                  : used == VynDevice::Keys ? InputDevice::Keys
                                  : isPadPresent(player)    ? InputDevice::Pad
                                                            : InputDevice::Keys;
+    return word;
+}
+
+void InputPf::readPlayer(int player)
+{
+    uint32_t word = readPlayerWord(player);
+    // A press the loading thread's platform step took (down and up while the main thread
+    // waited) is held for this one reading, as a press between two frames is.
+    if (player < kPlayerCount) word |= pressedWhileBlocked_[player].exchange(0);
 
     if (player < pointerCount_ && pointers_[player].active)
         word |= kButtonPointer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The input service: once a frame the cabinet's switches (through the platform library)
@@ -8,9 +9,12 @@
 // an any-direction flag. Menus, the match's input sources and every screen read these
 // records.
 //
-// The records are written by whichever thread polls (the frame loop, or the loading thread
-// while the main thread is blocked in a file call it announced) and read by the main thread;
-// the two pollers never run at once, so no lock guards them.
+// The records are written by the frame loop's poll and read by the main thread. The loading
+// thread polls too while the main thread is blocked in a file call it announced (the two
+// pollers never run at once), but that poll leaves the records alone: the main thread may be
+// in the middle of its frame's update, and a shift there took a press away from the tasks
+// still to read it. What the loading thread finds newly pressed is handed to the frame loop's
+// next poll instead, so every press reaches the main thread once.
 
 namespace Input {
 
@@ -143,8 +147,13 @@ public:
     // Zero the six words and the repeat counters; the repeat timing stays.
     void resetPlayer(int player) override;
     void setRepeat(int player, uint8_t delay, uint8_t interval) override;
-    // Once a frame: user services, pointers cleared, every player read.
+    // Once a frame: user services, pointers cleared, every player read; buttons that the
+    // loading thread's polls found newly pressed since count as held in this reading.
     void pollAll() override;
+    // The loading thread's poll while the main thread is blocked: the devices are read (so a
+    // pad stays acquired and the platform's latched presses are taken), and the buttons not
+    // held in the records are kept for the next pollAll; the records stay as they are.
+    void pollWhileMainBlocked();
     void clearAll() override;
     void resetAll() override;
     int padCount() override { return padCount_; }
@@ -173,6 +182,9 @@ public:
 
 private:
     InputPf() = default;
+    // One player's buttons from the pads and the cabinet; the player's device is noted.
+    uint32_t readPlayerWord(int player);
+    // The shift of a new word into the player's record and the repeat pulses.
     void readPlayer(int player);
 
     struct PadSlot {
@@ -194,6 +206,8 @@ private:
     InputPointer* pointers_ = nullptr;
     int pointerCount_ = 0;
     int polledPlayers_ = kPlayerCount;
+    // Per player, the buttons pressed at the loading thread's polls, not yet in the records.
+    std::atomic<uint32_t> pressedWhileBlocked_[kPlayerCount] = {};
 };
 
 } // namespace Input

@@ -157,6 +157,9 @@ void ExecuteSubThreadMainLoop::run()
                     loadingFrame();
                 } else {
                     PlatformStep();
+                    // The step takes the platform's latched presses; the poll keeps them for
+                    // the main thread, whose own step would find them gone.
+                    if (Input::InputPf* input = Input::InputPf::instance()) input->pollWhileMainBlocked();
                     idle = true;
                 }
             }
@@ -195,7 +198,8 @@ void ExecuteSubThreadMainLoop::loadingFrame()
     }
     loadingFrames_.fetch_add(1);
     PlatformStep();
-    if (Input::InputPf* input = Input::InputPf::instance()) input->pollAll();
+    // Not pollAll: the main thread is inside its frame's update and reads the records.
+    if (Input::InputPf* input = Input::InputPf::instance()) input->pollWhileMainBlocked();
 }
 
 void loadingFrameDraw()

@@ -10,12 +10,15 @@
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
 #include "runtime/Scene.h"
+#include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
 #include "runtime/StartupTrace.h"
 #include "runtime/shell/SystemInit.h"
 #include "runtime/shell/SystemStartupTask.h"
 
+#include "support/HeadlessDevice.h"
 #include "support/ScopedCabinetFolder.h"
+#include "support/SdlKeyEvent.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +193,38 @@ TEST_F(GameMainTest, ACoinSoundsOnlyOutsideTheTestMode)
             VynTest::reset(cabinet_.folder().c_str());
         }
     }
+}
+
+// A key that goes down and up between two turns of the frame loop (a short tap on a game
+// that runs a few frames a second) reaches the input records on the next turn, once: the
+// turn takes the window's events, steps the platform and polls in that order.
+TEST_F(GameMainTest, ATapBetweenTwoTurnsIsSeenOnTheNextTurnOnce)
+{
+    headlessSelectOffscreenDriver();
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) GTEST_SKIP() << "SDL events unavailable: " << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    platformClearQuit();
+    const PlatformEventHandler feed = [](const SDL_Event& event, void*) { vynHandleSdlEvent(event); };
+    ASSERT_TRUE(platformAddEventHandler(feed, nullptr));
+    quitRequested = false;
+    SystemInit();
+    ASSERT_TRUE(frameLoopTurn());
+    const Input::InputPlayerState& p0 = Input::inputPlayerStates[0];
+    std::vector<uint32_t> triggers;
+    for (int turn = 0; turn < 3; ++turn) {
+        if (turn == 0) {
+            SDL_Event down = sdlKeyEvent(SDLK_z, true);
+            SDL_Event up = sdlKeyEvent(SDLK_z, false);
+            ASSERT_EQ(SDL_PushEvent(&down), 1);
+            ASSERT_EQ(SDL_PushEvent(&up), 1);
+        }
+        ASSERT_TRUE(frameLoopTurn());
+        triggers.push_back(p0.trigger & Input::kButtonKey0);
+    }
+    EXPECT_EQ(triggers, (std::vector<uint32_t>{Input::kButtonKey0, 0, 0}));
+    SystemTerm();
+    platformRemoveEventHandler(feed, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // [SECTION] Network manager teardown

@@ -7,7 +7,10 @@
 #include "graphic/Graphic.h"
 #include "platform/SysThread.h"
 #include "platform/SysTime.h"
+#include "platform/vyn/Vyn.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Input.h"
+#include "support/SdlKeyEvent.h"
 #include "runtime/shell/FrameLoop.h"
 #include "graphic/NowloadingScreen.h"
 #include "runtime/SubThread.h"
@@ -284,6 +287,65 @@ TEST_F(LoadingThreadTest, ABlockedMainThreadGetsLoadingFramesAndTheScreenSteps)
     EXPECT_TRUE(screen->loopStarted);
     sysSleepMs(40);
     EXPECT_EQ(loop->loadingFrames(), frames) << "no frame after the main thread went on";
+}
+
+// A press reaches the main thread's records once, whatever the loading-time thread's steps
+// and polls do while the main thread waits in a file call: taken by the main thread's own
+// step before the call (its tasks still to be updated after the call read it), or a tap
+// whose latch only the loading-time thread's step took (the main thread's next frame reads
+// it). Both with loading frames drawn (in the update section) and with the platform only
+// stepped (outside it).
+TEST_F(LoadingThreadTest, APressReachesTheMainThreadOnceThoughTheLoadingThreadPolls)
+{
+    Input::InputPf* input = Input::InputPf::create();
+    ASSERT_NE(input, nullptr);
+    struct Destroy {
+        ~Destroy() { Input::InputPf::destroy(); }
+    } destroy;
+    const Input::InputPlayerState& p0 = Input::inputPlayerStates[0];
+    auto mainFrame = [&] {
+        Core_execute();
+        input->pollAll();
+    };
+    auto tap = [] {
+        vynHandleSdlEvent(sdlKeyEvent(SDLK_z, true));
+        vynHandleSdlEvent(sdlKeyEvent(SDLK_z, false));
+    };
+    // The main thread waits in a file call until the loading-time thread has stepped twice.
+    auto blockedCall = [&](bool updateSection) {
+        inUpdateSection = updateSection;
+        const uint32_t before = updateSection ? loop->loadingFrames() : loop->idleSteps();
+        const uint32_t token = subThreadEnterBlocking();
+        for (int i = 0; i < 30000; ++i) {
+            const uint32_t now = updateSection ? loop->loadingFrames() : loop->idleSteps();
+            if (now >= before + 2) break;
+            sysSleepMs(1);
+        }
+        subThreadLeaveBlocking(token);
+        const uint32_t after = updateSection ? loop->loadingFrames() : loop->idleSteps();
+        EXPECT_GE(after, before + 2) << "the loading-time thread never stepped";
+    };
+    screen->begin();
+    for (bool updateSection : {true, false}) {
+        SCOPED_TRACE(updateSection ? "loading frames" : "platform steps only");
+        mainFrame();
+
+        tap();
+        mainFrame();
+        ASSERT_EQ(p0.trigger, Input::kButtonKey0);
+        blockedCall(updateSection);
+        EXPECT_EQ(p0.trigger, Input::kButtonKey0) << "the frame's later tasks lost the press";
+        mainFrame();
+        EXPECT_EQ(p0.trigger, 0u) << "one press seen twice";
+
+        tap();
+        blockedCall(updateSection);
+        mainFrame();
+        EXPECT_EQ(p0.trigger, Input::kButtonKey0) << "the loading-time thread's step took the press";
+        mainFrame();
+        EXPECT_EQ(p0.held | p0.trigger, 0u);
+    }
+    inUpdateSection = false;
 }
 
 // A test's frozen clock with no sleep hook never brings a loading frame's turn: the loading
