@@ -24,6 +24,14 @@ bool internetClubSearchStart(int32_t family)
     return true;
 }
 
+bool internetClubSearchStart(int32_t family, bool ownsRoom)
+{
+    InternetMatchingFace* matching = internetMatchingFace();
+    if (!matching) return false;
+    matching->setRoomOwner(ownsRoom);
+    return internetClubSearchStart(family);
+}
+
 InternetClubMatchingTask::InternetClubMatchingTask(TaskBase* parent, MessageManager* const* managers)
     : InternetMatchingTask(parent, managers)
 {

@@ -52,3 +52,7 @@ bool internetClubMatchingArmed();
 // connection's matching object and arm the next club wait for it; false when there is no
 // connection to search on. Any two cabinets searching the club area of one family meet.
 bool internetClubSearchStart(int32_t family);
+// The same, saying whether the search is for a member of a room this cabinet owns (it made
+// the room) or for a room to join (it chose one from the list): of two cabinets that meet,
+// the one that owns its room is the room's owner there.
+bool internetClubSearchStart(int32_t family, bool ownsRoom);

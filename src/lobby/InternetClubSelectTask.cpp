@@ -796,7 +796,7 @@ bool InternetClubSelectTask::onPressFinished(const char*, uint8_t value)
             break;
         }
         // The club wait does the waiting for a chosen room: its search starts here.
-        if (next == kScreenClubWait) internetClubSearchStart(family() + 1);
+        if (next == kScreenClubWait) internetClubSearchStart(family() + 1, false);
         if (inSequencer) {
             state = kStateLeave;
             if (mainMenuSeq) mainMenuSeq->requestScreen(next);

@@ -485,9 +485,42 @@ void InternetClubStandByTask::stepState()
     if (roomState != before) waitFrames = 0;
 }
 
+void InternetClubStandByTask::seekMember()
+{
+    StandbyMatching* matching = standbyMatching();
+    if (!matching || leaveReason != kStaying) return;
+    if (!seekingMember) {
+        // Alone once the matching has let the member go (he left, or fell silent): nobody
+        // could join a room that does not search, and it would wait for ever.
+        if (matching->isLinked() || matching->isBusy() || matching->isSearching() || matching->playerCount() != 0)
+            return;
+        seekingMember = true;
+        matching->searchForMember(roomRecord.bytes[kRoomFamilyOffset] == 1 ? 2 : 1);
+        return;
+    }
+    if (!matching->isLinked() || matching->isBusy() || matching->playerCount() < 2 || !everyPanelIdle()) return;
+    const int32_t index = matching->localIndex();
+    MatchProfile profile;
+    if (!matching->peerProfile(index ^ 1, profile)) return;
+    // A member came. The room's slots follow the new link (its owner hosts), then the room
+    // is laid out and filled for him as for the first, and hears the own ready mark.
+    seekingMember = false;
+    localIndex = index;
+    matching->suspendFrameSync();
+    if (NetworkSyncManager* sync = matching->readiness())
+        if (sync->state == NetworkSyncManager::kIdle) sync->state = NetworkSyncManager::kCollecting;
+    firstChangedSlot = -1;
+    refreshMembers(true);
+    readySendRequest = 1;
+    readyToSend = ownReady ? 1 : 0;
+    presenceSeen = -1;
+    soundPlaySe(kRoomSeJoined);
+}
+
 void InternetClubStandByTask::stepRoom()
 {
     StandbyMatching* matching = standbyMatching();
+    seekMember();
     if (eventCount > 0 && everyPanelIdle()) processEvents();
     // A panel still settling refuses a new state: once all are at rest, those that do not
     // show what the matching knows of their member are read again.

@@ -9,9 +9,12 @@
 //
 // Ready marks and the start travel through the matching's readiness table, greetings as
 // 16-byte user messages, read only when well formed. A member who goes leaves an empty panel
-// and the room open for the one who stays. Every wait on the matching object or the network
-// manager is bounded: one that nothing answers (a start the lost peer can no longer agree
-// on among them) gives the matching up and leaves the room the way back does.
+// and the room open for the one who stays, which searches the club area of its family again
+// as the room's owner, so that a cabinet that chooses a room there joins it; the one who
+// comes is taken in as the first member was (panels, buttons and the own ready mark for
+// him). Every wait on the matching object or the network manager is bounded: one that
+// nothing answers (a start the lost peer can no longer agree on among them) gives the
+// matching up and leaves the room the way back does.
 
 #include <cstdint>
 
@@ -183,10 +186,14 @@ public:
     uint8_t leaveFlags = 0;
     int32_t lastPress = -1;
     uint32_t pressSerial = 0;
+    // The room stands alone (its member left) and its search for a new one is out.
+    bool seekingMember = false;
 
 private:
     void stepState();
     void stepRoom();
+    // A room left standing searches for a new member and takes him in when he comes.
+    void seekMember();
     void stepPanelsAndCountdown();
     void showCountdownDigits();
     void followButtonPositions();

@@ -28,6 +28,7 @@ public:
     bool isPeerProfileReceived() override { return matching->isPeerProfileReceived(); }
     void setMatchKind(int32_t kind) override { matching->setMatchKind(kind); }
     void setRuleChoice(int32_t choice) override { matching->setRuleChoice(choice); }
+    void setRoomOwner(bool owns) override { matching->setRoomOwner(owns); }
     void cancelMatching() override { matching->cancelMatching(); }
     int32_t lastErrorCode() override { return matching->lastResult; }
 };

@@ -20,6 +20,9 @@ public:
     virtual void setMatchKind(int32_t kind) = 0;
     // Start a search for rule choice 1 classic, 2 Blaze, 3 either.
     virtual void setRuleChoice(int32_t choice) = 0;
+    // The club search that follows is for a member of a room this cabinet owns (true) or for
+    // a room to join (false).
+    virtual void setRoomOwner(bool owns) = 0;
     virtual void cancelMatching() = 0;
     // The code of the last failure the object reported (0 none).
     virtual int32_t lastErrorCode() = 0;

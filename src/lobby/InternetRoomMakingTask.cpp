@@ -1039,8 +1039,9 @@ void InternetRoomMakingTask::update()
         waitFrames = 0;
         makingState = kWaiting;
         showPopup(kPopupWaiting);
-        // The search begins on the object's next update: the wait below looks for it.
-        if (!internetClubSearchStart(familyOf(block->family) + 1)) {
+        // The search begins on the object's next update: the wait below looks for it. The
+        // room's maker is its owner: of the two cabinets that meet, this one hosts.
+        if (!internetClubSearchStart(familyOf(block->family) + 1, true)) {
             roomMade = 0;
             makingState = kClosingWait;
             showPopup(-1);

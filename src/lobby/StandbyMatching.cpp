@@ -46,6 +46,16 @@ public:
     void setMemberCount(int32_t count) override { matching->setMemberCount(count); }
     void clearMembers() override { matching->clearMembers(); }
     void cancelMatching() override { manager->cancelMatching(); }
+    void searchForMember(int32_t ruleChoice) override
+    {
+        matching->setMatchKind(MatchingInet_Win::kMatchClub);
+        matching->setRoomOwner(true);
+        matching->setRuleChoice(ruleChoice);
+    }
+    bool isSearching() override
+    {
+        return !matching->isSucceeded() && (matching->isSearching() || matching->isSearchEnded());
+    }
 };
 
 StandbyMatching* overrideMatching = nullptr;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,7 +118,11 @@ bool MatchingInet_Win::linkConnected() const
     return current && current->isConnected();
 }
 
-int MatchingInet_Win::getLocalPlayerIndex() const { return linkConnected() && !link()->isHost() ? 1 : 0; }
+int MatchingInet_Win::getLocalPlayerIndex() const
+{
+    if (!linkConnected()) return 0;
+    return (link()->isHost() ? 0 : 1) ^ hostSwapped;
+}
 
 int MatchingInet_Win::getPlayerCount() const { return linkConnected() ? kPlayers : 0; }
 
@@ -246,6 +251,9 @@ void MatchingInet_Win::onReceiveMessage(int sender, const MatchingMessage::View&
     case MatchingMessage::kLeave:
         receiveLeave(message.length);
         return;
+    case MatchingMessage::kRoomOwner:
+        receiveRoomOwner(message.payload, message.length);
+        return;
     case MatchingMessage::kKeepAlive:
         return;
     default:
@@ -268,6 +276,29 @@ void MatchingInet_Win::receiveLeave(size_t length)
     if (state == kDraining || state == kLeaving) return;
     state = kDraining;
     drainTimer = kDrainFrames;
+}
+
+void MatchingInet_Win::receiveRoomOwner(const uint8_t* payload, size_t length)
+{
+    // Who hosts is settled with the peer's profile: a word that comes after it changes nothing.
+    if (length != 1 || peerProfileReceived) {
+        ++refused;
+        return;
+    }
+    peerRoomOwner = payload[0] != 0 ? 1 : 0;
+}
+
+void MatchingInet_Win::settleHost()
+{
+    MatchingLink* current = link();
+    if (!current || !current->isConnected()) return;
+    const bool linkHost = current->isHost();
+    const bool host = roomOwner != peerRoomOwner ? roomOwner != 0 : linkHost;
+    if (host == linkHost || hostSwapped) return;
+    // Both ends come to the same answer from the same two words, each as the other's profile
+    // comes in; the slots turn round with the indices.
+    hostSwapped = 1;
+    std::swap(slots[0], slots[1]);
 }
 
 void MatchingInet_Win::receivePause(int sender, const uint8_t* payload, size_t length)
@@ -366,6 +397,7 @@ void MatchingInet_Win::receiveProfile(int sender, const uint8_t* payload, size_t
     slot.playerId = static_cast<int32_t>(id);
     slot.present = 1;
     peerProfileReceived = 1;
+    settleHost();
     arcadePlayState.opponentRating = std::min<uint16_t>(profile.rating, kMaxRating);
     if (networkManager) {
         networkManager->opponentRating = arcadePlayState.opponentRating;
@@ -416,6 +448,12 @@ void MatchingInet_Win::onPeerLinked()
     for (ProfileSlot& slot : slots) slot = ProfileSlot{};
     slotCount = kPlayers;
     peerProfileReceived = 0;
+    peerRoomOwner = 0;
+    hostSwapped = 0;
+
+    // Whether this cabinet owns its room goes first: the peer has it when the profile comes.
+    const uint8_t owner[MatchingMessage::kHeaderSize + 1] = {MatchingMessage::kRoomOwner, 0, 1, 0, roomOwner};
+    sendReliable(owner, sizeof owner);
 
     MatchProfile profile;
     buildOwnProfile(profile);
@@ -444,7 +482,6 @@ void MatchingInet_Win::onPeerLinked()
 void MatchingInet_Win::receiveWaiting()
 {
     MatchingLink* link = this->link();
-    const int peer = getLocalPlayerIndex() ^ 1;
     while (const uint64_t size = link->getReceivePacketSize(0)) {
         if (size > kMaxLinkPacket) {
             // Larger than the link ever carries: take it out of the queue and drop it.
@@ -462,18 +499,18 @@ void MatchingInet_Win::receiveWaiting()
             if (channel) channel->receivePacket(packetBuffer, static_cast<size_t>(size));
             continue;
         }
-        onReceivePacket(peer, packetBuffer, static_cast<size_t>(size));
+        // Read afresh for each: a profile settles who hosts, and the indices with it.
+        onReceivePacket(getLocalPlayerIndex() ^ 1, packetBuffer, static_cast<size_t>(size));
     }
 }
 
 void MatchingInet_Win::deliverBlocks()
 {
-    const int peer = getLocalPlayerIndex() ^ 1;
     while (channel) {
         const int length = channel->takeNextBlock(blockBuffer);
         if (length <= 0) break;
         blockQuietFrames = 0;
-        onReceivePacket(peer, blockBuffer, static_cast<size_t>(length));
+        onReceivePacket(getLocalPlayerIndex() ^ 1, blockBuffer, static_cast<size_t>(length));
     }
 }
 

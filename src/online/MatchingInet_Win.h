@@ -35,7 +35,8 @@ struct LinkStartConfig;
 // 76-byte profile message over the reliable block channel; every other link packet and every
 // block is a run of matching messages {u16 kind, u16 length, payload}: 0 match control's user
 // data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave, 13 keep-alive,
-// 20-22 the setup screens' exchange (LinkSetupExchange, attached while a peer is linked).
+// 14 room owner (just before the profile: a club room's owner hosts, see setRoomOwner), 20-22
+// the setup screens' exchange (LinkSetupExchange, attached while a peer is linked).
 // Cabinets of other builds never meet: the version tag of the match request keeps them apart.
 //
 // One link end can report the link up while the other is still checking the line, and drops
@@ -152,7 +153,19 @@ public:
     // Search for an opponent of rule choice 1 classic, 2 Blaze or 3 either; the search starts
     // on the next updates once the link has ended its last session.
     void setRuleChoice(int choice);
-    void setMatchKind(int kind) { matchKindValue = kind; }
+    // A rated (league) search owns no room.
+    void setMatchKind(int kind)
+    {
+        matchKindValue = kind;
+        if (kind != kMatchClub) roomOwner = 0;
+    }
+    // A club search for a member of a room this cabinet owns: the room it made, or the one it
+    // stays in after the other member left. Of two linked cabinets the one that owns its room
+    // hosts the match (it is the room's owner there), whichever end the link server made the
+    // link's host; when both or neither own one, the link's host hosts. Kept from search to
+    // search until set again (a club match's next search keeps its owner).
+    void setRoomOwner(bool owns) { roomOwner = owns ? 1 : 0; }
+    bool isRoomOwner() const { return roomOwner != 0; }
     // Leave the peer (telling it when the link still stands) and stop searching.
     void cancelMatching();
     // Start frame sync for the match and open the rated match (the arguments are the two
@@ -307,6 +320,9 @@ private:
     void receiveProfile(int sender, const uint8_t* payload, size_t length);
     void receivePause(int sender, const uint8_t* payload, size_t length);
     void receiveLeave(size_t length);
+    void receiveRoomOwner(const uint8_t* payload, size_t length);
+    // Once the peer's profile is in: the room's owner hosts (see setRoomOwner).
+    void settleHost();
     void sendKeepAlive();
     void dropLinkedPeer();
     void applyPause(uint32_t id, bool on, bool flag);
@@ -349,6 +365,11 @@ private:
     uint8_t slotCount = 0;
     uint8_t ruleChoice = 1;
     uint8_t searching = 0;
+    uint8_t roomOwner = 0;
+    // What the linked peer said of its room, and whether the hosting went to the other end
+    // than the link's (the player indices are then the link's the other way round).
+    uint8_t peerRoomOwner = 0;
+    uint8_t hostSwapped = 0;
     ProfileSlot slots[kPlayers] = {};
     int32_t drainTimer = 0;
     int32_t leaveTimer = 0;

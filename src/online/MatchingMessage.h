@@ -21,6 +21,10 @@ enum Kind : uint16_t {
     kProfile = 7,
     kLeave = 12,
     kKeepAlive = 13,
+    // Whether the sender searched for a member of a club room it owns (one byte, 0 or 1):
+    // sent just before the profile, so a receiver knows it by the time the profile settles
+    // who hosts.
+    kRoomOwner = 14,
 };
 
 constexpr size_t kHeaderSize = 4;

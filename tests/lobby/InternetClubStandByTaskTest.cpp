@@ -394,6 +394,63 @@ TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
     }
 }
 
+// A room left standing searches the club area of its family again, once the matching has let
+// the member go, and keeps that one search out. The cabinet that comes is taken in: its panel
+// fills, this cabinet (the room's owner, so the host of the new link) gets the start button,
+// the own ready mark is sent to him and the room can start again.
+TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
+{
+    for (int local : {0, 1}) {
+        SCOPED_TRACE(local == 0 ? "the owner stays" : "the guest stays");
+        endSequence();
+        room.calls.clear();
+        enterRoom(local);
+        Room* r = screen();
+        ASSERT_NE(r, nullptr);
+        const MatchProfile own = room.kit.profiles[local];
+        r->pageCursor[0] = Room::kButtonReady;
+        h.press(kDecide);
+        ASSERT_TRUE(h.runUntil([&] { return r->ownReady; }, 60));
+        h.frames(20);
+        EXPECT_EQ(room.count("search 1"), 0) << "a room with its member searches for nobody";
+
+        // The member goes: the matching gives him up.
+        room.kit.script.succeeds = false;
+        room.kit.playerCount = 0;
+        room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
+        room.kit.readiness().clear();
+        ASSERT_TRUE(h.runUntil([&] { return room.count("search 1") == 1; }, 300)) << "a classic room searches";
+        h.frames(300);
+        EXPECT_EQ(room.count("search 1"), 1) << "one search, kept out";
+        EXPECT_EQ(room.count("cancel"), 0);
+        ASSERT_EQ(screen(), r);
+        EXPECT_EQ(r->roomState, Room::kRoom);
+        EXPECT_EQ(r->member(1 - local)->state, Member::kEmpty);
+
+        // A cabinet that chose a room of the family links; this one owns its room and hosts.
+        room.kit.sent.clear();
+        const size_t soundsBefore = h.sounds.size();
+        room.linkTwo(0);
+        room.kit.profiles[0] = own;
+        const char16_t newcomer[] = u"Newcomer";
+        std::memset(room.kit.profiles[1].name, 0, sizeof room.kit.profiles[1].name);
+        std::memcpy(room.kit.profiles[1].name, newcomer, sizeof newcomer);
+        ASSERT_TRUE(h.runUntil([&] {
+            return r->member(1)->state == Member::kOccupied && std::u16string(r->member(1)->nameText) == u"Newcomer" &&
+                   !r->member(1)->isBusy();
+        }, 300));
+        EXPECT_EQ(r->localIndex, 0);
+        EXPECT_EQ(std::u16string(r->member(0)->nameText), std::u16string(own.name)) << "the own panel, in the host's slot";
+        EXPECT_EQ(r->shownButtonCount, 3) << "the owner's start button";
+        ASSERT_TRUE(h.runUntil([&] { return sentReliable({6, 0, 4, 0, 1, 1, 0, 0}); }, 30)) << "the own ready mark goes to him";
+        EXPECT_EQ(room.kit.readiness().findEntry(room.kit.getPlayerId(0))->ready, 1);
+        EXPECT_GE(h.soundCount(76, soundsBefore), 1) << "the join sounds";
+        h.frames(20);
+        EXPECT_TRUE(r->allMembersPresent(true));
+        EXPECT_EQ(room.count("search 1"), 1);
+    }
+}
+
 // A member-left event empties the panels from its slot on and moves the room to its
 // member-left state at once, with the leave flag set.
 TEST_F(StandByRoomTest, AMemberLeftEventEmptiesThePanelAndEntersTheMemberLeftState)

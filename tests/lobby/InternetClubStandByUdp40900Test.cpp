@@ -163,5 +163,107 @@ TEST(InternetClubStandByUdp40900Test, TheGuestGreetsAndReadiesTheOwnerStartsAndB
               0);
 }
 
+// The room's owner and a room left standing, through the link-server stand-in (which makes
+// the search that waited longest the link's host): cabinet 1 chooses a room first, cabinet 0
+// makes one a moment later. The maker owns the room all the same. Then the chooser leaves the
+// room; the maker's room stays open and searches again, and when the chooser chooses a room
+// once more it joins the maker's room, the maker still its owner.
+struct StandingReport {
+    int32_t firstOwner;    // the room's own index was 0 in the first meeting
+    int32_t firstRoom;     // reached the room the first time
+    int32_t rejoined;      // the maker: its standing room took the second member in; the
+                           // chooser: it reached the room a second time
+    int32_t secondOwner;   // the room's own index was 0 then
+    int32_t roomState;
+    int32_t linkState;
+};
+
+TEST(InternetClubStandByUdp40900Test, TheMakerOwnsItsRoomAndTheRoomLeftStandingIsJoined)
+{
+    support::InetCabinetPair pair;
+    ASSERT_TRUE(pair.start(support::InetCabinetPair::Options{})) << pair.failure();
+    const auto body = [](support::InetCabinet& cabinet, int fd) {
+        StandingReport report{};
+        if (!cabinet.runUntil([&] { return cabinet.matching().isServerAvailable(); }, 20000))
+            return support::writeReport(fd, &report, sizeof report);
+        {
+            MenuHarness h{5, 25};
+            menuResumeState = MenuResumeState{};
+            fadeLevel = 0.0f;
+            clubRuleFamily = 1;
+            MainMenuSeq* seq = nullptr;
+            h.afterTasks = [&] {
+                cabinet.frame();
+                if (seq)
+                    if (auto* shown = dynamic_cast<Room*>(seq->currentScreen())) shown->onSceneDraw(shown->scenePlayer);
+                sysSleepMs(6);
+            };
+            const bool maker = cabinet.slot() == 0;
+            const auto room = [&] { return seq ? dynamic_cast<Room*>(seq->currentScreen()) : nullptr; };
+            const auto present = [&] {
+                Room* r = room();
+                return r && r->inputReady && r->roomState == Room::kRoom && !r->busy && r->allMembersPresent(true);
+            };
+            // The club screens start the search and open the wait, the maker a moment later.
+            const auto searchAndWait = [&](bool owns) {
+                if (!internetClubSearchStart(1, owns)) return false;
+                currentSceneId = SceneId::MenuScreen22;
+                seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+                h.adopt(seq);
+                return true;
+            };
+            if (maker) h.frames(150);
+            if (!searchAndWait(maker) || !h.runUntil(present, 4000)) {
+                report.linkState = cabinet.linkState();
+                report.roomState = room() ? room()->roomState : -1;
+                return support::writeReport(fd, &report, sizeof report);
+            }
+            report.firstRoom = 1;
+            report.firstOwner = room()->localIndex == 0;
+            if (maker) {
+                // The member leaves; the room stands and takes the next one in.
+                Room* r = room();
+                const bool left = h.runUntil([&] { return room() == r && !r->allMembersPresent(false); }, 3000);
+                if (left && h.runUntil([&] { return room() == r && present(); }, 6000)) {
+                    report.rejoined = 1;
+                    report.secondOwner = r->localIndex == 0;
+                }
+                h.frames(100);  // the chooser's room settles before this cabinet goes
+            } else {
+                // Back out of the room (no ready mark is up), then choose a room again.
+                h.frames(60);
+                h.press(0x2);
+                if (h.runUntil([&] { return seq->topId() != 20; }, 600)) {
+                    TaskBase::kill(seq);
+                    seq = nullptr;
+                    h.frames(30);
+                    if (searchAndWait(false) && h.runUntil(present, 6000)) {
+                        report.rejoined = 1;
+                        report.secondOwner = room()->localIndex == 0;
+                        h.frames(100);
+                    }
+                }
+            }
+            report.roomState = room() ? room()->roomState : -1;
+            report.linkState = cabinet.linkState();
+        }
+        return support::writeReport(fd, &report, sizeof report);
+    };
+    auto children = pair.spawn(150, body);
+    StandingReport reports[2];
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(support::collectReport(children[i], reports[i], 160)) << "cabinet " << i;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(reports[i].firstRoom, 1) << "room state " << reports[i].roomState << ", link state " << reports[i].linkState;
+    }
+    EXPECT_EQ(reports[0].firstOwner, 1) << "the maker owns its room";
+    EXPECT_EQ(reports[1].firstOwner, 0) << "the chooser, though it searched first, is its member";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(reports[i].rejoined, 1) << "cabinet " << i << ": room state " << reports[i].roomState
+                                          << ", link state " << reports[i].linkState;
+    EXPECT_EQ(reports[0].secondOwner, 1) << "the room's owner stays its owner";
+    EXPECT_EQ(reports[1].secondOwner, 0);
+}
+
 } // namespace
 } // namespace internet_club_stand_by_udp40900_test

@@ -31,6 +31,7 @@ struct KitMatchingFace final : InternetMatchingFace {
         calls.push_back("rule " + std::to_string(choice));
         kit.setRuleChoice(choice);
     }
+    void setRoomOwner(bool owns) override { calls.push_back(owns ? "owner" : "member"); }
     void cancelMatching() override
     {
         calls.push_back("cancel");

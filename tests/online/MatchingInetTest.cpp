@@ -843,6 +843,16 @@ protected:
     void SetUp() override
     {
         MatchingInetTest::SetUp();
+        makePair();
+    }
+
+    // Two fresh cabinets, both searching and linked (`a` the link's host).
+    void makePair()
+    {
+        a.matching.reset();
+        b.matching.reset();
+        a.link = FakeLink{};
+        b.link = FakeLink{};
         a.matching = std::make_unique<MatchingInet_Win>(nullptr, &a.link);
         b.matching = std::make_unique<MatchingInet_Win>(nullptr, &b.link);
         a.matching->start();
@@ -1420,6 +1430,74 @@ TEST_F(MatchingInetPairTest, APeerIsNotJudgedByTheThreeBytesAfterItsOrderByte)
     EXPECT_EQ(manager->abortCalls, 0u);
     EXPECT_TRUE(a.matching->beginMatch(1, 1));
     EXPECT_TRUE(a.matching->isMatchOpen());
+}
+
+// Of two linked cabinets the one that searched for a member of the room it owns hosts (the
+// room's owner), whichever end the link server made the link's host; with both or neither
+// owning a room, the link's host does. Both ends agree on every index: the profile slots, the
+// sender of each message and the readiness entry a ready mark lands on. `a` is the link's
+// host, `b` its guest; each carries an id of its own.
+TEST_F(MatchingInetPairTest, TheCabinetThatOwnsItsRoomHostsWhicheverEndTheLinkMadeHost)
+{
+    struct Case {
+        bool aOwns, bOwns;
+        bool aHosts;
+    };
+    const Case cases[] = {{false, false, true}, {false, true, false}, {true, false, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "a owns " << c.aOwns << ", b owns " << c.bOwns);
+        makePair();
+        a.matching->setMatchKind(MatchingInet_Win::kMatchClub);
+        b.matching->setMatchKind(MatchingInet_Win::kMatchClub);
+        a.matching->setRoomOwner(c.aOwns);
+        b.matching->setRoomOwner(c.bOwns);
+        arcadePlayState.cardPlayer.playerId = 501;
+        a.matching->update();
+        arcadePlayState.cardPlayer.playerId = 502;
+        b.matching->update();
+        exchangeProfiles();
+        MatchingInet_Win& host = c.aHosts ? *a.matching : *b.matching;
+        MatchingInet_Win& guest = c.aHosts ? *b.matching : *a.matching;
+        const int32_t hostId = c.aHosts ? 501 : 502, guestId = c.aHosts ? 502 : 501;
+        EXPECT_TRUE(host.isHost());
+        EXPECT_FALSE(guest.isHost());
+        EXPECT_EQ(host.getLocalPlayerIndex(), 0);
+        EXPECT_EQ(guest.getLocalPlayerIndex(), 1);
+        for (MatchingInet_Win* m : {&host, &guest}) {
+            EXPECT_EQ(m->profileSlot(0).playerId, hostId);
+            EXPECT_EQ(m->profileSlot(1).playerId, guestId);
+        }
+
+        Received atHost, atGuest;
+        host.setReceiveCallback(onUserData, &atHost);
+        guest.setReceiveCallback(onUserData, &atGuest);
+        const uint8_t hello[] = {4, 5};
+        ASSERT_TRUE(host.sendUserReliable(hello, sizeof hello));
+        ASSERT_TRUE(guest.sendUserReliable(hello, sizeof hello));
+        // The guest marks itself ready: the host's table shows it on the guest's entry (id 2).
+        const uint8_t ready[] = {6, 0, 4, 0, 1, 1, 0, 0};
+        ASSERT_TRUE(guest.sendReliable(ready, sizeof ready));
+        for (int i = 0; i < 4; ++i) frame(a, b);
+        EXPECT_EQ(atHost.sender, 1);
+        EXPECT_EQ(atGuest.sender, 0);
+        const NetworkSyncManager::Entry* entry = host.readiness().findEntry(host.getPlayerId(1));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->ready, 1);
+        EXPECT_EQ(host.readiness().findEntry(host.getPlayerId(0))->ready, 0);
+        EXPECT_EQ(a.matching->refusedMessages() + b.matching->refusedMessages(), 0u);
+    }
+}
+
+// A league search owns no room, whatever the last club search did.
+TEST_F(MatchingInetPairTest, ALeagueSearchOwnsNoRoom)
+{
+    a.matching->setMatchKind(MatchingInet_Win::kMatchClub);
+    a.matching->setRoomOwner(true);
+    a.matching->setMatchKind(MatchingInet_Win::kMatchRated);
+    EXPECT_FALSE(a.matching->isRoomOwner());
+    b.matching->setRoomOwner(true);
+    b.matching->setMatchKind(MatchingInet_Win::kMatchClub);
+    EXPECT_TRUE(b.matching->isRoomOwner()) << "a club search keeps what it was told";
 }
 
 TEST_F(MatchingInetPairTest, TheFixedAnswersAndTheSecondHandler)

@@ -47,6 +47,14 @@ struct ScriptedStandbyMatching : StandbyMatching {
     }
     void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
     void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
+    // The kit's search: out until the test links a peer (or it ends by its script).
+    void searchForMember(int32_t ruleChoice) override
+    {
+        calls.push_back("search " + std::to_string(ruleChoice));
+        kit.setRuleChoice(ruleChoice);
+        searchOut = true;
+    }
+    bool isSearching() override { return searchOut && !kit.isSucceeded(); }
 
     int count(const std::string& call) const
     {
@@ -57,6 +65,7 @@ struct ScriptedStandbyMatching : StandbyMatching {
 
     ScriptedMatching kit;
     bool managerBusy = false;
+    bool searchOut = false;
     std::vector<std::string> calls;
 };
 
