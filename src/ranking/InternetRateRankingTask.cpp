@@ -327,12 +327,7 @@ void InternetRateRankingTask::stepDownload()
             refreshTab(requestedList);
             download = kDownloadNext;
         } else {
-            download = kDownloadFailed;
-        }
-        break;
-    case kDownloadFailed:
-        // A ranking object that fails at once would flash the waiting logo for a frame.
-        if (frameCounter >= kLeastWaitFrames) {
+            // Only the rows wait for the waiting logo's least time; a failure is told at once.
             inputEnabled = 1;
             revealing = 1;
             showPopup(kPopupFailed);

@@ -34,7 +34,6 @@ public:
         kDownloadRequest = 4,
         kDownloadNext = 5,
         kDownloadShow = 6,
-        kDownloadFailed = 7,  // the failure notice follows the waiting logo's least time
     };
     // Directions of the cursor table: entry 0 is the only real one.
     enum Direction : int32_t { kHome = 0, kUp = 1, kDown = 2, kLeft = 3, kRight = 4 };

@@ -31,6 +31,8 @@ void MessageTextControl::bind(const Flitmark::LayerHandle& layerHandle, const ch
     cast = layer ? layer->findCast(castName) : Flitmark::CastHandle();
     params.readFromCast(cast);
     fontId = params.fontType;
+    // From here on the text follows its cast, before the first description is chosen too.
+    shown = 1;
 }
 
 void MessageTextControl::present()

@@ -29,7 +29,8 @@ public:
     virtual void setVisible(bool visible);
     // Show message (group, index) at the cast.
     void show(uint16_t messageGroup, uint16_t messageIndex);
-    // The window's layer and its text cast.
+    // The window's layer and its text cast: the cast's parameters are read and the text
+    // counts as shown.
     void bind(const Flitmark::LayerHandle& layerHandle, const char* castName);
 
     Flitmark::LayerHandle layer;

@@ -171,12 +171,10 @@ void CharacterSelect::buildSlot(int n, int* ordinal)
             else if (n == localSlot() && hasComputer && !severalHumans) frame = 1;
             info.setCastFrame(n, "player", frame);
         }
+        // A person's key layout stays out of view until chosen; a computer's panel keeps the
+        // text the layout gives it.
         if (!isComputerSlot(n) && !isNetworkMatch()) {
             info.setCastFrame(n, "control_txt", n == localSlot() ? keyLayoutFromProfile() : 0);
-            info.setCastShown(n, "control_txt", false);
-        } else if (isComputerSlot(n)) {
-            // A computer plays without keys: its panel shows no key layout, through the team
-            // window and after it.
             info.setCastShown(n, "control_txt", false);
         }
         if (!useRoster) {

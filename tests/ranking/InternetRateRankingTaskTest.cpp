@@ -195,23 +195,42 @@ TEST_F(RateRankingTest, TheHomeRegionDecidesWhichListsAreAskedForAndHowManyTabsT
     }
 }
 
-TEST_F(RateRankingTest, TheWaitingLogoStaysAtLeastSixtyOneFramesBeforeTheRowsOrTheFailureNotice)
+// The waiting logo stays at least 61 frames before the rows are shown, however fast the
+// lists come; a list that fails is told at once, with input on.
+TEST_F(RateRankingTest, TheWaitingLogoStaysSixtyOneFramesBeforeTheRowsButAFailureIsToldAtOnce)
 {
-    for (const bool fails : {false, true}) {
-        SCOPED_TRACE(fails);
-        buffer = ListBuffer{};
-        home(0, 0);
-        serveAll(ranking, 0);
-        if (fails) ranking.fail(servedId(0, false));
-        useKit();
-        open();
-        const uint32_t opened = h.frameCount();
-        ASSERT_TRUE(h.runUntil([&] { return screen()->dataReady != 0 || screen()->openIndex == Task::kPopupFailed; }, 600));
-        EXPECT_GE(h.frameCount() - opened, 61u);
-        EXPECT_EQ(screen()->dataReady != 0, !fails);
-        TaskBase::kill(seq);
-        h.frame();
-    }
+    home(0, 0);
+    serveAll(ranking, 0);
+    useKit();
+    open();
+    uint32_t opened = h.frameCount();
+    ASSERT_TRUE(h.runUntil([&] { return screen()->dataReady != 0; }, 600));
+    EXPECT_GE(h.frameCount() - opened, 61u);
+    TaskBase::kill(seq);
+    h.frame();
+
+    buffer = ListBuffer{};
+    ranking.calls.clear();
+    ranking.fail(servedId(0, false));
+    useKit();
+    open();
+    opened = h.frameCount();
+    ASSERT_TRUE(h.runUntil([&] { return !ranking.calls.empty(); }, 600));
+    const uint32_t asked = h.frameCount();
+    // The kit answers on the manager's next poll; the notice is asked for in the frame after
+    // (it opens once the waiting logo has closed).
+    const auto noticeAskedFor = [&] {
+        return screen()->openIndex == Task::kPopupFailed || (screen()->switchPending && screen()->switchTarget == Task::kPopupFailed);
+    };
+    ASSERT_TRUE(h.runUntil(noticeAskedFor, 120));
+    EXPECT_LE(h.frameCount() - asked, 3u);
+    EXPECT_LT(h.frameCount() - opened, 61u) << "the failure does not wait for the waiting logo's time";
+    EXPECT_EQ(screen()->download, Task::kDownloadIdle);
+    EXPECT_NE(screen()->inputEnabled, 0);
+    EXPECT_NE(screen()->revealing, 0);
+    EXPECT_EQ(screen()->dataReady, 0);
+    ASSERT_TRUE(popupOpen(Task::kPopupFailed));
+    EXPECT_EQ(ranking.calls.size(), 1u);
 }
 
 TEST_F(RateRankingTest, AFailedListKeepsTheListsBeforeItAndLeavesTheRowsHidden)

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Project.h"
+#include "graphic/Flitmark/Scene.h"
 #include "graphic/MessageManager.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/ResText.h"
 #include "graphic/TextWriter.h"
 #include "match/MatchSetup.h"
 #include "runtime/PlayerTable.h"
@@ -212,6 +217,55 @@ TEST(CharaSelectDescriptionTest, CharaSelectHiddenDescriptionHidesTheTypedText)
     }
     message.setVisible(true);
     for (MessageManager* m : message.managers) EXPECT_TRUE(writerShown(m));
+}
+
+// The description window's text is shown from the moment its layer is bound: when the window's
+// text cast moves before any description was chosen, the table's first message (group 0,
+// index 0) stands where the cast now is. Once cleared, the text no longer follows the cast.
+TEST(CharaSelectDescriptionTest, CharaSelectDescriptionTextFollowsItsCastFromBinding)
+{
+    MenuHarness h(7, 5);
+    ResFlitmarkProject* project = MenuHarness::projectFromJson(R"({"frameRate": 60, "startScene": 0,
+      "camera": {"name": "ui", "id": 0, "eye": [0, 0, 1303.6753], "target": [0, 0, 0], "fov": 8192, "near": 1, "far": 10000},
+      "scenes": [{"name": "charaselect_1p", "id": 0, "width": 1920, "height": 1080, "layers": [
+        {"name": "message_window", "id": 0, "casts": [
+          {"name": "sysfont", "id": 1, "kind": "image", "position": [-400, 100, 0], "color": [255, 255, 255, 255],
+           "userData": {"font_type": 0}, "image": {"width": 400, "height": 120}}],
+         "animations": []}]}]})",
+                                                               nullptr);
+    ASSERT_NE(project, nullptr);
+    Flitmark::SceneHandle scene = project->projectAddress()->getStartScene();
+    Flitmark::LayerHandle window = scene->findLayer("message_window");
+    ASSERT_TRUE(window);
+
+    CharaSelect::LayerControlCharaText text;
+    text.message.load(nullptr, "vost/text/charatext/charatext");
+    MessageManager* manager = text.message.managers[0];
+    ASSERT_TRUE(manager && manager->table() && manager->table()->rowCount() > 0);
+    text.setLayer(&window);
+    text.update();
+    EXPECT_EQ(manager->message(), nullptr) << "the cast has not moved: nothing to show again";
+
+    // Layout x 200 is screen x 200 + 960; the cast is left aligned.
+    CharaSelect::moveLayerCast(&window, "sysfont", 200.0f, 100.0f);
+    text.update();
+    EXPECT_EQ(manager->message(), manager->table()->message(0, 0));
+    EXPECT_FLOAT_EQ(manager->lineStartX, 1160.0f);
+
+    text.message.clear();
+    CharaSelect::moveLayerCast(&window, "sysfont", -200.0f, 100.0f);
+    text.update();
+    EXPECT_EQ(manager->message(), nullptr);
+    EXPECT_FLOAT_EQ(manager->lineStartX, 1160.0f);
+
+    for (MessageManager*& m : text.message.managers) {
+        TaskBase::kill(m);
+        m = nullptr;
+    }
+    h.frame();
+    window.release();
+    scene.release();
+    delete project;
 }
 
 } // namespace character_select_rank_test

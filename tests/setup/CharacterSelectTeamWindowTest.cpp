@@ -225,23 +225,24 @@ TEST(CharaSelectTeamWindowTest, CharaSelectPanelsShowTeamsOnlyOnceChosen)
     EXPECT_FALSE(visible(*w.screen, teamCursorLayer(1), "icon_ok"));
 }
 
-// A panel shows a key layout only once its person chose one: the people's after their
-// choice, through the team window and after it; a computer, which chooses none, shows none.
-TEST(CharaSelectTeamWindowTest, CharaSelectPanelsShowOnlyTheKeyLayoutsPeopleChose)
+// A person's panel shows a key layout only once its person chose one, through the team
+// window and after it; a computer's panel keeps its key layout text in view from the start.
+TEST(CharaSelectTeamWindowTest, CharaSelectPanelsHideAPersonsKeyLayoutUntilChosenButNotAComputers)
 {
     TeamWindow w;
     ASSERT_TRUE(w.openCharacters());
     w.h.frames(20);
     char name[24];
+    // Seats 1 and 2 are the people, 3 and 4 the computers.
     for (int seat = 1; seat <= 4; ++seat) {
         std::snprintf(name, sizeof name, "control_txt_%dp", seat);
-        EXPECT_FALSE(visible(*w.screen, kInfoLayer, name)) << "before any choice: " << name;
+        EXPECT_EQ(visible(*w.screen, kInfoLayer, name), seat > 2) << "before any choice: " << name;
     }
     ASSERT_TRUE(w.openTeams());
     const auto check = [&](const char* when) {
         for (int seat = 1; seat <= 4; ++seat) {
             std::snprintf(name, sizeof name, "control_txt_%dp", seat);
-            EXPECT_EQ(visible(*w.screen, kInfoLayer, name), seat <= 2) << when << ": " << name;
+            EXPECT_TRUE(visible(*w.screen, kInfoLayer, name)) << when << ": " << name;
         }
     };
     check("in the team window");

@@ -167,15 +167,7 @@ void PlatformStartupTask::update()
         }
         break;
     case 2:
-        if (TrophySystem* trophies = TrophySystem::instance()) {
-            trophies->start();
-            // The welcome trophy is earned by the player's first session on this cabinet: the
-            // first start that brought their data. Nothing else raises its event.
-            if (trophies->getUnlockDateAt(0).year == 0 && playerTable.count > 0) {
-                trophies->addProgress(playerTable.entries[0].userId, 0, 0);
-                PlayerSaveFile::store();
-            }
-        }
+        if (TrophySystem* trophies = TrophySystem::instance()) trophies->start();
         backupSetupWaitFrames = 0;
         Backup_setupRecords(operatorBackupTable(), kOperatorBackupRecords);
         state = 3;

@@ -103,12 +103,10 @@ TEST_F(StartupTaskTest, TheFirstSceneFollowsThePlatformStartUpAndRepairedRecords
     EXPECT_EQ(playerTable.count, 1);
     EXPECT_EQ(playerTable.entries[0].userId, UserIdManagerWin::user1());
     EXPECT_EQ(std::u16string(playerTable.entries[0].firstName), u"user1");
-    // The player's first session on this cabinet earns the welcome trophy, and its date is
-    // what the save keeps.
+    // Starting the game earns nothing: every trophy of a new player is still locked.
     ASSERT_NE(TrophySystem::instance(), nullptr);
-    const TrophyDate welcome = TrophySystem::instance()->getUnlockDateAt(0);
-    EXPECT_NE(welcome.year, 0u);
-    EXPECT_EQ(TrophySystem::instance()->getUnlockDateAt(1).year, 0u) << "no other trophy comes with it";
+    for (int trophy = 0; trophy < TrophySystem::kTrophies; ++trophy)
+        EXPECT_EQ(TrophySystem::instance()->getUnlockDateAt(trophy).year, 0u) << trophy;
     SystemTerm();
     EXPECT_TRUE(exists(PlayerSaveFile::kFileName));
 }
