@@ -98,7 +98,7 @@ void CardPlayerRecord::applyToLocalPlayer() const
     game.profileFlags = (game.profileFlags & ~0xFFu) | favouriteChara;
     game.profileFlags2 = (game.profileFlags2 & ~(0xFFFFFFu << 7)) | (uint32_t(iconChara) << 7) |
                          (uint32_t(iconBg) << 15) | (uint32_t(iconFrame) << 23);
-    // The decoration records are indexed by rule: 1 classic, 0 Blaze.
-    game.decoration[1].pieceSkin = int16_t(pieceSkin);
-    game.decoration[0].pieceSkin = int16_t(pieceSkin);
+    // The card holds one piece skin, worn in both rules' decoration records.
+    game.decoration[kDecorationBlaze].pieceSkin = int16_t(pieceSkin);
+    game.decoration[kDecorationClassic].pieceSkin = int16_t(pieceSkin);
 }

@@ -913,8 +913,8 @@ void MatchingInet_Win::applyRatedResult()
     const MatchEntry& opponentMatch = matchSettings.entries[local ^ 1];
     const bool won = (localMatch.slotFlags & kSlotSetWinner) != 0;
     // The loser's handicap level shifts the rating change: the word after the flags in the
-    // loser's entry, the games it took in the set (ratingAfterMatch holds it to 4), so that a
-    // close set moves both ratings less than a clean one.
+    // loser's entry, the games it took in the set, so that a close set moves both ratings less
+    // than a clean one.
     const uint16_t handicap = (won ? opponentMatch : localMatch).gameWins;
     const uint16_t own = net.rating;
     const uint16_t opponent = arcadePlayState.opponentRating;

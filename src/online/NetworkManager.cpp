@@ -293,17 +293,22 @@ bool NetworkManager_Win::makePlaceholderProfile(uint8_t* profile)
 void ratingAfterMatch(uint16_t own, uint16_t opponent, uint16_t handicap, uint16_t* winnerOut, uint16_t* loserOut)
 {
     if (!winnerOut && !loserOut) return;
-    // A stored rating or a handicap outside its range (a damaged record, a peer's profile)
-    // must not move the result out of range, nor the power out of what a float holds.
-    const float ownRating = static_cast<float>(std::min<uint16_t>(own, 50000));
+    // A stored rating outside its range (a damaged record, a peer's profile) must not move the
+    // result out of range, nor the power out of what a float holds.
+    const uint16_t ownKept = std::min<uint16_t>(own, 50000);
+    const float ownRating = static_cast<float>(ownKept);
     const float opponentRating = static_cast<float>(std::min<uint16_t>(opponent, 50000));
-    const float level = static_cast<float>(std::min<uint16_t>(handicap, 4));
+    const float level = static_cast<float>(handicap);
     const float x = (opponentRating - ownRating) / 400.0f;
     const float expected = 1.0f / (1.0f + powf(10.0f, x));
     const float factor = winnerOut ? 1.05f - level * 0.05f : level * 0.05f - 0.05f;
     const int value = static_cast<int>(floorf((factor - expected) * 32.0f + ownRating + 0.5f));
-    const uint16_t result = static_cast<uint16_t>(std::clamp(value, 0, 50000));
-    if (winnerOut) *winnerOut = result;
-    else *loserOut = result;
+    const int kept = std::clamp(value, 0, 50000);
+    // The handicap takes from the winner's gain and from the loser's loss, but a win never
+    // costs rating and a loss never earns it. Left to the factors alone, a loser's level of 2
+    // would take a point from a winner rated some 580 above the loser (and give one to a loser
+    // that far below), 12 would do so between equal ratings and 22 in every pairing.
+    if (winnerOut) *winnerOut = static_cast<uint16_t>(std::max<int>(kept, ownKept));
+    else *loserOut = static_cast<uint16_t>(std::min<int>(kept, ownKept));
 }
 

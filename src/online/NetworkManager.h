@@ -254,8 +254,8 @@ extern NetworkManager* networkManager;
 // The new rating of the player rated `own` after a rated match against `opponent`, from the
 // expected score E = 1 / (1 + 10^((opponent - own) / 400)): floor((factor - E) x 32 + own +
 // 0.5), where the winner's factor is 1.05 - handicap x 0.05 and the loser's handicap x 0.05 -
-// 0.05 (handicap: the loser's level, 0-4). Written to *winnerOut when it is given (own as the
+// 0.05 (handicap: the loser's level). Written to *winnerOut when it is given (own as the
 // winner), else to *loserOut; with neither nothing happens. Single precision throughout, so
-// both cabinets compute the same number. Ratings are taken within 0-50000 and the handicap
-// within 0-4, and the result lies within 0-50000.
+// both cabinets compute the same number. Ratings are taken within 0-50000 and the result lies
+// within 0-50000; a winner's new rating is never below own, a loser's never above it.
 void ratingAfterMatch(uint16_t own, uint16_t opponent, uint16_t handicap, uint16_t* winnerOut, uint16_t* loserOut);

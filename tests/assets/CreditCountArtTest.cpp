@@ -88,8 +88,9 @@ bool cellWidth(const picojson::value& layout, const std::string& texture, size_t
 } // namespace
 
 // The count is written from its cast's left edge, a glyph at its cell's width, and what passes
-// the cast's right edge is cut: a credit partly paid ("1 1/2" with two coins a credit) must be
-// read whole, and the word beside it must keep its letters inside its own picture.
+// the cast's right edge is cut: a credit partly paid ("1 1/2" with two coins a credit, "12 1/2"
+// past ten) must be read whole, and the word beside it must keep its letters inside its own
+// picture.
 TEST(CreditCountArt, APartlyPaidCreditIsReadWhole)
 {
     const picojson::value layout = layout_source::layout(std::string(kProject) + "00-vyn3_system.json");
@@ -101,7 +102,7 @@ TEST(CreditCountArt, APartlyPaidCreditIsReadWhole)
     Formats::RgbaImage glyphArt;
     ASSERT_TRUE(renderPicture("sys_glyphs", glyphArt));
     const picojson::array& glyphs = count->get("image").get("text").get("glyphs").get<picojson::array>();
-    for (const char* shown : {"1 1/2", "9 3/4"}) {
+    for (const char* shown : {"1 1/2", "9 3/4", "12 1/2", "99 3/4"}) {
         double width = 0.0;
         for (const char* ch = shown; *ch; ++ch) {
             const picojson::value* glyph = nullptr;

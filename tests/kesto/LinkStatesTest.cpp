@@ -453,6 +453,11 @@ LinkMatchResult matchAnswer(const std::string& key, std::vector<std::string> rou
     return answer;
 }
 
+// A member's address becomes a candidate only when this machine has a route to it (the
+// datagram connect that probes it fails without one), so the members whose candidates are
+// counted stand in the loopback block: every machine that runs these tests routes it, one
+// whose only interface is loopback included, where an address such as 10.1.1.1 would be
+// dropped.
 class MatchAnswerTest : public LinkStatesTest {
 protected:
     void SetUp() override
@@ -493,26 +498,26 @@ TEST_F(MatchAnswerTest, MembersBecomePeersWithCandidatesAndPaths)
 {
     const std::string self = " 127.0.0.1:50000 ,\t192.168.5.5:40900";
     LinkMainStateMatchingMatch::takeMatch(
-        context, matchAnswer("00", {"10.1.1.1:40901,127.0.0.1:50001",
+        context, matchAnswer("00", {"127.1.1.1:40901,127.0.0.1:50001",
                                     self,
-                                    "192.168.5.5:40900,10.2.2.2:40902",
-                                    "[fe80::1],10.3.3.3:40903,host.example:1,127.0.0.1:50003"}));
+                                    "192.168.5.5:40900,127.2.2.2:40902",
+                                    "[fe80::1],127.3.3.3:40903,host.example:1,127.0.0.1:50003"}));
     ASSERT_EQ(context.memberCount, 3);
     // Peer 0: direct and relayed.
     ASSERT_EQ(context.peers[0].candidates.size(), 2u);
     EXPECT_EQ(context.peers[0].candidates[0].id, 0);
     EXPECT_EQ(context.peers[0].candidates[1].id, 2);
     ASSERT_EQ(context.peers[0].paths.size(), 2u);
-    EXPECT_EQ(context.peers[0].paths[0].address->toString(), "10.1.1.1:40901");
+    EXPECT_EQ(context.peers[0].paths[0].address->toString(), "127.1.1.1:40901");
     EXPECT_EQ(context.peers[0].paths[0].channelNumber, 0);
     EXPECT_TRUE(context.peers[0].paths[1].address->equals(*context.turnServerAddress));
     EXPECT_EQ(context.peers[0].paths[1].channelNumber, 2);
     // Peer 1 shares one entry with this machine: one candidate, no relay path.
     ASSERT_EQ(context.peers[1].paths.size(), 1u);
-    EXPECT_EQ(context.peers[1].paths[0].address->toString(), "10.2.2.2:40902");
+    EXPECT_EQ(context.peers[1].paths[0].address->toString(), "127.2.2.2:40902");
     // Peer 2: the bracketed token and the name are dropped but still counted.
     ASSERT_EQ(context.peers[2].candidates.size(), 2u);
-    EXPECT_EQ(context.peers[2].candidates[0].address->toString(), "10.3.3.3:40903");
+    EXPECT_EQ(context.peers[2].candidates[0].address->toString(), "127.3.3.3:40903");
     EXPECT_EQ(context.peers[2].candidates[1].id, 24);
     EXPECT_EQ(context.peers[2].paths[1].channelNumber, 24);
     EXPECT_EQ(context.host, 0);
@@ -522,20 +527,20 @@ TEST_F(MatchAnswerTest, TopologyOneLinksOnlyWithTheHost)
 {
     const std::string self = "192.168.5.5:40900,127.0.0.1:50000";
     context.startConfig.topology = 1;
-    LinkMainStateMatchingMatch::takeMatch(context, matchAnswer("", {"10.1.1.1:1,127.0.0.1:2", self, "10.2.2.2:3,127.0.0.1:4"}));
+    LinkMainStateMatchingMatch::takeMatch(context, matchAnswer("", {"127.1.1.1:1,127.0.0.1:2", self, "127.2.2.2:3,127.0.0.1:4"}));
     EXPECT_EQ(context.memberCount, 1);
     EXPECT_EQ(context.host, 0);
-    EXPECT_EQ(context.peers[0].paths[0].address->toString(), "10.1.1.1:1");
+    EXPECT_EQ(context.peers[0].paths[0].address->toString(), "127.1.1.1:1");
 
     context.clearMatch();
-    LinkMainStateMatchingMatch::takeMatch(context, matchAnswer("", {self, "10.1.1.1:1,127.0.0.1:2", "10.2.2.2:3,127.0.0.1:4"}));
+    LinkMainStateMatchingMatch::takeMatch(context, matchAnswer("", {self, "127.1.1.1:1,127.0.0.1:2", "127.2.2.2:3,127.0.0.1:4"}));
     EXPECT_EQ(context.memberCount, 2);
     EXPECT_EQ(context.host, 1);
 
     // The host flag stays until another answer under topology 1 changes it.
     context.clearMatch();
     context.startConfig.topology = 0;
-    LinkMainStateMatchingMatch::takeMatch(context, matchAnswer("", {"10.1.1.1:1,127.0.0.1:2", self}));
+    LinkMainStateMatchingMatch::takeMatch(context, matchAnswer("", {"127.1.1.1:1,127.0.0.1:2", self}));
     EXPECT_EQ(context.host, 1);
 }
 

@@ -682,8 +682,8 @@ TEST_F(MatchingInetTest, RatedResultsMoveTheRatingAndTheCounts)
 }
 
 // The loser's handicap level is the word after the flags in the loser's match entry: the
-// games it won in the set, at most 4. The winner's games and the handicap of the entry's
-// option bits do not count. Winner factor 1.05 - 0.05h, loser factor 0.05h - 0.05.
+// games it won in the set. The winner's games and the handicap of the entry's option bits do
+// not count. Winner factor 1.05 - 0.05h, loser factor 0.05h - 0.05.
 TEST_F(MatchingInetTest, TheLosersGamesWonShiftTheChange)
 {
     const struct {
@@ -702,9 +702,9 @@ TEST_F(MatchingInetTest, TheLosersGamesWonShiftTheChange)
         {"lost, after taking a game", false, 1, 2, 0, 2000, 2000, 1984, 2016},
         // floor((0.9 - 0.5) x 32 + 2000.5) = 2013; floor((0.1 - 0.5) x 32 + 2000.5) = 1987.
         {"won, the loser took three", true, 3, 4, 0, 2000, 2000, 2013, 1987},
-        // Nine games count as four: floor((0.85 - 0.5) x 32 + 2000.5) = 2011, the loser
-        // floor((0.15 - 0.5) x 32 + 2000.5) = 1989.
-        {"lost, games past the cap", false, 9, 10, 0, 2000, 2000, 1989, 2011},
+        // Nine games: floor((0.6 - 0.5) x 32 + 2000.5) = 2003, the loser floor((0.4 - 0.5) x 32
+        // + 2000.5) = 1997.
+        {"lost, after taking nine games", false, 9, 10, 0, 2000, 2000, 1997, 2003},
         // Against a player 400 higher, E = 1/11: the loser floor((0.05 - 0.0909) x 32 + 2000.5)
         // = 1999, the winner floor((0.95 - 0.9091) x 32 + 2400.5) = 2401.
         {"lost to a higher rating, two games", false, 2, 3, 0, 2000, 2400, 1999, 2401},

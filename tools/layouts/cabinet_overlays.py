@@ -85,7 +85,7 @@ LETTERS = [chr(ord("A") + i) for i in range(26)]
 
 PICTURES = {
     "sys_icon": network_icons(),
-    "sys_label_credit": cells(["CREDIT"], 110, 40, 24, fill=PAPER, stroke=INK),
+    "sys_label_credit": cells(["CREDIT"], 100, 40, 24, fill=PAPER, stroke=INK),
     "sys_label_free": cells(["FREE PLAY"], 170, 40, 24, fill=PAPER, stroke=INK),
     "sys_digits": cells(DIGITS, 64, 80, 64, fill=PAPER, stroke=INK),
     # The credit count's glyphs are cut like the word beside it (a 40-pixel row, 24-point
@@ -125,6 +125,9 @@ PICTURES = {
                        'stroke-width="4"/><text x="110" y="70" font-family="%s" font-weight="bold" font-size="26" '
                        'fill="%s" text-anchor="middle">INSERT COIN</text>' % (INK, FONT, INK)),
 }
+# Cells narrower than their picture's row, centred in it: the credit count's space is half a
+# digit wide, so that a credit partly paid past ten ("12 1/2") fits the count's cast.
+NARROW_CELLS = {"sys_glyphs": {GLYPHS.index(" "): 0.5}}
 ROWS = {"sys_icon": 3, "sys_digits": 10, "sys_glyphs": len(GLYPHS), "sys_groups": 26,
         "lt_digits": 10, "lt_hearts": 2, "lt_match": 2, "lt_score_glyphs": 10, "pop_titles": 6, "pop_labels": 10}
 
@@ -146,8 +149,15 @@ class Project:
         count = ROWS.get(picture, 1)
         header = PICTURES[picture].split('"')
         width, height = int(header[3]), int(header[5])
-        return {"name": picture, "width": width, "height": height,
-                "cells": [[0, i / count, 1, (i + 1) / count] for i in range(count)]}
+        narrow = NARROW_CELLS.get(picture, {})
+        cells = []
+        for i in range(count):
+            if i in narrow:
+                margin = (1 - narrow[i]) / 2
+                cells.append([margin, i / count, 1 - margin, (i + 1) / count])
+            else:
+                cells.append([0, i / count, 1, (i + 1) / count])
+        return {"name": picture, "width": width, "height": height, "cells": cells}
 
     def scene(self, name):
         layers = []
@@ -236,13 +246,15 @@ def system_project():
     # screen titles, the match's frames and play timer; at the bottom they stand on the guide
     # bar between its fourth controller panel (which ends at x 917) and its captions, below
     # the match's name plates and hold-to-quit gauge, right of the handicap menu's all-OK
-    # button (which ends at x 1000) and left of the closing notice (from x 1215). The count
-    # is written from its cast's left edge, and the cast is wide enough for a credit that is
-    # partly paid ("1 1/2", five glyph cells of 20 pixels).
+    # button (which ends at x 1000), left of the closing notice (from x 1215) and of the
+    # guide bar's longest captions (from x 1230). The count is written from its cast's left
+    # edge, and the cast is wide enough for a credit past ten that is partly paid ("12 1/2",
+    # five glyph cells of 20 pixels and a space of 10); the word beside it is cut close to its
+    # letters to leave the count that room.
     c = Casts()
-    layer(L, "credit", [c.image("credit_label_credit", 95, -512, 110, 40, P.crops("sys_label_credit")),
+    layer(L, "credit", [c.image("credit_label_credit", 90, -512, 100, 40, P.crops("sys_label_credit")),
                         c.image("credit_label_freeplay", 140, -512, 170, 40, P.crops("sys_label_free")),
-                        text_cast(c, "credit_num", 203, -512, 102, 40, "sys_glyphs", P, GLYPHS)], [])
+                        text_cast(c, "credit_num", 197, -512, 112, 40, "sys_glyphs", P, GLYPHS)], [])
     c = Casts()
     offset = c.plain("offset", 0, 0, [c.image("time_plate", 0, 0, 176, 128, P.crops("sys_time_plate")),
                                       c.image("time_number0", -36, 0, 64, 80, P.crops("sys_digits")),
