@@ -100,7 +100,8 @@ void InternetClubMatchingTask::stepMatching()
         // called off at once: left to run, it could link the other cabinet after this one has
         // given up, and that cabinet would stand in a room nobody comes to.
         if (objectBusy && ++stallFrames < kWaitBoundFrames) return;
-        if (matching) matching->cancelMatching();
+        // The time-out notice called the search off as it opened: nothing has searched since.
+        if (matching && !calledOff) matching->cancelMatching();
         stallFrames = 0;
         matchingState = kClubCancelled;
         return;

@@ -901,7 +901,9 @@ void InternetClubStandByTask::refreshMembers(bool relayout)
     if (count > kSlots) count = kSlots;
     // The panels were made for the room's layout: a larger count has no panels to fill.
     if (count > playerCount) count = playerCount;
-    localIndex = matching->localIndex();
+    // The local side is the one taken as the room was set up, as in the league's room: the
+    // matching answers 0 once the link is down, and a guest whose owner has gone would see
+    // its own panel in the owner's place.
     if (page == 0 && (relayout || (matching->isHost() && shownButtonCount == 2))) layoutButtons();
     for (int32_t slot = firstChangedSlot < 0 ? 0 : firstChangedSlot; slot < count; ++slot) {
         Member* panel = member(slot);

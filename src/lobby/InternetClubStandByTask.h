@@ -146,7 +146,7 @@ public:
     int32_t shownButtonCount = 0;
     int32_t firstThumbnail = 0;
     int32_t playerCount = 2;
-    int32_t localIndex = 0;
+    int32_t localIndex = 0;  // the local side, taken as the room is set up
     int32_t countdownSeconds = 60;
     int32_t ownLastGreeting = -1;
     int32_t firstChangedSlot = -1;

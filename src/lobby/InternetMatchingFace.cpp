@@ -15,17 +15,23 @@ public:
     // did not answer): the object starts it again by itself as soon as the server answers, so
     // a wait that took that moment for a failed search would leave while the search goes on
     // and links the other cabinet, which then meets nobody. A server that stays away is left
-    // to the waits' own time limits. And a linked peer whose profile is still on its way is a
-    // search not yet over (the matching drops a peer that stays silent and searches again).
+    // to the waits' own time limits. And a linked peer is a search not yet over until both
+    // cabinets hold each other's profile (the matching drops a peer that stays silent and
+    // searches again): a wait that went on with the peer's profile alone could stand in a room
+    // while the peer, which never got this cabinet's, searches on.
     bool isBusy() override
     {
         return matching->isBusy() || matching->isSearching() ||
                (matching->isSearchEnded() && !matching->isSucceeded()) ||
-               (matching->isSucceeded() && !matching->isPeerProfileReceived());
+               (matching->isSucceeded() && !matching->isMeetingComplete());
     }
     bool isObjectBusy() override { return matching->isBusy(); }
     bool isSucceeded() override { return matching->isSucceeded(); }
     bool isPeerProfileReceived() override { return matching->isPeerProfileReceived(); }
+    bool isMeetingUnderWay() override
+    {
+        return matching->isSucceeded() && matching->isPeerHeard() && !matching->isMeetingComplete();
+    }
     void setMatchKind(int32_t kind) override { matching->setMatchKind(kind); }
     void setRuleChoice(int32_t choice) override { matching->setRuleChoice(choice); }
     void setRoomOwner(bool owns) override { matching->setRoomOwner(owns); }

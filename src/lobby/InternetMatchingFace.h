@@ -16,6 +16,10 @@ public:
     virtual bool isObjectBusy() = 0;
     virtual bool isSucceeded() = 0;
     virtual bool isPeerProfileReceived() = 0;
+    // A linked peer has been heard and the two are still exchanging their profiles: this
+    // cabinet's may already be with the peer. The meeting ends by itself either way (complete
+    // on both, or given up on both).
+    virtual bool isMeetingUnderWay() = 0;
     // 0 rated (league), 1 club.
     virtual void setMatchKind(int32_t kind) = 0;
     // Start a search for rule choice 1 classic, 2 Blaze, 3 either.

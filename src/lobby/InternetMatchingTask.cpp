@@ -72,7 +72,11 @@ InternetMatchingTask::~InternetMatchingTask()
 
 void InternetMatchingTask::update()
 {
+    holdingTimeOut = false;
+    stepCallOff();
     stepMatching();
+    // Once per frame, however often the notice was found due in it.
+    if (holdingTimeOut) ++heldFrames;
     CommonPopupOwnerMenuTask::update();
 }
 
@@ -141,9 +145,41 @@ void InternetMatchingTask::boundWait()
 
 void InternetMatchingTask::openTimeOut()
 {
+    InternetMatchingFace* matching = internetMatchingFace();
+    // The profiles of a heard peer may be crossing: the notice now would have this cabinet
+    // leave a meeting the peer may complete and take into its room. The exchange ends by
+    // itself (complete, and the wait goes on to the room; or given up on both, and the notice
+    // opens); the bound is for a peer that never finishes it.
+    if (matching && matching->isMeetingUnderWay() && heldFrames < kMeetingHoldFrames) {
+        holdingTimeOut = true;
+        return;
+    }
     timeOutCounter = -1;
     matchingState = kMatchingStopped;
+    // Left out while the player reads the notice, the search could still link the other
+    // cabinet, which would then stand in a room with this cabinet's profile while this one
+    // goes back.
+    callOffDue = 1;
+    stepCallOff();
     openPopup(kPopupTimeOut);
+}
+
+void InternetMatchingTask::stepCallOff()
+{
+    if (!callOffDue) return;
+    InternetMatchingFace* matching = internetMatchingFace();
+    if (!matching) {
+        callOffDue = 0;
+        return;
+    }
+    // The object's own work (an upload after a match, a leave) is left to end first; no
+    // search is out meanwhile.
+    if (matching->isObjectBusy()) return;
+    callOffDue = 0;
+    // An object with nothing out and nothing due is left as it is.
+    if (!matching->isBusy()) return;
+    matching->cancelMatching();
+    calledOff = 1;
 }
 
 void InternetMatchingTask::openPopup(int32_t index)
@@ -208,10 +244,11 @@ void InternetMatchingTask::onPopupClosed(int32_t index, int32_t)
 {
     if (index != kPopupTimeOut) return;
     stopWaitSound();
-    // The time-out may come while a search still runs (the bound): it must not link an
-    // opponent after the player has gone.
-    if (InternetMatchingFace* matching = internetMatchingFace(); matching && matching->isBusy())
+    // The search was called off as the notice opened; if the object's own work has held that
+    // up until now, it is called off here.
+    if (InternetMatchingFace* matching = internetMatchingFace(); matching && !calledOff && matching->isBusy())
         matching->cancelMatching();
+    callOffDue = 0;
     if (inSequencer) {
         requestBack();
         return;

@@ -6,6 +6,12 @@
 // linked. The player cannot cancel the wait: it ends in a time-out notice after 3000 counted
 // frames, every frame of the search but those in which the matching object is busy with its
 // own work (leaving, restarting, draining, uploading), each of which it ends by itself.
+//
+// A meeting ends alike on both cabinets. The wait goes on to the room only once both hold each
+// other's profile; the notice calls the search off as it opens, so that no opponent links to a
+// cabinet whose player is reading that nobody came; and a notice due while a heard peer and
+// this cabinet are still exchanging their profiles waits (a bounded while) for that exchange to
+// end, one way or the other, on both.
 
 #include <cstdint>
 
@@ -36,6 +42,9 @@ public:
     };
     static constexpr int32_t kTimeOutCount = 3000;    // counted frames before the time-out
     static constexpr int32_t kWaitBoundFrames = 3600;  // the club's wait, whatever it counts
+    // The longest a due notice waits for a profile exchange under way: past the matching's
+    // own bound for a block that does not get through (a failed channel ends the meeting).
+    static constexpr int32_t kMeetingHoldFrames = 600;
     static constexpr int32_t kSeWaitLoop = 22;
     static constexpr int32_t kScreenLeagueStandby = 19;
     static constexpr int32_t kScreenClubStandby = 20;
@@ -66,6 +75,10 @@ public:
     int32_t leaveResult = 0;     // 0 success, -1 cancelled
     int32_t variant = 0;
     int32_t waitFrames = 0;  // frames since the club's search began
+    int32_t heldFrames = 0;  // frames a due notice has waited for a meeting under way
+    uint8_t callOffDue = 0;  // the notice opened: the search is called off once the object is free
+    uint8_t calledOff = 0;   // and it was
+    bool holdingTimeOut = false;  // this frame found the notice due and held it
     MessageManager* text = nullptr;  // a child task
 
 protected:
@@ -75,7 +88,10 @@ protected:
     void countTimeOut();
     // A frame of waiting: past kWaitBoundFrames the time-out notice opens, once.
     void boundWait();
+    // Open the notice and call the search off, unless a meeting under way holds it.
     void openTimeOut();
+    // Call the search off when it is due and the object is not at its own work.
+    void stepCallOff();
     // Open a popup; one whose layout could not be made counts as confirmed at once.
     void openPopup(int32_t index);
     void stopWaitSound();

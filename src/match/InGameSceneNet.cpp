@@ -74,11 +74,12 @@ bool Base::matchFound() const
     if (!net || net->phase == NetworkManager::kPhaseIdle || !net->matching) return false;
     BaseMatching* m = net->matching;
     if (m->isNetworkMatchRunning()) return true;
-    // An internet search has found its opponent once the peer is linked and its profile has
-    // come: the match itself is begun by the network-versus transit, which this scene leaves
-    // for, so waiting here for a running match would wait for ever.
+    // An internet search has found its opponent once the peer is linked and both cabinets
+    // hold each other's profile (with only the peer's, the peer may still lose the link and
+    // search on): the match itself is begun by the network-versus transit, which this scene
+    // leaves for, so waiting here for a running match would wait for ever.
     auto* inet = dynamic_cast<MatchingInet_Win*>(m);
-    return inet && !inet->isBusy() && inet->isSucceeded() && inet->isPeerProfileReceived();
+    return inet && !inet->isBusy() && inet->isSucceeded() && inet->isMeetingComplete();
 }
 
 void Base::createMessageExchange()

@@ -470,6 +470,8 @@ void MatchingInet_Win::onPeerLinked()
     std::memcpy(message + 8, &profile, 36);
     storeU32Le(message + 44, static_cast<uint32_t>(id));
     std::memcpy(message + 48, reinterpret_cast<const uint8_t*>(&profile) + 36, 28);
+    ownProfileBlock = channel->nextSequence();
+    ownProfileAcknowledged = 0;
     sendReliable(message, sizeof message);
 
     readinessManager.addPlayer(getPlayerId(0));
@@ -591,6 +593,7 @@ void MatchingInet_Win::update()
                 if (state != kDraining && state != kLeaving) setupLink->step();
                 channel->buildPacket();
                 deliverBlocks();
+                if (slotCount == kPlayers && channel->isAcknowledged(ownProfileBlock)) ownProfileAcknowledged = 1;
             }
             if (quietSendFrames >= static_cast<int32_t>(LocalMatching::kKeepAliveUpdates)) sendKeepAlive();
         }
@@ -637,13 +640,18 @@ void MatchingInet_Win::stepState()
                               (!peerHeard && silentFrames >= kFirstContactFrames);
         const bool failed = channel && channel->isFailed();
         if (!failed && !peerGone) return;
-        if (!peerProfileReceived) {
-            // Lost before the opponent was known: search again.
+        if (!matchOpen && !(peerProfileReceived && ownProfileAcknowledged)) {
+            // Lost before both cabinets held each other's profile: neither has gone on to a
+            // room (that waits for the meeting to be complete on both), so both search again,
+            // the one that had the opponent's profile as well as the one that had not.
             link->end();
             dropChannel();
             searching = 0;
             succeeded = 0;
             searchEnded = 1;
+            peerProfileReceived = 0;
+            ownProfileAcknowledged = 0;
+            slotCount = 0;
             return;
         }
         const bool wasOpen = matchOpen != 0;
@@ -713,6 +721,7 @@ void MatchingInet_Win::setRuleChoice(int choice)
     succeeded = 0;
     searchEnded = 1;
     peerProfileReceived = 0;
+    ownProfileAcknowledged = 0;
     slotCount = 0;
     wideningTimer = 0;
     searching = 0;
@@ -804,6 +813,7 @@ void MatchingInet_Win::cancelMatching()
     frameSync.endFrameSync();
     readinessManager.clear();
     peerProfileReceived = 0;
+    ownProfileAcknowledged = 0;
     slotCount = 0;
     state = kLeaving;
     if (MatchingLink* link = this->link()) {

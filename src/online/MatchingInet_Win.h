@@ -148,6 +148,10 @@ public:
     int getHostPlayerIndex() const { return 0; }
     int getPlayerCount() const override;
     bool isPeerProfileReceived() const;
+    // Both cabinets hold each other's profile: the peer's came here and the peer acknowledged
+    // this cabinet's. Only then may either go on with the meeting (a standby room): until then
+    // a link that goes sends both back to searching alike.
+    bool isMeetingComplete() const { return isPeerProfileReceived() && ownProfileAcknowledged != 0; }
     uint32_t getPlayerId(int index) const override { return static_cast<uint32_t>(index) + 1; }
 
     // Search for an opponent of rule choice 1 classic, 2 Blaze or 3 either; the search starts
@@ -378,6 +382,9 @@ private:
     uint64_t searchStart = 0;
     uint32_t refused = 0;
     uint8_t peerHeard = 0;
+    // The block that carried this cabinet's profile, and whether the peer has acknowledged it.
+    uint32_t ownProfileBlock = 0;
+    uint8_t ownProfileAcknowledged = 0;
     int32_t silentFrames = 0;
     int32_t quietSendFrames = 0;
     int32_t blockQuietFrames = 0;

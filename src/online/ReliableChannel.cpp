@@ -95,6 +95,18 @@ bool ReliableChannel::pushBlock(const uint8_t* data, size_t length)
     return true;
 }
 
+bool ReliableChannel::isAcknowledged(uint32_t sequence) const
+{
+    if (sequence == 0 || sequence >= nextToGive) return false;
+    for (int i = 0; i < pending.count; ++i) {
+        const size_t slot = static_cast<size_t>(pending.head + i) % pending.slots.size();
+        if (pending.slots[slot]->sequence == sequence) return false;
+    }
+    for (const SentEntry& e : sent)
+        if (e.block->sequence == sequence) return false;
+    return true;
+}
+
 void ReliableChannel::buildPacket()
 {
     // 1. Blocks whose wait ran out go back to the front of the queue one by one, in sending

@@ -66,6 +66,9 @@ public:
     int takeNextBlock(uint8_t* out);
 
     bool isFailed() const { return failed; }
+    // The peer has acknowledged block `sequence`: it was given out here and is neither waiting
+    // to be sent nor waiting for its acknowledgement.
+    bool isAcknowledged(uint32_t sequence) const;
     // Something is still to be sent or acknowledged (leaving waits for this to end).
     bool isBusy() const { return pending.count || !sent.empty() || !acks.empty(); }
 

@@ -356,7 +356,9 @@ TEST_F(StandByRoomTest, AMatchingThatNeverAnswersEndsTheRoomAsBackDoes)
 
 // The other member goes (the link drops, or he leaves the room): his panel empties and the
 // room stays open for the one who remains, who may wait or leave by back. The matching then
-// forgets every player's profile, the own one too; the own panel stays, with the own name.
+// forgets every player's profile, the own one too, and with the link down it answers 0 for
+// the local side; the own panel stays where it was, with the own name, and the owner's place
+// of a guest who stays is left empty.
 TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
 {
     for (int local : {0, 1}) {
@@ -384,6 +386,7 @@ TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
         EXPECT_EQ(r->member(other)->state, Member::kEmpty);
         EXPECT_EQ(r->member(local)->state, Member::kOccupied) << "the own panel stays";
         EXPECT_EQ(std::u16string(r->member(local)->nameText), ownName);
+        EXPECT_EQ(r->localIndex, local) << "the side taken as the room was set up";
         EXPECT_FALSE(r->allMembersPresent(true)) << "nobody to start with";
         EXPECT_FALSE(clubMemberLeftNotice);
         // Back still leaves.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -18,11 +19,15 @@
 #include "menu/MainMenuSeq.h"
 #include "menu/MenuResumeState.h"
 #include "menu/PopupController.h"
+#include "online/MatchingInet_Win.h"
+#include "online/NetworkManager.h"
 #include "runtime/PlayerTable.h"
 #include "runtime/Random.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
+#include "support/FakeMatchingLink.h"
 #include "support/MenuHarness.h"
+#include "support/ScopedNetworkManager.h"
 #include "KitMatchingFace.h"
 
 namespace internet_matching_task_test {
@@ -179,10 +184,105 @@ TEST_F(MatchingWaitTest, LeagueSearchThatNeverLinksTimesOutOnItsCountedFrames)
     EXPECT_GE(waited, 2999u);
     EXPECT_LE(waited, 3002u);
     EXPECT_EQ(face.count("rule 1"), 1);
+    EXPECT_EQ(face.count("cancel"), 1) << "called off as the notice opens, not once it is read";
     h.frames(30);
     h.press(kDecide);
     ASSERT_TRUE(untilLeft(17));
     EXPECT_EQ(face.count("cancel"), 1);
+}
+
+// A notice that falls due while a heard peer and this cabinet are still exchanging their
+// profiles waits for the exchange to end. Completed, the wait goes on to the room with no
+// notice; never finished, the notice opens once its bound has passed and calls the search off.
+TEST_F(MatchingWaitTest, ADueNoticeWaitsForAMeetingUnderWay)
+{
+    for (bool completes : {true, false}) {
+        SCOPED_TRACE(completes ? "the meeting completes" : "the meeting never ends");
+        freshCase();
+        face.meeting = false;
+        face.kit.script.frames = support::ScriptedBusy::kForever;
+        face.kit.script.succeeds = false;
+        face.kit.script.left = 0;
+        startScene(SceneId::MenuScreen21);
+        untilWaiting();
+        InternetMatchingTask* screen = wait();
+        ASSERT_TRUE(h.runUntil([&] { return screen->timeOutCounter >= InternetMatchingTask::kTimeOutCount - 10; }, 4000));
+        face.meeting = true;  // a peer linked and heard, the profiles crossing
+        ASSERT_TRUE(h.runUntil([&] { return screen->timeOutCounter > InternetMatchingTask::kTimeOutCount; }, 30));
+        const uint32_t began = h.frameCount();  // the notice is due
+        h.frames(100);
+        EXPECT_NE(screen->openIndex, InternetMatchingTask::kPopupTimeOut) << "the notice waits";
+        EXPECT_EQ(face.count("cancel"), 0);
+        if (completes) {
+            face.meeting = false;
+            face.kit.script.left = 0;
+            face.linkPeer();
+            ASSERT_TRUE(untilLeft(17));
+            EXPECT_TRUE(reached({0, 1, 9, 12, 19})) << "the standby takes the wait's place";
+            EXPECT_EQ(face.count("cancel"), 0);
+            continue;
+        }
+        ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 1000))
+            << "the wait must end";
+        const uint32_t held = h.frameCount() - began;
+        EXPECT_GE(held, static_cast<uint32_t>(InternetMatchingTask::kMeetingHoldFrames) - 2);
+        EXPECT_LE(held, static_cast<uint32_t>(InternetMatchingTask::kMeetingHoldFrames) + 2);
+        EXPECT_EQ(face.count("cancel"), 1) << "called off as the notice opens";
+    }
+}
+
+// This cabinet's league wait runs on the real matching object over a scripted link, and the
+// other cabinet's matching object searches beside it. Nobody links before the time-out; the
+// notice opens, and just then the link server pairs the two searches (the pairing was on its
+// way). The search was called off as the notice opened, so the other cabinet never gets this
+// one's profile and goes into no room, while this one reads that nobody came.
+TEST_F(MatchingWaitTest, TheNoticeCallsTheSearchOffSoALinkUnderItMeetsNobody)
+{
+    internetMatchingFaceOverride(nullptr);
+    support::FakeLink ownLink, otherLink;
+    NetworkManager_Win manager;
+    support::ScopedNetworkManager scoped(&manager);
+    MatchingInet_Win own(nullptr, &ownLink), other(nullptr, &otherLink);
+    own.start();
+    other.start();
+    manager.matching = &own;
+    other.setRuleChoice(1);
+    const auto tasks = h.afterTasks;
+    struct Restore {
+        MenuHarness& h;
+        std::function<void()> tasks;
+        ~Restore()
+        {
+            h.afterTasks = tasks;
+            internetMatchingFaceOverride(nullptr);
+        }
+    } restore{h, tasks};
+    h.afterTasks = [&, tasks] {
+        own.update();
+        other.update();
+        tasks();
+    };
+    startScene(SceneId::MenuScreen21);
+    untilWaiting();
+    InternetMatchingTask* screen = wait();
+    ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000));
+    ASSERT_TRUE(other.isSearching());
+    // Called off: no search out, and none due to start again by itself.
+    ASSERT_TRUE(h.runUntil([&] { return !own.isSearching() && !own.isSearchEnded(); }, 30))
+        << "the search is still out under the notice";
+    ASSERT_TRUE(ownLink.ended);
+    support::linkFakePair(otherLink, ownLink);
+    for (int i = 0; i < 600; ++i) {
+        h.frame();
+        ASSERT_FALSE(other.isPeerProfileReceived()) << "frame " << i << ": the other cabinet met this one";
+    }
+    EXPECT_FALSE(own.isSucceeded());
+    EXPECT_EQ(seq->topId(), 17);
+    EXPECT_EQ(screen->openIndex, InternetMatchingTask::kPopupTimeOut) << "the notice stands";
+    EXPECT_FALSE(other.isSucceeded()) << "the other cabinet searches on";
+    h.press(kDecide);
+    ASSERT_TRUE(untilLeft(17));
+    EXPECT_TRUE(reached({0, 1, 9, 12}));
 }
 
 // The frames in which the matching object is busy with its own work (leaving, restarting,
@@ -384,14 +484,14 @@ TEST_F(MatchingWaitTest, ClubSearchThatNeverEndsTimesOutAndIsCancelled)
     const uint32_t began = h.frameCount();
     ASSERT_TRUE(h.runUntil([&] { return screen->openIndex == InternetMatchingTask::kPopupTimeOut; }, 4000));
     EXPECT_LE(h.frameCount() - began, 3002u) << "the club wait counts its busy frames";
+    EXPECT_EQ(face.count("cancel"), 1) << "the search out is called off as the notice opens";
     h.frames(30);
     face.objectBusy = true;  // and the object is at work when the player has read the notice
     h.press(kDecide);
-    // The object stays busy for ever: the wait cancels it all the same once it has waited
-    // its bound, and leaves once it has waited as long again.
+    // The object stays busy for ever: the wait gives it time, but only its bound, and leaves
+    // once it has waited as long again; the search it called off is not cancelled twice.
     h.frames(100);
     EXPECT_EQ(seq->topId(), 18);
-    EXPECT_EQ(face.count("cancel"), 0) << "an object at work is given time first";
     ASSERT_TRUE(untilLeft(18, 2 * InternetMatchingTask::kWaitBoundFrames + 100)) << "the wait must end";
     EXPECT_EQ(face.count("cancel"), 1);
     EXPECT_TRUE(reached({0, 1, 9, 15, 13}));

@@ -5,6 +5,7 @@
 #include "online/MatchingInet_Win.h"
 
 #include "kesto/link/LinkConfig.h"
+#include "lobby/InternetMatchingFace.h"
 #include "online/ArcadePlayState.h"
 #include "online/BackupRecords.h"
 #include "online/KestoManager.h"
@@ -1115,6 +1116,89 @@ TEST_F(MatchingInetPairTest, ALinkLostBeforeTheProfileRestartsTheSearch)
     const size_t starts = a.link.starts.size();
     a.matching->update();
     EXPECT_EQ(a.link.starts.size(), starts + 1) << "a new search";
+    EXPECT_EQ(manager->abortCalls, 0u);
+}
+
+// Whether a wait screen on this cabinet would end its wait now and go on to the room: the
+// wait screens see the matching object through the matching face.
+bool waitGoesOn(NetworkManager& manager, Cabinet& c)
+{
+    BaseMatching* before = manager.matching;
+    manager.matching = c.matching.get();
+    InternetMatchingFace* face = internetMatchingFace();
+    const bool on = face && !face->isBusy() && face->isSucceeded() && face->isPeerProfileReceived();
+    manager.matching = before;
+    return on;
+}
+
+// Block-channel packets on their way to `c` are lost (the keep-alives still come through).
+void loseBlocksTo(Cabinet& c)
+{
+    auto& queue = c.link.queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [](const std::vector<uint8_t>& p) {
+                                   const uint32_t magic = p.size() < 4 ? 0 : p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+                                   return magic == MatchingInet_Win::kBlockMagic;
+                               }),
+                queue.end());
+}
+
+// A wait goes on to the room only once the other cabinet holds its profile too, and in an
+// ordinary meeting both go on within a few frames.
+TEST_F(MatchingInetPairTest, AWaitGoesOnOnlyOnceThePeerHoldsItsProfileToo)
+{
+    bool on[2] = {};
+    for (int i = 0; i < 60 && !(on[0] && on[1]); ++i) {
+        frame(a, b);
+        on[0] = waitGoesOn(*manager, a);
+        on[1] = waitGoesOn(*manager, b);
+        MatchProfile seen;
+        if (on[0]) {
+            ASSERT_TRUE(b.matching->getPeerProfile(0, seen)) << "frame " << i;
+        }
+        if (on[1]) {
+            ASSERT_TRUE(a.matching->getPeerProfile(1, seen)) << "frame " << i;
+        }
+    }
+    EXPECT_TRUE(on[0]);
+    EXPECT_TRUE(on[1]);
+    EXPECT_TRUE(a.matching->isMeetingComplete());
+    EXPECT_TRUE(b.matching->isMeetingComplete());
+}
+
+// The host's profile reaches the guest; the guest's blocks (its profile, its acknowledgement
+// of the host's) never reach the host; then the link goes. Neither wait may have gone on to a
+// room, and both cabinets search again alike: no leave, no cancelled match on either side.
+TEST_F(MatchingInetPairTest, ALinkLostBetweenTheTwoProfilesSendsBothBackToSearching)
+{
+    for (int i = 0; i < 200 && !b.matching->isPeerProfileReceived(); ++i) {
+        loseBlocksTo(a);
+        frame(a, b);
+    }
+    ASSERT_TRUE(b.matching->isPeerProfileReceived()) << "the host's profile came";
+    for (int i = 0; i < 60; ++i) {
+        loseBlocksTo(a);
+        frame(a, b);
+        ASSERT_FALSE(a.matching->isPeerProfileReceived()) << "the guest's profile never came";
+        ASSERT_FALSE(waitGoesOn(*manager, b)) << "frame " << i << ": the guest would stand in a room alone";
+        ASSERT_FALSE(waitGoesOn(*manager, a)) << "frame " << i;
+    }
+    a.link.connected = b.link.connected = false;
+    a.link.matched = b.link.matched = false;
+    frame(a, b);
+    for (Cabinet* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "host, without the guest's profile" : "guest, with the host's profile");
+        EXPECT_FALSE(c->matching->isSucceeded());
+        EXPECT_TRUE(c->matching->isSearchEnded()) << "searches again";
+        EXPECT_EQ(c->matching->matchingState(), MatchingInet_Win::kIdle) << "no leave";
+        EXPECT_FALSE(c->matching->hasBlockChannel());
+        MatchProfile stale;
+        EXPECT_FALSE(c->matching->getPeerProfile(c == &a ? 1 : 0, stale)) << "the lost peer's profile is not kept";
+    }
+    const size_t starts[2] = {a.link.starts.size(), b.link.starts.size()};
+    frame(a, b);
+    EXPECT_EQ(a.link.starts.size(), starts[0] + 1);
+    EXPECT_EQ(b.link.starts.size(), starts[1] + 1);
     EXPECT_EQ(manager->abortCalls, 0u);
 }
 

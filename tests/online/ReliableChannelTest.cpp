@@ -239,6 +239,33 @@ TEST(ReliableChannelAcks, TwoAcknowledgementsInOnePacketReleaseBoth)
     EXPECT_FALSE(a.isBusy());
 }
 
+// A block counts as acknowledged only once a packet of the peer said so: not while it waits
+// to go, not while it waits for its answer, and not for a number never given out; one block's
+// acknowledgement says nothing of the block beside it.
+TEST(ReliableChannelAcks, ABlockIsAcknowledgedOnlyOnceThePeerSaidSo)
+{
+    CaptureSender captured;
+    ReliableChannel a(ReliableChannel::Config{}, &captured);
+    const uint8_t one[] = {1, 2, 3}, two[] = {4, 5};
+    ASSERT_TRUE(a.pushBlock(one, sizeof one));
+    ASSERT_TRUE(a.pushBlock(two, sizeof two));
+    EXPECT_FALSE(a.isAcknowledged(1)) << "waiting to be sent";
+    a.buildPacket();
+    EXPECT_FALSE(a.isAcknowledged(1)) << "sent, no answer yet";
+    const auto ack = Formats::reliablePacket({1}, {});
+    a.receivePacket(ack.data(), ack.size());
+    EXPECT_TRUE(a.isAcknowledged(1));
+    EXPECT_FALSE(a.isAcknowledged(2));
+    for (int frame = 1; frame <= 31; ++frame) a.buildPacket();
+    EXPECT_FALSE(a.isAcknowledged(2)) << "sent again, still unanswered";
+    const auto late = Formats::reliablePacket({2}, {});
+    a.receivePacket(late.data(), late.size());
+    EXPECT_TRUE(a.isAcknowledged(2));
+    EXPECT_TRUE(a.isAcknowledged(1));
+    EXPECT_FALSE(a.isAcknowledged(0));
+    EXPECT_FALSE(a.isAcknowledged(3)) << "never given out";
+}
+
 // Two channels joined without loss, one side sending two blocks every frame: every block is
 // acknowledged, so none is ever sent again and the channel never fails. (Releasing one block
 // a packet let the rest pile up resends until the channel failed after some 330 frames.)

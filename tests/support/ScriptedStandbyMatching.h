@@ -25,7 +25,9 @@ struct ScriptedStandbyMatching : StandbyMatching {
     bool isManagerBusy() override { return managerBusy; }
     bool isLinked() override { return kit.isSucceeded(); }
     int32_t playerCount() override { return kit.getPlayerCount(); }
-    int32_t localIndex() override { return kit.getLocalPlayerIndex(); }
+    // As the internet matching answers: the link's side while it stands, 0 once it is down
+    // (the player count falls to 0 with it).
+    int32_t localIndex() override { return kit.getPlayerCount() > 0 ? kit.getLocalPlayerIndex() : 0; }
     bool isHost() override { return kit.isHost(); }
     uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
     uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
