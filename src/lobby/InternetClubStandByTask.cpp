@@ -491,9 +491,10 @@ void InternetClubStandByTask::seekMember()
     if (!matching || leaveReason != kStaying) return;
     if (!seekingMember) {
         // Alone once the matching has let the member go (he left, or fell silent): nobody
-        // could join a room that does not search, and it would wait for ever.
-        if (matching->isLinked() || matching->isBusy() || matching->isSearching() || matching->playerCount() != 0)
-            return;
+        // could join a room that does not search, and it would wait for ever. A matching that
+        // went back to searching by itself (the link fell before both held the other's
+        // profile) is asked again, so that the search is this room's, as its owner's.
+        if (matching->isLinked() || matching->isBusy() || matching->playerCount() != 0) return;
         seekingMember = true;
         matching->searchForMember(roomRecord.bytes[kRoomFamilyOffset] == 1 ? 2 : 1);
         return;

@@ -451,6 +451,25 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         h.frames(20);
         EXPECT_TRUE(r->allMembersPresent(true));
         EXPECT_EQ(room.count("search 1"), 1);
+
+        // His link falls before the meeting completes, and the matching goes back to
+        // searching by itself: the room still takes the next one in.
+        room.kit.script.succeeds = false;
+        room.kit.playerCount = 0;
+        room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
+        room.kit.readiness().clear();
+        room.searchOut = true;
+        ASSERT_TRUE(h.runUntil([&] { return r->member(1)->state == Member::kEmpty; }, 300));
+        ASSERT_TRUE(h.runUntil([&] { return room.count("search 1") == 2; }, 300)) << "the room's own search again";
+        room.linkTwo(0);
+        room.kit.profiles[0] = own;
+        const char16_t second[] = u"Second";
+        std::memset(room.kit.profiles[1].name, 0, sizeof room.kit.profiles[1].name);
+        std::memcpy(room.kit.profiles[1].name, second, sizeof second);
+        EXPECT_TRUE(h.runUntil([&] {
+            return r->member(1)->state == Member::kOccupied && std::u16string(r->member(1)->nameText) == u"Second" &&
+                   !r->member(1)->isBusy();
+        }, 300)) << "the next one is taken in";
     }
 }
 
