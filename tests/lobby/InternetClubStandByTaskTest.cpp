@@ -417,11 +417,25 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         h.frames(20);
         EXPECT_EQ(room.count("search 1"), 0) << "a room with its member searches for nobody";
 
-        // The member goes: the matching gives him up.
-        room.kit.script.succeeds = false;
-        room.kit.playerCount = 0;
-        room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
-        room.kit.readiness().clear();
+        // The matching gives the member up; a cabinet that chose a room of the family links
+        // (this one owns its room and hosts), and the room is to show him in slot 1.
+        auto memberGone = [&] {
+            room.kit.script.succeeds = false;
+            room.kit.playerCount = 0;
+            room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
+            room.kit.readiness().clear();
+        };
+        auto linkNewcomer = [&](const std::u16string& name) {
+            room.linkTwo(0);
+            room.kit.profiles[0] = own;
+            std::memset(room.kit.profiles[1].name, 0, sizeof room.kit.profiles[1].name);
+            std::memcpy(room.kit.profiles[1].name, name.c_str(), name.size() * sizeof(char16_t));
+            return h.runUntil([&] {
+                return r->member(1)->state == Member::kOccupied && std::u16string(r->member(1)->nameText) == name &&
+                       !r->member(1)->isBusy();
+            }, 300);
+        };
+        memberGone();
         ASSERT_TRUE(h.runUntil([&] { return room.count("search 1") == 1; }, 300)) << "a classic room searches";
         h.frames(300);
         EXPECT_EQ(room.count("search 1"), 1) << "one search, kept out";
@@ -430,18 +444,9 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         EXPECT_EQ(r->roomState, Room::kRoom);
         EXPECT_EQ(r->member(1 - local)->state, Member::kEmpty);
 
-        // A cabinet that chose a room of the family links; this one owns its room and hosts.
         room.kit.sent.clear();
         const size_t soundsBefore = h.sounds.size();
-        room.linkTwo(0);
-        room.kit.profiles[0] = own;
-        const char16_t newcomer[] = u"Newcomer";
-        std::memset(room.kit.profiles[1].name, 0, sizeof room.kit.profiles[1].name);
-        std::memcpy(room.kit.profiles[1].name, newcomer, sizeof newcomer);
-        ASSERT_TRUE(h.runUntil([&] {
-            return r->member(1)->state == Member::kOccupied && std::u16string(r->member(1)->nameText) == u"Newcomer" &&
-                   !r->member(1)->isBusy();
-        }, 300));
+        ASSERT_TRUE(linkNewcomer(u"Newcomer"));
         EXPECT_EQ(r->localIndex, 0);
         EXPECT_EQ(std::u16string(r->member(0)->nameText), std::u16string(own.name)) << "the own panel, in the host's slot";
         EXPECT_EQ(r->shownButtonCount, 3) << "the owner's start button";
@@ -454,22 +459,11 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
 
         // His link falls before the meeting completes, and the matching goes back to
         // searching by itself: the room still takes the next one in.
-        room.kit.script.succeeds = false;
-        room.kit.playerCount = 0;
-        room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
-        room.kit.readiness().clear();
+        memberGone();
         room.searchOut = true;
         ASSERT_TRUE(h.runUntil([&] { return r->member(1)->state == Member::kEmpty; }, 300));
         ASSERT_TRUE(h.runUntil([&] { return room.count("search 1") == 2; }, 300)) << "the room's own search again";
-        room.linkTwo(0);
-        room.kit.profiles[0] = own;
-        const char16_t second[] = u"Second";
-        std::memset(room.kit.profiles[1].name, 0, sizeof room.kit.profiles[1].name);
-        std::memcpy(room.kit.profiles[1].name, second, sizeof second);
-        EXPECT_TRUE(h.runUntil([&] {
-            return r->member(1)->state == Member::kOccupied && std::u16string(r->member(1)->nameText) == u"Second" &&
-                   !r->member(1)->isBusy();
-        }, 300)) << "the next one is taken in";
+        EXPECT_TRUE(linkNewcomer(u"Second")) << "the next one is taken in";
     }
 }
 
