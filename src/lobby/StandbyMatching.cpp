@@ -52,10 +52,6 @@ public:
         matching->setRoomOwner(true);
         matching->setRuleChoice(ruleChoice);
     }
-    bool isSearching() override
-    {
-        return !matching->isSucceeded() && (matching->isSearching() || matching->isSearchEnded());
-    }
 };
 
 StandbyMatching* overrideMatching = nullptr;

@@ -67,8 +67,6 @@ public:
     // A club room left standing asks for a new member: a club search of rule choice 1
     // (classic) or 2 (Blaze) for a member of a room this cabinet owns.
     virtual void searchForMember(int32_t ruleChoice) = 0;
-    // A search is out (or about to start again): no peer linked yet.
-    virtual bool isSearching() = 0;
 };
 
 // What the panel of `slot` of a standby room shows; false for a slot left empty. The

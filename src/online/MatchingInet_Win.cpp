@@ -593,7 +593,8 @@ void MatchingInet_Win::update()
                 if (state != kDraining && state != kLeaving) setupLink->step();
                 channel->buildPacket();
                 deliverBlocks();
-                if (slotCount == kPlayers && channel->isAcknowledged(ownProfileBlock)) ownProfileAcknowledged = 1;
+                if (!ownProfileAcknowledged && slotCount == kPlayers && channel->isAcknowledged(ownProfileBlock))
+                    ownProfileAcknowledged = 1;
             }
             if (quietSendFrames >= static_cast<int32_t>(LocalMatching::kKeepAliveUpdates)) sendKeepAlive();
         }

@@ -457,10 +457,9 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         EXPECT_TRUE(r->allMembersPresent(true));
         EXPECT_EQ(room.count("search 1"), 1);
 
-        // His link falls before the meeting completes, and the matching goes back to
-        // searching by itself: the room still takes the next one in.
+        // His link falls before the meeting completes (the matching goes back to searching
+        // by itself): the room asks for its own search again and takes the next one in.
         memberGone();
-        room.searchOut = true;
         ASSERT_TRUE(h.runUntil([&] { return r->member(1)->state == Member::kEmpty; }, 300));
         ASSERT_TRUE(h.runUntil([&] { return room.count("search 1") == 2; }, 300)) << "the room's own search again";
         EXPECT_TRUE(linkNewcomer(u"Second")) << "the next one is taken in";

@@ -67,7 +67,6 @@ struct KitStandByMatching final : support::ScriptedStandbyMatching {
     // and both in the readiness table.
     void linkTwo(int local)
     {
-        searchOut = false;
         kit.script = {};
         kit.script.succeeds = true;
         kit.playerCount = 2;

@@ -54,9 +54,7 @@ struct ScriptedStandbyMatching : StandbyMatching {
     {
         calls.push_back("search " + std::to_string(ruleChoice));
         kit.setRuleChoice(ruleChoice);
-        searchOut = true;
     }
-    bool isSearching() override { return searchOut && !kit.isSucceeded(); }
 
     int count(const std::string& call) const
     {
@@ -67,7 +65,6 @@ struct ScriptedStandbyMatching : StandbyMatching {
 
     ScriptedMatching kit;
     bool managerBusy = false;
-    bool searchOut = false;
     std::vector<std::string> calls;
 };
 
