@@ -142,7 +142,8 @@ TEST_F(MydataPlayerGalleryTest, TheIconThumbnailDrawsNoStandInWhileItsPartsArriv
     auto* sequence = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
     h.adopt(sequence);
     mydataOpenFromMainMenu(*sequence, 5);
-    MydataPlayerTab::MydataPlayer_IconTab* tab = nullptr;
+    using Tab = MydataPlayerTab::MydataPlayer_IconTab;
+    Tab* tab = nullptr;
     // Frames drawn with the thumbnail shown before its picture had arrived.
     int partial = 0;
     h.afterTasks = [&] {
@@ -151,10 +152,9 @@ TEST_F(MydataPlayerGalleryTest, TheIconThumbnailDrawsNoStandInWhileItsPartsArriv
         if (!tab) return;
         graphic->beginFrame();
         drawListRender();
-        if (tab->thumbnailVisible && tab->shownParts[MydataPlayerTab::MydataPlayer_IconTab::kPicture] != kPicture) ++partial;
+        if (tab->thumbnailVisible && tab->shownParts[Tab::kPicture] != kPicture) ++partial;
     };
     const auto whole = [&] {
-        using Tab = MydataPlayerTab::MydataPlayer_IconTab;
         return tab && tab->shownParts[Tab::kFrame] == 0 && tab->shownParts[Tab::kPicture] == kPicture &&
                tab->shownParts[Tab::kBackground] == kBackground;
     };

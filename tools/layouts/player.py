@@ -13,10 +13,11 @@ regions by display slot: plain 0-182, focused 183-365), "long_panel_rule" (focus
 "ok_panel", and the previews "mydeco_thumbnail" ("pattern_bg" 42 pictures, "pattern_nubi"
 16), "mychara_thumbnail" ("dummy_chara_tex_l", texture 20, replaced by the portrait) and
 "playericon_thumbnail" (the three "dummy_playericon_*_ll" textures, blank, replaced by the
-icon's parts). The value pictures are drawn from the same tables the screen uses: the backgrounds in
-menu order, the skins, the music slots, the region names of the home-area popup and the rules;
-the stage and skin thumbnails are the stages' own pictures and the skins' own colours, found
-through the match's background and skin tables (run this again after one of them changes).
+icon's parts). The value pictures are drawn from the same tables the screen uses: the
+backgrounds in menu order, the skins, the music slots, the region names of the home-area popup
+and the rules; the stage and skin thumbnails are the stages' own pictures and the skins' own
+colours, found through the match's background and skin tables (run this again after one of
+them changes).
 Scenes "window01" and "window02_popup1": the windows and buttons of the option screen's kind.
 Names are those the screen looks up; places, sizes and pictures are this file's choice. Run it
 again after a change and commit what it writes:
