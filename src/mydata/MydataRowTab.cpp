@@ -401,8 +401,13 @@ void MydataRowTab::setupArrows()
     leftArrow = popupFindLayer(player, "setting_arrow_left");
     popupPlay(rightArrow, "in");
     popupPlay(leftArrow, "in");
-    // Both arrows from the left one's frame, so that the pair moves as one.
-    if (leftArrow && rightArrow) rightArrow->setFrame(leftArrow->frame());
+    // Both arrows posed at the end of the left one's "in" (whole and in place) before they
+    // loop, so that the pair moves as one from the first frame it shows.
+    if (leftArrow) {
+        const float end = leftArrow->endFrame();
+        leftArrow->setFrame(end);
+        if (rightArrow) rightArrow->setFrame(end);
+    }
     if (player) player->updateScene();
     for (Flitmark::LayerHandle* arrow : {&rightArrow, &leftArrow}) {
         popupPlay(*arrow, "loop");

@@ -261,12 +261,12 @@ void InternetRateRankingTask::refreshTab(int32_t list)
     if (list == 1 || list == 3) {
         for (int32_t j = 0; j < t.count; ++j) {
             if (!lists->isLocalPlayer(list, j)) continue;
+            // The player on the third row even near the end of the list: the rows past
+            // its end are left empty.
             t.top = t.cursor = std::max(j - 2, 0);
             break;
         }
     }
-    // The top leaves room for the visible rows, so every shown row names an entry.
-    t.top = std::min(t.top, std::max(t.count - t.visible, 0));
 }
 
 RateUserData* InternetRateRankingTask::entryAt(int32_t list, int32_t index) const

@@ -1,6 +1,7 @@
 // The player screen's pictures for a person to look at: the icon tab with its thumbnail, the
 // character tab with the portrait, the decoration tab with its thumbnail, and the save
-// question over the decoration tab, kept in build/online_gallery/.
+// question over the decoration tab, kept in build/online_gallery/; and the icon thumbnail
+// drawn in every frame while the icon's parts arrive.
 
 #include "menu/MainMenuSeq.h"
 #include "menu/OutgameTask.h"
@@ -8,6 +9,7 @@
 #include "mydata/MydataPlayer_CharaTab.h"
 #include "mydata/MydataPlayer_IconTab.h"
 #include "runtime/PlayerTable.h"
+#include "runtime/SceneId.h"
 #include "support/OnlineGallery.h"
 
 #include "MydataTestServices.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace mydata_player_gallery_test {
@@ -118,6 +121,53 @@ TEST_F(MydataPlayerGalleryTest, PlayerScreen)
                return playerScreen(run)->popupOpen != 0;
            }}}},
     });
+}
+
+// The icon thumbnail drawn in every frame from the screen's opening until the icon is whole,
+// for a player whose frame is the first one and whose picture and background are not: the
+// frame comes with the first request and shows the thumbnail, the picture and background
+// come with the next one, and no frame in between draws one of the layout's stand-ins (the
+// game reports such a picture as an asset it was not given).
+TEST_F(MydataPlayerGalleryTest, TheIconThumbnailDrawsNoStandInWhileItsPartsArrive)
+{
+    if (noRenderer()) return;
+    constexpr int32_t kPicture = 40, kBackground = 7;
+    MenuHarness h{SceneId::MainMenu, SceneId::Title};
+    bool draw = false;
+    startMenuReadBack(h, draw);
+    playerTable.count = 1;
+    playerSaveReset(&playerTable.entries[0].game);
+    uint32_t& word = playerTable.entries[0].game.profileFlags2;
+    word = (word & 0x7Fu) | (uint32_t(kPicture) << 7) | (uint32_t(kBackground) << 15);
+    auto* sequence = new MainMenuSeq(nullptr, MainMenuSeq::kScreenMainMenu);
+    h.adopt(sequence);
+    mydataOpenFromMainMenu(*sequence, 5);
+    using Tab = MydataPlayerTab::MydataPlayer_IconTab;
+    Tab* tab = nullptr;
+    // Frames drawn with the thumbnail shown before its picture had arrived.
+    int partial = 0;
+    h.afterTasks = [&] {
+        MydataPlayerTask* screen = dynamic_cast<MydataPlayerTask*>(sequence->currentScreen());
+        tab = screen ? screen->iconTab() : nullptr;
+        if (!tab) return;
+        graphic->beginFrame();
+        drawListRender();
+        if (tab->thumbnailVisible && tab->shownParts[Tab::kPicture] != kPicture) ++partial;
+    };
+    const auto whole = [&] {
+        return tab && tab->shownParts[Tab::kFrame] == 0 && tab->shownParts[Tab::kPicture] == kPicture &&
+               tab->shownParts[Tab::kBackground] == kBackground;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!whole() && std::chrono::steady_clock::now() < deadline) {
+        h.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(whole());
+    EXPECT_GT(partial, 0) << "the thumbnail showed while its picture was on its way";
+    for (const std::string& miss : h.misses) EXPECT_EQ(miss.find("stand-in"), std::string::npos) << miss;
+    h.afterTasks = nullptr;
+    systemMessageManagerTask.reset();
 }
 
 } // namespace

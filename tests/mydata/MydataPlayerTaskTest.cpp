@@ -403,26 +403,42 @@ TEST_F(PlayerTest, ShowingAReadPortraitStartsTheNextReadInTheSameStep)
     EXPECT_NE(t->loadingArchive, kArchiveHandleNone);
 }
 
-// Setting up the row arrows starts them from the left arrow's frame of that moment (the first
-// of "in", where they are faded out): their loop must show them whole from there.
-TEST_F(PlayerTest, TheRowArrowsLoopWholeFromTheFrameTheyAreSetUpAt)
+// Setting up the row arrows poses both at the end of the left arrow's "in" (faded in, full
+// size) before their loop starts: they show whole at once and stay so while the loop, which
+// moves only the mark, runs.
+TEST_F(PlayerTest, TheRowArrowsAreSetUpWholeAtTheEndOfTheirInAndLoopSo)
 {
     start();
     pressAndSettle(kRight);
+    pressAndSettle(kDecide);
     MydataPlayer_CharaTab* t = chara();
+    ASSERT_FALSE(t->rightArrow->isHidden()) << "editing a row: the arrows are shown, so the pose is applied";
+    ASSERT_FALSE(t->leftArrow->isHidden());
     t->rightArrow.release();
     t->leftArrow.release();
     t->setupArrows();
     ASSERT_TRUE(t->rightArrow);
     ASSERT_TRUE(t->leftArrow);
-    EXPECT_TRUE(popupIsCurrent(t->rightArrow, "loop"));
-    EXPECT_TRUE(popupIsCurrent(t->leftArrow, "loop"));
-    h().frames(20);
-    for (const auto& [arrow, root] : {std::pair{&t->rightArrow, "null_arrow_R"}, std::pair{&t->leftArrow, "null_arrow_L"}}) {
-        const Flitmark::CastHandle cast = (*arrow)->findCast(root);
-        ASSERT_TRUE(cast) << root;
-        EXPECT_EQ(cast->getColor() >> 24, 0xFFu) << root;
+    const std::pair<Flitmark::LayerHandle*, const char*> arrows[] = {{&t->rightArrow, "null_arrow_R"},
+                                                                     {&t->leftArrow, "null_arrow_L"}};
+    const auto alpha = [](const Flitmark::LayerHandle& arrow, const char* root) {
+        const Flitmark::CastHandle cast = arrow->findCast(root);
+        return cast ? int(cast->getColor() >> 24) : -1;
+    };
+    for (const auto& [arrow, root] : arrows) {
+        SCOPED_TRACE(root);
+        EXPECT_TRUE(popupIsCurrent(*arrow, "loop"));
+        EXPECT_EQ(alpha(*arrow, root), 0xFF) << "whole before the first frame is drawn";
     }
+    // A whole loop: the first frame that shows an arrow otherwise, if any.
+    int faded = -1;
+    for (int frame = 0; frame < 40 && faded < 0; ++frame) {
+        h().frame();
+        for (const auto& [arrow, root] : arrows)
+            if (alpha(*arrow, root) != 0xFF) faded = frame;
+    }
+    EXPECT_EQ(faded, -1);
+    EXPECT_FLOAT_EQ(t->rightArrow->frame(), t->leftArrow->frame()) << "the pair loops as one";
 }
 
 // A new profile gets the decoration defaults in all three records on the first visit, and

@@ -23,6 +23,7 @@
 #include "menu/MenuResumeState.h"
 #include "menu/PopupController.h"
 #include "menu/PopupLayer.h"
+#include "menu/SystemTextControl.h"
 #include "platform/SysTime.h"
 #include "ranking/InternetRateRankingTask.h"
 #include "ranking/RateListData.h"
@@ -370,24 +371,44 @@ TEST_F(RateRankingTest, TheLeagueMarkTakesEachEntrysTypeWhileItsLoopRunsOn)
     EXPECT_EQ(alpha("league_mark3"), 0);
 }
 
-TEST_F(RateRankingTest, TheListsAroundThePlayerOpenWithHimInTheMiddle)
+// The list around the player opens with him on the third row, top and cursor two entries
+// above him (none above the first), also near the end of a list: the rows past its end stay
+// empty rather than the list being pulled up.
+TEST_F(RateRankingTest, TheListsAroundThePlayerOpenWithHimOnTheThirdRow)
 {
     struct Case {
-        int own, top, cursor;
+        int count, own, top;
     };
-    // Near the end the five rows stay filled: the top stops five entries before it.
-    for (const Case& c : {Case{10, 8, 8}, Case{1, 0, 0}, Case{0, 0, 0}, Case{2, 0, 0}, Case{19, 15, 17}}) {
-        SCOPED_TRACE(c.own);
+    const Case cases[] = {{20, 10, 8}, {20, 1, 0}, {20, 0, 0}, {20, 2, 0}, {20, 19, 17},
+                          {20, 17, 15}, {6, 4, 2}, {6, 5, 3}, {3, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("count " + std::to_string(c.count) + ", own " + std::to_string(c.own));
         buffer = ListBuffer{};
         home(0, 0);
-        serveAll(ranking, 0, c.own);
+        ranking.serve(servedId(0, false), players(20, 1), -1, 2000000);
+        ranking.serve(servedId(0, true), players(c.count, 41), c.own, 2000000);
         useKit();
         open();
         untilShown();
+        ASSERT_EQ(screen()->tabs[1].count, c.count);
+        ASSERT_TRUE(screen()->lists->isLocalPlayer(1, c.own));
         EXPECT_EQ(screen()->tabs[1].top, c.top);
-        EXPECT_EQ(screen()->tabs[1].cursor, c.cursor);
-        for (int r = 0; r < Task::kRows; ++r) EXPECT_FALSE(popupIsCurrent(row(r), "loop_no_data")) << r;
-        EXPECT_TRUE(screen()->lists->isLocalPlayer(1, c.own));
+        EXPECT_EQ(screen()->tabs[1].cursor, c.top);
+        press(kRight);
+        ASSERT_EQ(screen()->tab, 1);
+        for (int r = 0; r < Task::kRows; ++r) {
+            SCOPED_TRACE(r);
+            const int entry = c.top + r;
+            const SystemTextControl* name = screen()->nameTexts[r];
+            ASSERT_NE(name, nullptr);
+            if (entry < c.count) {
+                const RateUserData* shown = screen()->lists->getEntry(1, entry);
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(name->string, shown->getName()) << "row r shows entry top + r";
+            } else {
+                EXPECT_EQ(name->string, nullptr) << "a row past the end of the list is empty";
+            }
+        }
         TaskBase::kill(seq);
         h.frame();
     }

@@ -1,6 +1,6 @@
 // The rate ranking screen's gallery: the four tabs of a player with a home region, the local
-// player's row highlighted; a tab without entries; the failure notice of this platform's own
-// ranking object (the frame: support/OnlineGallery.h).
+// player's row highlighted; the list around him near its end; a tab without entries; the
+// failure notice of this platform's own ranking object (the frame: support/OnlineGallery.h).
 
 #include "menu/PopupController.h"
 #include "ranking/InternetRateRankingTask.h"
@@ -103,6 +103,15 @@ std::vector<GalleryScreen> galleryScreens()
                   if (!openRanking(run, fourLists(false)) || !shown(run)) return false;
                   return step(run, OutgameTask::kButtonLeft) && step(run, OutgameTask::kButtonDown) &&
                          step(run, OutgameTask::kButtonDown) && step(run, OutgameTask::kButtonDown);
+              }},
+             // Around the player near the end of a short list (six entries, he is the fifth):
+             // he stays on the third row and the row past the list's end is empty.
+             {"around_player_near_the_end", [] { playerFrom(kHomeRegion); },
+              [](GalleryRun& run) {
+                  std::shared_ptr<ListRanking> ranking = fourLists(false);
+                  ranking->serve(servedId(0, true), players(6, 41), 4, 1234567);
+                  if (!openRanking(run, ranking) || !shown(run)) return false;
+                  return step(run, OutgameTask::kButtonRight) && step(run, OutgameTask::kButtonDown);
               }},
              // The home region's ranking from the top, with nobody in it.
              {"empty_tab", [] { playerFrom(kHomeRegion); },

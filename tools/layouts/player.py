@@ -12,11 +12,12 @@ regions by display slot: plain 0-182, focused 183-365), "long_panel_rule" (focus
 "playertop_panel", the help window "message_window", the title "index_player", the OK panel
 "ok_panel", and the previews "mydeco_thumbnail" ("pattern_bg" 42 pictures, "pattern_nubi"
 16), "mychara_thumbnail" ("dummy_chara_tex_l", texture 20, replaced by the portrait) and
-"playericon_thumbnail" (the three "dummy_playericon_*_ll" textures, replaced by the icon's
-parts). The value pictures are drawn from the same tables the screen uses: the backgrounds in
-menu order, the skins, the music slots, the region names of the home-area popup and the rules;
-the stage and skin thumbnails are the stages' own pictures and the skins' own colours, found
-through the match's background and skin tables (run this again after one of them changes).
+"playericon_thumbnail" (the three "dummy_playericon_*_ll" textures, blank, replaced by the
+icon's parts). The value pictures are drawn from the same tables the screen uses: the
+backgrounds in menu order, the skins, the music slots, the region names of the home-area popup
+and the rules; the stage and skin thumbnails are the stages' own pictures and the skins' own
+colours, found through the match's background and skin tables (run this again after one of
+them changes).
 Scenes "window01" and "window02_popup1": the windows and buttons of the option screen's kind.
 Names are those the screen looks up; places, sizes and pictures are this file's choice. Run it
 again after a change and commit what it writes:
@@ -176,13 +177,11 @@ def portrait_stand_in():
                          'fill="#b8c0cc"/><path d="M60 340 C60 220 300 220 300 340 Z" fill="#b8c0cc"/>')
 
 
-def icon_stand_in(kind):
-    if kind == "bg":
-        return svg(256, 256, '<rect width="256" height="256" fill="#b8c0cc"/>')
-    if kind == "chara":
-        return svg(256, 256, '<circle cx="128" cy="110" r="60" fill="#8a92a4"/>')
-    return svg(256, 256, '<rect x="6" y="6" width="244" height="244" rx="20" fill="none" stroke="%s" '
-                         'stroke-width="12"/>' % INK)
+def icon_stand_in():
+    """Blank: the thumbnail shows once the first of the icon's parts (the frame) is in place,
+    while the picture and the background may still be on their way, and a part not yet in
+    place must show nothing rather than a picture nobody chose."""
+    return svg(256, 256, "")
 
 
 PICTURES = {
@@ -210,9 +209,9 @@ PICTURES = {
     "dummy_chara_tex_l": portrait_stand_in(),
     "skin_thumbs": skin_thumbs().replace('width="160" height="2560"', 'width="80" height="1280"'),
     "thumb_frame": frame(500, 290),
-    "dummy_playericon_bg_ll": icon_stand_in("bg"),
-    "dummy_playericon_chara_ll": icon_stand_in("chara"),
-    "dummy_playericon_frame_ll": icon_stand_in("frame"),
+    "dummy_playericon_bg_ll": icon_stand_in(),
+    "dummy_playericon_chara_ll": icon_stand_in(),
+    "dummy_playericon_frame_ll": icon_stand_in(),
     "ok_plate": plate(300, 84, "#3aa655", 1, 36),
     "ok_logo": labels(["OK"], 200, 70, 48),
     "ok_frame": frame(320, 104),

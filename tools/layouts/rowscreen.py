@@ -77,13 +77,9 @@ def row_arrows(L, layers):
         root = c.plain(cast, 0, 0, [c.image(cast + "_mark", 0, 0, 60, 80, L.crop("arrows", cell))])
         press = "press_r" if dx > 0 else "press_l"
         add_layer(layers, name, [root], [pose(cast, (0, 255), (0.6, 1), {}, 10, False, "in"),
-                                         # The loop holds the arrow whole: the tabs start it from
-                                         # whatever pose "in" had reached.
-                                         anim("loop", 40, [{"cast": cast,
-                                                            "tracks": [keys("alpha", [(0, 255), (40, 255)]),
-                                                                       keys("scaleX", [(0, 1), (40, 1)]),
-                                                                       keys("scaleY", [(0, 1), (40, 1)])]},
-                                                           {"cast": cast + "_mark",
+                                         # The loop moves only the mark: the tabs pose the arrow at the
+                                         # end of "in", whole, before they start it.
+                                         anim("loop", 40, [{"cast": cast + "_mark",
                                                             "tracks": [keys("positionX", [(0, 0), (20, dx / 2), (40, 0)])]}],
                                               True),
                                          anim(press, 8, [{"cast": cast + "_mark",
