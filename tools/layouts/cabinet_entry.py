@@ -22,7 +22,11 @@ from charaselect import ACCENT, FONT, INK, NAMES, PAPER, Casts, anim, inherit_co
 
 BLUE = "#2f5f9e"
 
-CODE_GLYPHS = [str(d) for d in range(10)] + [chr(ord("A") + i) for i in range(26)] + [" "]
+# The access code is shown as the card's text stands: digits, both cases of letters, the marks
+# a code may carry, and "?", which stands for a character the code page has no bytes for. The
+# strip stays within 4096 pixels.
+CODE_GLYPHS = ([str(d) for d in range(10)] + [chr(ord("A") + i) for i in range(26)] + [" "]
+               + [chr(ord("a") + i) for i in range(26)] + list("-_./#+*?"))
 DIGITS = [str(d) for d in range(10)]
 CHARA_COLOURS = ["#e4572e", "#f3a712", "#29335c", "#669bbc", "#a8c686", "#c1292e", "#7b2d26", "#0b6e4f",
                  "#f4d35e", "#ee964b", "#5f0f40", "#0f4c5c", "#9a031e", "#3a86ff", "#8338ec", "#ff006e",
