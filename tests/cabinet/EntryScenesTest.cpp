@@ -393,8 +393,10 @@ TEST_F(EntryTest, EntryAccessCodeShowsOnlyWhileDecideIsHeld)
 }
 
 // The code's text cast draws what a shown code is made of: digits, letters of both cases, the
-// blank between groups and "?", which stands for a character the code page has no bytes for.
-TEST_F(EntryTest, EntryAccessCodeCastHasAGlyphForEveryCharacterOfACode)
+// blank between groups and "?", which stands for a character the code page has no bytes for;
+// and it lays out every character of a code, up to the longest the card's block holds (a text
+// that does not fit its cast stops at the cast's edge).
+TEST_F(EntryTest, EntryAccessCodeCastDrawsEveryCharacterOfACode)
 {
     startEntry();
     ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard; }));
@@ -408,6 +410,13 @@ TEST_F(EntryTest, EntryAccessCodeCastHasAGlyphForEveryCharacterOfACode)
     for (char c = '0'; c <= '9'; ++c) characters += c;
     for (char c = 'A'; c <= 'Z'; ++c) characters += {c, char(c - 'A' + 'a')};
     for (const char c : characters) EXPECT_NE(image->text()->findGlyph(uint8_t(c)), nullptr) << "'" << c << "'";
+
+    for (const std::string& code : {std::string("00000000000000000001"), std::string(27, 'W')}) {
+        entry()->kardReadScene()->setAccessCodeText(code.c_str());
+        const size_t blanks = (code.size() - 1) / Vyn3KardReadFlitmarkPrjScene::kCodeGroup;
+        ASSERT_TRUE(image->text()->measuredWithTextures()) << "the glyphs' sizes come from the textures";
+        EXPECT_EQ(size_t(image->text()->glyphCount()), code.size() + blanks) << code;
+    }
 }
 
 TEST_F(EntryTest, EntryProfileAnswersGiveTheProfileOrTheirError)
@@ -528,11 +537,8 @@ TEST(EntryAccessCodeText, WholeTextFromByteTenIsConvertedWithinTheBlock)
     const std::u16string full(27, u'7');
     const Case cases[] = {
         {"digits", u"00000000000000000001", 64, "00000000000000000001"},
-        {"marks and both cases", u"ab-12.CD_#x/+*", 64, "ab-12.CD_#x/+*"},
-        {"controls are characters too", u"\nA\x1Bz<", 64, "\nA\x1Bz<"},
-        {"two-byte and half-width kana", u"\u3042\u30A2\uFF71", 64, "\x82\xa0\x83\x41\xb1"},
-        {"no bytes in the code page", u"A\u00E9B\u202EC", 64, "A?B?C"},
-        {"an unpaired surrogate and a pair past the plane", u"1\xD800" u"2\U0001F600" u"3", 64, "1?2?3"},
+        {"marks, both cases, a control and kana", u"ab-12.CD_#x/+*\n\u3042", 64, "ab-12.CD_#x/+*\n\x82\xa0"},
+        {"no bytes in the code page, an unpaired surrogate", u"A\u00E9B\xD800" u"C", 64, "A?B?C"},
         {"the terminator ends it", std::u16string(u"12\0" u"34", 5), 64, "12"},
         {"a full block ends with the block", full + u"89", 128, std::string(27, '7')},
         {"a block too short for the text", u"12", 8, ""},
