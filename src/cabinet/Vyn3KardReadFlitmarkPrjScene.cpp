@@ -2,6 +2,7 @@
 
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Text.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "menu/PopupLayer.h"
@@ -123,11 +124,16 @@ void Vyn3KardReadFlitmarkPrjScene::update(int32_t s)
 
 std::string Vyn3KardReadFlitmarkPrjScene::groupAccessCode(const char* text)
 {
+    // Counted in characters as the code's text cast reads them: a two-byte character of the
+    // code page is one, and no blank ever splits it.
     std::string out;
     if (!text) return out;
-    for (size_t i = 0; text[i]; ++i) {
-        if (i != 0 && i % kCodeGroup == 0) out.push_back(' ');
-        out.push_back(text[i]);
+    const auto* at = reinterpret_cast<const uint8_t*>(text);
+    Flitmark::TextCharacter character;
+    size_t count = 0;
+    for (size_t step; (step = Flitmark::readTextCharacter(at, character)) != 0; at += step, ++count) {
+        if (count != 0 && count % kCodeGroup == 0) out.push_back(' ');
+        out.append(reinterpret_cast<const char*>(at), step);
     }
     return out;
 }

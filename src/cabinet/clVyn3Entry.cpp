@@ -29,6 +29,7 @@
 #include "online/NetworkManager.h"
 #include "online/SavedataUpload.h"
 #include "online/UserDocuments.h"
+#include "platform/TextUtil.h"
 #include "platform/vyn/Vyn.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
@@ -36,6 +37,7 @@
 #include "runtime/SceneId.h"
 #include "runtime/SoundSystemXAudio2.h"
 
+#include <algorithm>
 #include <ctime>
 
 uint8_t entryDialogAnswered = 0;
@@ -363,20 +365,22 @@ bool clVyn3Entry::noticeDone()
 
 std::string clVyn3Entry::accessCodeFromBlock(const uint8_t* block, size_t size)
 {
-    // The code is the platform's text, but it is shown on screen: only letters and digits
-    // pass, and nothing past the block is read.
+    // The whole wide text from byte 10 to its terminator, in the code page the layout's text
+    // draws; a text that fills the block to its end stops there, nothing past it is read.
     constexpr size_t kTextOffset = 10;
-    std::string code;
-    if (!block) return code;
-    ByteReader reader(block, size, ByteReader::Order::Little);
+    constexpr size_t kBlockBytes = 64;
+    if (!block) return {};
+    char16_t units[kBlockBytes / 2] = {};
+    size_t count = 0;
+    ByteReader reader(block, std::min(size, kBlockBytes), ByteReader::Order::Little);
     reader.seek(kTextOffset);
-    while (reader.remaining() >= 2 && code.size() < kAccessCodeBytes) {
+    while (reader.remaining() >= 2) {
         const char16_t unit = reader.u16();
         if (unit == 0) break;
-        const bool digit = unit >= u'0' && unit <= u'9';
-        const bool letter = (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
-        if (digit || letter) code.push_back(char(unit));
+        units[count++] = unit;
     }
+    char code[kAccessCodeBytes];
+    utf16ToCodePage(units, code, sizeof code);
     return code;
 }
 

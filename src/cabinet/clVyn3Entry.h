@@ -105,8 +105,8 @@ public:
     static bool onKeysLoaded(int32_t result, uint32_t status, void* context);
     static bool onStartGameLoaded(int32_t result, uint32_t status, void* context);
 
-    // The access code of a 64-byte block as shown: the wide text from byte 10, letters and
-    // digits only, within the block.
+    // The access code of a 64-byte block as shown: the whole wide text from byte 10, within
+    // the block, in the cabinet's code page (at most kAccessCodeBytes with the terminator).
     static std::string accessCodeFromBlock(const uint8_t* block, size_t size);
 
     // Whether the screens, dialogs and texts are built: the entry reads its layouts (some

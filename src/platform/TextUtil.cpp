@@ -1,5 +1,6 @@
 #include "platform/TextUtil.h"
 
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -249,6 +250,47 @@ size_t codePageToUtf16(const uint8_t* bytes, size_t count, char16_t* out, size_t
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     out[written] = 0;
     return written;
+}
+
+size_t utf16ToCodePage(const char16_t* text, char* out, size_t outBytes)
+{
+    if (!out || outBytes == 0) return 0;
+    const size_t size = utf16Length(text);
+    iconv_t cd = iconv_open("CP932", "UTF-16LE");
+    size_t used = 0;
+    for (size_t i = 0; i < size;) {
+        // One character at a time, as in the other direction: a character without bytes in
+        // the code page costs only itself.
+        const size_t start = i;
+        const char32_t c = utf16Decode(text, size, &i);
+        char bytes[8];
+        size_t made = 0;
+        if (cd != reinterpret_cast<iconv_t>(-1) && c != U'\uFFFD') {
+            char in[4];
+            size_t inLeft = 0;
+            for (size_t k = start; k < i; ++k) {
+                in[inLeft++] = static_cast<char>(text[k] & 0xFF);
+                in[inLeft++] = static_cast<char>(text[k] >> 8);
+            }
+            char* inPtr = in;
+            char* outPtr = bytes;
+            size_t outLeft = sizeof bytes;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
+                made = sizeof bytes - outLeft;
+            if (made > 2) made = 0;
+        }
+        if (made == 0) {
+            bytes[0] = '?';
+            made = 1;
+        }
+        if (used + made + 1 > outBytes) break;
+        std::memcpy(out + used, bytes, made);
+        used += made;
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    out[used] = 0;
+    return used;
 }
 
 size_t utf16Length(const char16_t* text)

@@ -52,6 +52,12 @@ size_t utf8ToUtf16(const char* text, char16_t* out, size_t outUnits);
 // by the end, becomes U+FFFD. Returns the units written (without the terminator).
 size_t codePageToUtf16(const uint8_t* bytes, size_t count, char16_t* out, size_t outUnits);
 
+// Convert UTF-16 text (up to its terminator) to the cabinet's multibyte code page in a
+// buffer of `outBytes` bytes. Always terminated, only whole characters; a character the code
+// page has no bytes for, or an unpaired surrogate, becomes '?'. Returns the bytes written
+// (without the terminator).
+size_t utf16ToCodePage(const char16_t* text, char* out, size_t outBytes);
+
 // The units of UTF-16 text up to its terminator (0 for null).
 size_t utf16Length(const char16_t* text);
 

@@ -18,6 +18,7 @@
 #include "graphic/Fade.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Text.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"
@@ -391,6 +392,33 @@ TEST_F(EntryTest, EntryAccessCodeShowsOnlyWhileDecideIsHeld)
     EXPECT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard; }));
 }
 
+// The code's text cast draws what a shown code is made of: digits, letters of both cases, the
+// blank between groups and "?", which stands for a character the code page has no bytes for;
+// and it lays out every character of a code, up to the longest the card's block holds (a text
+// that does not fit its cast stops at the cast's edge).
+TEST_F(EntryTest, EntryAccessCodeCastDrawsEveryCharacterOfACode)
+{
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard; }));
+    FlitmarkScenePlayer* player = entry()->kardReadScene()->player();
+    ASSERT_NE(player, nullptr);
+    Flitmark::LayerHandle layer = player->findLayer("card_access_code");
+    Flitmark::CastHandle cast = layer ? layer.get()->findCast("access_code_text") : Flitmark::CastHandle{};
+    Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr;
+    ASSERT_TRUE(image && image->hasText());
+    std::string characters = " ?";
+    for (char c = '0'; c <= '9'; ++c) characters += c;
+    for (char c = 'A'; c <= 'Z'; ++c) characters += {c, char(c - 'A' + 'a')};
+    for (const char c : characters) EXPECT_NE(image->text()->findGlyph(uint8_t(c)), nullptr) << "'" << c << "'";
+
+    for (const std::string& code : {std::string("00000000000000000001"), std::string(27, 'W')}) {
+        entry()->kardReadScene()->setAccessCodeText(code.c_str());
+        const size_t blanks = (code.size() - 1) / Vyn3KardReadFlitmarkPrjScene::kCodeGroup;
+        ASSERT_TRUE(image->text()->measuredWithTextures()) << "the glyphs' sizes come from the textures";
+        EXPECT_EQ(size_t(image->text()->glyphCount()), code.size() + blanks) << code;
+    }
+}
+
 TEST_F(EntryTest, EntryProfileAnswersGiveTheProfileOrTheirError)
 {
     // The user-load handler on its answers: status word = HTTP status | service code << 16.
@@ -461,32 +489,67 @@ TEST_F(EntryTest, EntrySecondCardStartsFromAnEmptyProfile)
     EXPECT_EQ(entry()->pending().name, u"NO NAME");
 }
 
-TEST(EntryAccessCodeText, AccessCodeIsGroupedByFour)
+// Blanks go between groups of four characters as the code's text cast reads them: a
+// character of the code page that takes two bytes is one character and is never split.
+TEST(EntryAccessCodeText, AccessCodeIsGroupedByFourCharacters)
 {
     struct Case {
         const char* code;
         const char* shown;
     };
     const Case cases[] = {{"12345678901234567890", "1234 5678 9012 3456 7890"}, {"", ""}, {"ABC", "ABC"},
-                          {"ABCD", "ABCD"}, {"ABCDE", "ABCD E"}};
+                          {"ABCD", "ABCD"}, {"ABCDE", "ABCD E"},
+                          // Five kana of two bytes each (U+3042, U+3044, U+3046, U+3048, U+304A).
+                          {"\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6 \x82\xa8"},
+                          // One-byte and two-byte characters mixed: ab, U+3042, c | d.
+                          {"ab\x82\xa0" "cd", "ab\x82\xa0" "c d"}};
     for (const Case& c : cases) EXPECT_EQ(Vyn3KardReadFlitmarkPrjScene::groupAccessCode(c.code), c.shown) << c.code;
 }
 
-TEST(EntryAccessCodeText, HostileCodeKeepsLettersAndDigitsWithinTheBlock)
+namespace {
+
+// A 64-byte block with `units` as its wide text from byte 10 (little-endian, as many as the
+// buffer takes), in a buffer of `bytes` bytes.
+std::vector<uint8_t> accessCodeBlock(const std::u16string& units, size_t bytes = 64)
 {
-    // Sixty-four units with control codes, a direction override and punctuation, in a buffer
-    // larger than the block: only the block's 27 units from byte 10 are read.
-    std::vector<uint8_t> buffer(10 + 64 * 2, 0);
-    const char16_t units[8] = {u'\n', u'A', 0x202E, u'1', u'<', 0x1B, u'z', 0x00E9};
-    std::string expected;
-    for (int i = 0; i < 64; ++i) {
-        const char16_t unit = units[i % 8];
-        buffer[10 + 2 * i] = uint8_t(unit & 0xFF);
-        buffer[10 + 2 * i + 1] = uint8_t(unit >> 8);
-        const bool kept = (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
-        if (kept && i < 27) expected.push_back(char(unit));
+    std::vector<uint8_t> block(bytes, 0);
+    for (size_t i = 0; i < units.size() && 10 + 2 * i + 1 < bytes; ++i) {
+        block[10 + 2 * i] = uint8_t(units[i] & 0xFF);
+        block[10 + 2 * i + 1] = uint8_t(units[i] >> 8);
     }
-    EXPECT_EQ(clVyn3Entry::accessCodeFromBlock(buffer.data(), 64), expected);
+    return block;
+}
+
+} // namespace
+
+// The code is the whole wide text from byte 10 to its terminator, converted to the code page
+// the layout's text draws (CP932 bytes below from its published table): nothing is dropped,
+// a character the code page has no bytes for shows as "?", and a text that fills the block
+// ends with the block.
+TEST(EntryAccessCodeText, WholeTextFromByteTenIsConvertedWithinTheBlock)
+{
+    struct Case {
+        const char* what;
+        std::u16string units;
+        size_t bytes;  // of the buffer the block lies at the start of
+        std::string shown;
+    };
+    const std::u16string full(27, u'7');
+    const Case cases[] = {
+        {"digits", u"00000000000000000001", 64, "00000000000000000001"},
+        {"marks, both cases, a control and kana", u"ab-12.CD_#x/+*\n\u3042", 64, "ab-12.CD_#x/+*\n\x82\xa0"},
+        {"no bytes in the code page, an unpaired surrogate", u"A\u00E9B\xD800" u"C", 64, "A?B?C"},
+        {"the terminator ends it", std::u16string(u"12\0" u"34", 5), 64, "12"},
+        {"a full block ends with the block", full + u"89", 128, std::string(27, '7')},
+        {"a block too short for the text", u"12", 8, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> buffer = accessCodeBlock(c.units, c.bytes);
+        EXPECT_EQ(clVyn3Entry::accessCodeFromBlock(buffer.data(), std::min<size_t>(c.bytes, 64)), c.shown) << c.what;
+    }
+    // A caller that passes more than the block still gets only the block.
+    const std::vector<uint8_t> wide = accessCodeBlock(full + u"89", 128);
+    EXPECT_EQ(clVyn3Entry::accessCodeFromBlock(wide.data(), wide.size()), std::string(27, '7'));
     EXPECT_EQ(clVyn3Entry::accessCodeFromBlock(nullptr, 64), "");
 }
 

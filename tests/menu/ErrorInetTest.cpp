@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "cabinet/CabinetStartup.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/Fade.h"
+#include "graphic/MessageText.h"
+#include "graphic/ResText.h"
 #include "kesto/gs/GsMain.h"
 #include "match/InGameScene.h"
 #include "menu/ErrorInet.h"
@@ -104,15 +108,27 @@ protected:
 
     ErrorInet* start(int32_t kind)
     {
+        return open([kind] {
+            networkErrorScreenId = kind;
+            networkPendingErrorCode = -20;
+        });
+    }
+    // The screen a result of the network's queue opens (the queue chooses its kind).
+    ErrorInet* startAfterResult(int32_t code, int32_t level)
+    {
+        return open([&] { results.push(code, level); });
+    }
+    ErrorInet* open(const std::function<void()>& setEntryValues)
+    {
         if (screen) {
             TaskBase::kill(screen);
             h.frame();
         }
+        results = NetworkResult{};
+        setEntryValues();
         h.sceneRequests.clear();
         h.texts.clear();
         h.sounds.clear();
-        networkErrorScreenId = kind;
-        networkPendingErrorCode = -20;
         screen = new ErrorInet(nullptr);
         h.adopt(screen);
         return screen;
@@ -138,6 +154,7 @@ protected:
     }
 
     MenuHarness h{17, 9};
+    NetworkResult results;
     bool folderReady = false;
     Vyn3SystemDisp* display = nullptr;
     ErrorInet* screen = nullptr;
@@ -263,6 +280,42 @@ TEST_F(ErrorInetTest, ErrorLobbyMatchGoesBackToTheLobbyWhileItsPlayerPlaysOn)
         TaskBase::kill(screen);
         h.frame();
         screen = nullptr;
+    }
+}
+
+// A match this side ended at its third drawn game: the explanation, read from the error table
+// the game loads, says that the draws ended it and what was booked (a rated match's loss, an
+// unrated match's nothing), and claims no lost link and no opponent out of reach.
+TEST_F(ErrorInetTest, ErrorThirdDrawSaysTheDrawsEndedTheMatchAndWhatWasBooked)
+{
+    support::RecordingNetworkManager manager;
+    support::ScopedNetworkManager scoped(&manager);
+    ResText table(nullptr);
+    ASSERT_TRUE(table.load("vost/text/error/errorJapanese.mtx"));
+    struct Row {
+        const char* what;
+        int32_t code;
+        std::vector<std::u16string> says;
+    };
+    const Row rows[] = {
+        {"rated, booked as a loss", -23, {u"Three drawn games", u"rating", u"loss"}},
+        {"unrated, nothing booked", -24, {u"Three drawn games", u"No win or loss"}},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        startAfterResult(row.code, NetworkResult::kLevelCutOther);
+        ASSERT_TRUE(h.runUntil([&] { return !messages().empty() && screen->errorState == 3; }, 120)) << row.what;
+        const auto put = std::find_if(h.texts.rbegin(), h.texts.rend(), [](const MenuHarness::TextPut& t) {
+            return t.cast == "tuushin_panel_sysfont";
+        });
+        char16_t words[256] = {};
+        ASSERT_TRUE(MessageText::textCopyStripped(words, 256, table.message(put->row, put->column), table.textEnd()))
+            << row.what;
+        const std::u16string shown(words);
+        for (const std::u16string& part : row.says)
+            EXPECT_NE(shown.find(part), std::u16string::npos) << row.what << ": message " << put->column;
+        for (const char16_t* claim : {u"reach", u"connection", u"online service", u"lost"})
+            EXPECT_EQ(shown.find(claim), std::u16string::npos) << row.what << ": message " << put->column;
     }
 }
 

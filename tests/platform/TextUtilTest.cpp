@@ -135,6 +135,44 @@ TEST(CodePageToUtf16, PairsSinglesAndBadBytes)
     }
 }
 
+// The other direction, with the same published table: a character the code page has no bytes
+// for becomes "?", as does an unpaired surrogate, and the buffer never takes half a pair.
+TEST(Utf16ToCodePage, PairsSinglesAndCharactersWithoutBytes)
+{
+    struct Case {
+        const char* what;
+        std::u16string text;
+        size_t outBytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ASCII and controls", u"ab1\n\x1B~", 16, "ab1\n\x1B~"},
+        {"pairs", u"\u3042\u3044\u3000", 16, "\x82\xa0\x82\xa2\x81\x40"},
+        {"half-width kana", u"\uFF71\uFF9D", 16, "\xb1\xdd"},
+        {"no bytes in the code page", u"a\u00E9b\u202E", 16, "a?b?"},
+        {"a pair past the plane is one character", u"x\U0001F600y", 16, "x?y"},
+        {"unpaired surrogates", std::u16string(u"1\xDC00" u"2\xD800", 4), 16, "1?2?"},
+        {"the buffer ends the text", u"abcd", 3, "ab"},
+        {"a pair never split by the buffer", u"a\u3042", 3, "a"},
+        {"a pair that just fits", u"a\u3042", 4, "a\x82\xa0"},
+        {"empty", u"", 16, ""},
+    };
+    for (const Case& c : cases) {
+        char out[16];
+        std::memset(out, 0x55, sizeof out);
+        const size_t n = utf16ToCodePage(c.text.c_str(), out, c.outBytes);
+        EXPECT_EQ(std::string(out), c.expected) << c.what;
+        EXPECT_EQ(n, c.expected.size()) << c.what;
+        if (c.outBytes < 16) {
+            EXPECT_EQ(out[c.outBytes], char(0x55)) << c.what << ": wrote past the buffer";
+        }
+    }
+    char out[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(utf16ToCodePage(nullptr, out, sizeof out), 0u);
+    EXPECT_EQ(out[0], 0) << "no text gives an empty string";
+    EXPECT_EQ(utf16ToCodePage(u"a", nullptr, 4), 0u);
+}
+
 TEST(TextEscapeForLog, BytesOutsideThePrintableRangeAreShownInHex)
 {
     EXPECT_EQ(textEscapeForLog("key = value"), "key = value");

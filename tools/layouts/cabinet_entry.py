@@ -22,7 +22,17 @@ from charaselect import ACCENT, FONT, INK, NAMES, PAPER, Casts, anim, inherit_co
 
 BLUE = "#2f5f9e"
 
-CODE_GLYPHS = [str(d) for d in range(10)] + [chr(ord("A") + i) for i in range(26)] + [" "]
+# The access code is shown as the card's text stands: digits, both cases of letters, the marks
+# a code may carry, and "?", which stands for a character the code page has no bytes for. The
+# strip stays within 4096 pixels.
+CODE_GLYPHS = ([str(d) for d in range(10)] + [chr(ord("A") + i) for i in range(26)] + [" "]
+               + [chr(ord("a") + i) for i in range(26)] + list("-_./#+*?"))
+# The text ends where its cast does: the longest code the card's block holds (27 characters,
+# with a blank after every fourth, 33 cells of 40) fits the cast, and the plate holds the cast.
+CODE_TEXT_WIDTH = 1360
+CODE_PLATE_WIDTH = 1440
+# The text's horizontal alignment, centred (bits 2-3 of its flags).
+TEXT_CENTRED = 1 << 2
 DIGITS = [str(d) for d in range(10)]
 CHARA_COLOURS = ["#e4572e", "#f3a712", "#29335c", "#669bbc", "#a8c686", "#c1292e", "#7b2d26", "#0b6e4f",
                  "#f4d35e", "#ee964b", "#5f0f40", "#0f4c5c", "#9a031e", "#3a86ff", "#8338ec", "#ff006e",
@@ -64,7 +74,7 @@ PICTURES = {
                      'stroke-width="6"/><rect x="90" y="60" width="180" height="120" rx="12" fill="%s" stroke="%s" '
                      'stroke-width="5"/><circle cx="300" cy="50" r="12" fill="#3aa655"/>' % (INK, ACCENT, INK)),
     "en_hint": cells(["HOLD THE CARD STILL"], 640, 72, 36, fill=PAPER, plate="#2b2d42"),
-    "en_code_plate": panel(900, 200, "#eef1f8", 0.96),
+    "en_code_plate": panel(CODE_PLATE_WIDTH, 200, "#eef1f8", 0.96),
     "en_code_glyphs": cells(CODE_GLYPHS, 40, 56, 44, fill=INK),
     "en_register": panel(1000, 300, "#eef1f8", 0.96),
     "en_register_text": cells(["NEW CARD: REGISTER?", "REGISTER THIS CARD?", "UNKNOWN CARD: REGISTER?"], 900, 72, 44,
@@ -192,8 +202,10 @@ def kard_read_project():
     index_layer(P, L, "index_access_code", 5)
 
     def code_casts(c):
-        return [c.image("code_plate", 0, 40, 900, 200, P.crops("en_code_plate")),
-                text_cast(c, "access_code_text", 0, 40, 860, 56, "en_code_glyphs", P, CODE_GLYPHS)]
+        plate = c.image("code_plate", 0, 40, CODE_PLATE_WIDTH, 200, P.crops("en_code_plate"))
+        code = text_cast(c, "access_code_text", 0, 40, CODE_TEXT_WIDTH, 56, "en_code_glyphs", P, CODE_GLYPHS)
+        code["image"]["text"]["flags"] = TEXT_CENTRED  # a short code stands in the middle of the plate
+        return [plate, code]
     simple_layer(P, L, "card_access_code", code_casts)
     L = P.scene("vyn3_kard_register")
     simple_layer(P, L, "window", lambda c: [c.image("register_plate", 0, 260, 1000, 300, P.crops("en_register")),
