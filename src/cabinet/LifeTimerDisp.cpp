@@ -10,6 +10,7 @@
 #include "online/ArcadePlayState.h"
 #include "online/NetworkManager.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Input.h"
 #include "runtime/SoundSystemXAudio2.h"
 
 #include <cstdio>
@@ -70,6 +71,10 @@ LifeTimerDisp::LifeTimerDisp(bool scoreAttack, ArcadePlayState* play)
     }
     if (result_) resultLife_ = result_->findLayer("result_life");
     if (termination_) help_ = termination_->findLayer("termination_help");
+    if (help_) {
+        helpPad_ = flitFindCast(help_, "help");
+        helpKeys_ = flitFindCast(help_, "help_keys");
+    }
     for (const Flitmark::LayerHandle* layer : {&life_, &timer_, &matchIcon_, &matchStop_, &resultLife_, &help_,
                                                &bestScore_, &newRecord_})
         hide(*layer, true);
@@ -86,10 +91,22 @@ LifeTimerDisp::~LifeTimerDisp()
                                          &bestScore_, &newRecord_})
         layer->reset();
     for (Flitmark::CastHandle& digit : digits_) digit.reset();
+    helpPad_.reset();
+    helpKeys_.reset();
     delete main_;
     delete result_;
     delete termination_;
     delete project_;
+}
+
+void LifeTimerDisp::followInputDevice()
+{
+    const uint8_t keys = ::Input::menuPlayerDevice() == ::Input::InputDevice::Keys ? 1 : 0;
+    if (keys == helpKeysShown_ || !helpPad_ || !helpKeys_) return;
+    // Both pictures follow the help's animations; only the one of the device is seen.
+    helpPad_->setHidden(keys);
+    helpKeys_->setHidden(keys ? 0u : 1u);
+    helpKeysShown_ = keys;
 }
 
 void LifeTimerDisp::stopWarningSound()
@@ -109,6 +126,7 @@ void LifeTimerDisp::update()
     main_->updateScene();
     result_->updateScene();
     termination_->updateScene();
+    followInputDevice();
     if (lifeActive_) stepLife();
     stepResult();
     if (timerActive_) stepTimer();

@@ -24,7 +24,7 @@ class LifeTimerDisp : public TaskBase {
 public:
     static constexpr float kWarningFrames = 600.0f;  // ten seconds
     static constexpr float kRollFrames = 300.0f;     // how far the shown timer moves a frame
-    static constexpr float kHoldFrames = 60.0f;      // start held this long confirms quitting
+    static constexpr float kHoldFrames = 60.0f;      // the quit key held this long confirms quitting
     static constexpr uint32_t kScoreCap = 99999999;
     static constexpr int32_t kSeCountUp = 154;
     static constexpr int32_t kSeWarning = 155;
@@ -44,8 +44,8 @@ public:
         Hidden = 0, Show = 1, In = 2, Entering = 3, Counting = 4, Counted = 5, Close = 6, Closing = 7,
         Open = Counting,  // where the panel goes once it has come in
     };
-    // The hold-to-quit help: "in", its loop, the hold gauge while start is held (back to the
-    // loop when let go), confirmed once held long enough, "out", hidden.
+    // The hold-to-quit help: "in", its loop, the hold gauge while the quit key is held (back
+    // to the loop when let go), confirmed once held long enough, "out", hidden.
     enum class TerminationState : int32_t {
         Hidden = 0, In = 1, Entering = 2, Loop = 3, Hold = 4, Holding = 5, Confirmed = 6, Close = 7, Closing = 8,
     };
@@ -121,6 +121,8 @@ private:
     void stepMatchIcon();
     void stepTermination();
     void stopWarningSound();
+    // Show the help's picture of the device the menu player last played with.
+    void followInputDevice();
 
     ArcadePlayState& play_;
     ResFlitmarkProject* project_ = nullptr;
@@ -134,6 +136,9 @@ private:
     Flitmark::LayerHandle matchIcon_;
     Flitmark::LayerHandle matchStop_;
     Flitmark::LayerHandle help_;
+    Flitmark::CastHandle helpPad_;
+    Flitmark::CastHandle helpKeys_;
+    uint8_t helpKeysShown_ = 2;  // 1 the keyboard's picture, 0 the pad's, 2 before the first choice
     Flitmark::LayerHandle bestScore_;
     Flitmark::LayerHandle newRecord_;
 

@@ -270,8 +270,7 @@ void ButtonGuide::detachDelegate(const CommonButtonDelegateProtocol* which)
 
 void ButtonGuide::followInputDevice()
 {
-    const bool keys = menuInputPlayer < 0 || menuInputPlayer >= Input::kPlayerCount ||
-                      Input::inputPlayerDevices[menuInputPlayer] == Input::InputDevice::Keys;
+    const bool keys = Input::menuPlayerDevice() == Input::InputDevice::Keys;
     if (keysShown == (keys ? 1 : 0) || !scenePlayer) return;
     Flitmark::LayerHandle layer = scenePlayer->findLayer("menu");
     if (!layer) return;

@@ -1,17 +1,16 @@
 #include "presentation/HandiDrawerTex.h"
 
 #include "graphic/Graphic.h"
-#include "presentation/NubiField2P.h"
 #include "presentation/PresentGfx.h"
 
 namespace Nubi {
 
 namespace {
 
-// Cells of the window sheet (texels): the window body of a human's and of a computer's
-// window, and the five level rows.
+// Cells of the window sheet (texels, drawn one pixel a texel at full size): the window body
+// of a human's and of a computer's window, and the five level rows.
 constexpr float kBodyWidth = 96.0f, kBodyHeight = 168.0f;
-constexpr float kRowU = 192.0f, kRowWidth = 80.0f, kRowHeight = 20.0f;
+constexpr float kRowU = 192.0f, kRowWidth = 80.0f, kRowHeight = 24.0f;
 constexpr float kStep = 0.125f;
 constexpr float kScaleStep = 0.0625f;
 constexpr float kRestScale = 2.0f / 3.0f;
@@ -22,10 +21,11 @@ HandiDrawerTex::HandiDrawerTex(TaskBase* owner, int windowIndex, ResTex* sheet, 
     : DrawList::Obj(owner, 0), index(windowIndex), mode(menuMode), texture(sheet)
 {
     layer = 10;
-    // Over the middle of the field of its side.
-    const P2P::Vec2f origin = P2P::fieldOrigin(windowIndex & 1);
-    x = origin.x + 200.0f;
-    y = 420.0f;
+    // The windows stand side by side at the top left of the screen, the second 202 pixels
+    // right of the first. The match draws its fields at their origins with no screen offset,
+    // so the windows take none either.
+    x = 64.0f + 202.0f * static_cast<float>(windowIndex & 1) - 4.0f;
+    y = 115.0f - 2.0f;
 }
 
 void HandiDrawerTex::clearFocus()
@@ -46,7 +46,7 @@ void HandiDrawerTex::draw()
 {
     Graphic_if* g = presentGfx();
     if (!g || !texture || openness <= 0.0f) return;
-    const float k = openness * scale * kUnit;
+    const float k = openness * scale;
     g->setBlendMode(1);
     g->setTexture(texture);
     g->setColor(1.0f, 1.0f, 1.0f);

@@ -15,11 +15,9 @@ namespace Nubi {
 class HandiDrawerTex : public DrawList::Obj {
 public:
     static constexpr int kRows = 5;
+    // Level rows stand this many pixels apart at full size; the selectors' markers keep to
+    // the same rows.
     static constexpr float kRowSpacing = 28.0f;
-    // Screen pixels per texel of the window sheet: at 1920 x 1080 the sheet's cells drawn at
-    // their own size give level rows some 13 pixels high at the window's rest scale, too small
-    // to read.
-    static constexpr float kUnit = 2.0f;
 
     HandiDrawerTex(TaskBase* owner, int index, ResTex* texture, int mode);
 

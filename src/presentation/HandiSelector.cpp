@@ -29,8 +29,17 @@ constexpr float kCorner[4][2] = {{-40.0f, -14.0f}, {40.0f, -14.0f}, {-40.0f, 14.
 // slot it is (this machine's player, another human, a computer or another machine's slot).
 constexpr float kMarkerU = 272.0f, kMarkerV = 0.0f, kMarkerSize = 20.0f;
 constexpr float kLabelV = 176.0f, kLabelWidth = 80.0f, kLabelHeight = 40.0f;
-// Half the width of a window body, in texels, and the space between a label and its window.
-constexpr float kWindowHalfWidth = 48.0f, kLabelGap = 6.0f;
+// The marker and the label stand on the same point. A label's tag is drawn in the corner of
+// its cell that this pivot puts against the marker: above the marker for the upper corners,
+// below it for the lower ones, running from the marker's outer edge toward the window's
+// middle, so that it stays on the screen by the window at the screen's left edge.
+SprPair labelPivot(int slot)
+{
+    const bool left = kCorner[slot & 3][0] < 0.0f;
+    const bool upper = kCorner[slot & 3][1] < 0.0f;
+    const float half = kMarkerSize / 2.0f;
+    return {left ? half : kLabelWidth - half, upper ? kLabelHeight + half : -half};
+}
 
 const ::Input::InputPlayerState* inputOf(int player)
 {
@@ -64,7 +73,7 @@ HandiSelector::HandiSelector(HandiMenu* menu, int selectorSlot, int startLevel)
         label->v = kLabelV + kLabelHeight * static_cast<float>(whose);
         label->width = kLabelWidth;
         label->height = kLabelHeight;
-        label->pivot = {kLabelWidth / 2.0f, kLabelHeight / 2.0f};
+        label->pivot = labelPivot(slot);
         label->layer = 9;
         label->updateQuad();
     }
@@ -179,30 +188,25 @@ void HandiSelector::placeSprites()
         sineTable256SinCos16(static_cast<uint16_t>(angle), &sine, &cosine);
         sway = 3.0f * sine;
     }
-    // The window grows and shrinks; the marker keeps to the ends of its row and the label
-    // stands beside the window, clear of its frame.
-    const float size = HandiDrawerTex::kUnit * window->scale * window->openness;
-    const float step = HandiDrawerTex::kRowSpacing * size;
+    // The row follows the window's size as it grows and opens; the corner offset does not.
+    const float step = HandiDrawerTex::kRowSpacing * window->scale * window->openness;
     const float rowY = static_cast<float>(level) * step - 2.0f * step + window->y;
-    const float side = kCorner[slot & 3][0] < 0.0f ? -1.0f : 1.0f;
-    const float x = window->x + sway + kCorner[slot & 3][0] * size;
-    const float y = rowY + kCorner[slot & 3][1] * size;
-    if (marker) marker->position = {x, y};
-    if (label) label->position = {window->x + side * (kWindowHalfWidth * size + kLabelWidth / 2.0f + kLabelGap), y};
+    const SprPair at{window->x + sway + kCorner[slot & 3][0], rowY + kCorner[slot & 3][1]};
+    if (marker) marker->position = at;
+    if (label) label->position = at;
 }
 
 int HandiSelector::levelAtPointer(float px, float py) const
 {
     const HandiDrawerTex* window = menu_ ? menu_->window(windowIndex) : nullptr;
     if (!window) return -1;
-    // The rows as placeSprites stands the markers on them: 28 window texels apart, each 80
-    // wide around the window's middle and 20 high.
-    const float size = HandiDrawerTex::kUnit * window->scale * window->openness;
-    const float step = HandiDrawerTex::kRowSpacing * size;
+    // Each row's area is 80 wide around the window's middle and 20 high, the rows 28 apart
+    // at the window's scale around its middle row (level 2).
+    const float step = HandiDrawerTex::kRowSpacing * window->scale;
     const int rowStep = menu_->mode == 3 ? 2 : 1;
     for (int row = 0; row < HandiDrawerTex::kRows; row += rowStep) {
         const float y = static_cast<float>(row) * step - 2.0f * step + window->y;
-        if (std::fabs(px - window->x) <= 40.0f * size && std::fabs(py - y) <= 10.0f * size) return row;
+        if (std::fabs(px - window->x) <= 40.0f && std::fabs(py - y) <= 10.0f) return row;
     }
     return -1;
 }

@@ -318,6 +318,12 @@ void InputPf::readPlayer(int player)
 
 int menuInputPlayer = 0;
 
+Input::InputDevice Input::menuPlayerDevice()
+{
+    if (menuInputPlayer < 0 || menuInputPlayer >= kPlayerCount) return InputDevice::Keys;
+    return inputPlayerDevices[menuInputPlayer];
+}
+
 bool inputPointerInRect(float x, float y, float width, float height)
 {
     // A menu player without a pointer record tests the cleared point (0, 0).

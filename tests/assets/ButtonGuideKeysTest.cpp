@@ -346,4 +346,57 @@ TEST(ButtonGuideKeys, KeyboardSheetRefusesWhatItCannotName)
     EXPECT_FALSE(KeyCaptions::parseRecipe("sheet x.svg\n", pad, &why));
 }
 
+// The match's hold-to-quit help names the key that quits: the cabinet's third button (key 7),
+// which is A on the keyboard and X on a pad (start and Z or Enter do nothing there). The
+// pad's picture shows the pad's mark and the keyboard's picture, generated from it, the key
+// cap, as the guide bar's two sheets do; the help's layer carries both.
+TEST(ButtonGuideKeys, TheQuitHelpNamesTheQuitKeyOnEachDevice)
+{
+    const std::string pack = "nubi/vyn3_life_and_timer/vyn3_life_and_timer.narc/01-vyn3_life_and_timer.texpack/";
+    const std::string padSvg = sourceText(pack + "lt_help.dds.svg");
+    std::string recipePad, why;
+    ASSERT_TRUE(KeyCaptions::parseRecipe(sourceText(pack + "lt_help_keys.dds.keycaps"), recipePad, &why)) << why;
+    EXPECT_EQ(recipePad, "lt_help.dds.svg");
+    std::string keysSvg;
+    ASSERT_TRUE(KeyCaptions::fromPadSheet(padSvg, keysSvg, &why)) << why;
+    struct Case {
+        const char* device;
+        std::string svg;
+        const char* key;
+    };
+    const Case cases[] = {{"pad", padSvg, "X"}, {"keyboard", keysSvg, "A"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> marks, words;
+        for (const SheetText& t : sheetTexts(c.svg)) (t.mark ? marks : words).push_back(t.words);
+        EXPECT_EQ(marks, std::vector<std::string>{c.key}) << c.device;
+        std::string line;
+        for (const std::string& w : words) line += w + " ";
+        EXPECT_EQ(line.find("START"), std::string::npos) << c.device << ": " << line;
+        EXPECT_NE(line.find("HOLD"), std::string::npos) << c.device << ": " << line;
+        EXPECT_NE(line.find("QUIT"), std::string::npos) << c.device << ": " << line;
+    }
+
+    picojson::value layout;
+    const std::string error =
+        picojson::parse(layout, sourceText("nubi/vyn3_life_and_timer/vyn3_life_and_timer.narc/00-vyn3_life_and_timer.json"));
+    ASSERT_TRUE(error.empty()) << error;
+    const picojson::array& textures = layout.get("textureLists").get(0).get("textures").get<picojson::array>();
+    // The texture each picture of the help's layer crops.
+    std::vector<std::string> pictures;
+    std::function<void(const picojson::value&)> walk = [&](const picojson::value& cast) {
+        const std::string name = cast.get("name").to_str();
+        if ((name == "help" || name == "help_keys") && cast.get("image").is<picojson::object>()) {
+            const picojson::value& crop = cast.get("image").get("crops").get(0);
+            pictures.push_back(name + "=" + textures[size_t(crop.get(1).get<double>())].get("name").to_str());
+        }
+        if (cast.get("children").is<picojson::array>())
+            for (const picojson::value& child : cast.get("children").get<picojson::array>()) walk(child);
+    };
+    for (const picojson::value& scene : layout.get("scenes").get<picojson::array>())
+        for (const picojson::value& layer : scene.get("layers").get<picojson::array>())
+            if (layer.get("name").to_str() == "termination_help")
+                for (const picojson::value& cast : layer.get("casts").get<picojson::array>()) walk(cast);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"help=lt_help", "help_keys=lt_help_keys"}));
+}
+
 } // namespace button_guide_keys_test

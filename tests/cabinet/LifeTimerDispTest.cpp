@@ -13,6 +13,7 @@
 #include "match/ArcadeOverlays.h"
 #include "menu/PopupLayer.h"
 #include "online/ArcadePlayState.h"
+#include "runtime/Input.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,42 @@ TEST_F(LifeTimerTest, LifeTimerHoldToQuitHelpKeepsOffTheNamePlates)
         EXPECT_FALSE(help.overlaps(plate)) << help << plate;
         EXPECT_FALSE(gauge.overlaps(plate)) << gauge << plate;
     }
+}
+
+// The help names the key that quits (the cabinet's third button, key 7) as the button
+// guides name keys: the keyboard's key cap while the menu player last played on the keys,
+// the pad's button mark while on a pad; a menu player number out of range reads the keys.
+TEST_F(LifeTimerTest, LifeTimerHoldToQuitHelpNamesTheQuitKeyOnTheMenuPlayersDevice)
+{
+    using ::Input::InputDevice;
+    const InputDevice saved = ::Input::inputPlayerDevices[1];
+    start();
+    disp->enableTermination();
+    disp->openTermination();
+    h->frames(15);
+    ASSERT_TRUE(disp->terminationPlayer());
+    const Flitmark::LayerHandle layer = disp->terminationPlayer()->findLayer("termination_help");
+    const Flitmark::CastHandle pad = flitFindCast(layer, "help");
+    const Flitmark::CastHandle keys = flitFindCast(layer, "help_keys");
+    ASSERT_TRUE(pad && keys) << "the help has a picture for each device";
+    struct Case {
+        int menuPlayer;
+        InputDevice device;  // player 2's
+        bool keysShown;
+    };
+    const Case cases[] = {
+        {1, InputDevice::Keys, true}, {1, InputDevice::Pad, false}, {1, InputDevice::Keys, true},
+        {1, InputDevice::Pad, false}, {-1, InputDevice::Pad, true}, {4, InputDevice::Pad, true},
+    };
+    for (const Case& c : cases) {
+        menuInputPlayer = c.menuPlayer;
+        ::Input::inputPlayerDevices[1] = c.device;
+        h->frame();
+        EXPECT_EQ(keys->isHidden(), !c.keysShown) << c.menuPlayer << " " << int(c.device);
+        EXPECT_EQ(pad->isHidden(), c.keysShown) << c.menuPlayer << " " << int(c.device);
+    }
+    menuInputPlayer = 0;
+    ::Input::inputPlayerDevices[1] = saved;
 }
 
 TEST_F(LifeTimerTest, LifeTimerScoreShowsEightDigitsCapped)

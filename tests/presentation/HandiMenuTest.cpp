@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace handi_menu_test {
 
 namespace {
@@ -170,38 +172,86 @@ TEST_F(HandiMenuFixture, TheAllOkCaptionHangsUnderItsButton)
     EXPECT_LE(top(allOk->caption) + allOk->caption->height, 1080.0f);
 }
 
-// At 1920 x 1080 the level rows read: a row is at least 24 pixels high on the screen (its
-// caption some 15) in the computer's window resting small as in player 1's growing one, and
-// player 1's label stands beside its window, not on its frame.
-TEST_F(HandiMenuFixture, TheLevelRowsReadAtFullResolutionAndTheLabelClearsTheWindow)
+// The windows stand side by side at the top left (x 64 + 202 x index bit 0 - 4, y 115 - 2).
+// A selector's marker and label both stand on the row of its level, level x 28 x scale x
+// openness - 2 x that step below the window's y, plus the slot's corner offset, which stays
+// the same while the window grows and opens; the window draws its rows on the same steps.
+// The label's tag stays off its marker and inside the screen's left edge.
+TEST_F(HandiMenuFixture, TheSelectorsSpritesStandOnTheirLevelsRowOfTheWindow)
 {
-    setUpEntries(2, 1, 0);
+    setUpEntries(4, 0, 0);
     auto* scene = new StillScene(nullptr);
     HandiMenu* menu = makeMenu(scene, 5);
     menu->build();
-    frames(20);  // player 1's window grown, the computer's at rest
+    const float windowX[2] = {60.0f, 262.0f};
+    for (int index = 0; index < 2; ++index) {
+        ASSERT_NE(menu->window(index), nullptr) << index;
+        EXPECT_FLOAT_EQ(menu->window(index)->x, windowX[index]) << index;
+        EXPECT_FLOAT_EQ(menu->window(index)->y, 113.0f) << index;
+    }
+    struct Case {
+        int slot;  // slots 0 and 2 choose in window 0, slots 1 and 3 in window 1
+        int level;
+        float scale, openness;
+        float x, y;  // where the marker and the label stand
+    };
+    const Case cases[] = {
+        {0, 0, 1.0f, 1.0f, 20.0f, 43.0f},            // row 57, upper left corner
+        {0, 2, 1.0f, 1.0f, 20.0f, 99.0f},            // the middle row is the window's y
+        {1, 4, 1.0f, 1.0f, 302.0f, 155.0f},          // row 169, upper right corner
+        {2, 2, 2.0f / 3.0f, 1.0f, 20.0f, 127.0f},    // at rest, lower left corner
+        {3, 3, 2.0f / 3.0f, 0.5f, 302.0f, 136.3333f},  // step 9.333: row 122.333
+        {0, 4, 0.75f, 0.25f, 20.0f, 109.5f},         // step 5.25: row 123.5
+        {1, 1, 1.0f, 0.0f, 302.0f, 99.0f},           // closed: every row at the window's y
+        {2, 0, 1.0f, 1.0f, 20.0f, 71.0f},            // row 57, lower left corner
+        {3, 4, 1.0f, 1.0f, 302.0f, 183.0f},          // row 169, lower right corner
+    };
     RecordingGraphic g;
     setPresentGfx(&g);
-    struct Box {
-        float left, top, right, bottom;
-    };
-    Box body[2] = {};
-    for (int index = 0; index < 2; ++index) {
-        Nubi::HandiDrawerTex* window = menu->window(index);
-        ASSERT_NE(window, nullptr) << index;
+    for (const Case& c : cases) {
+        HandiSelector* s = menu->selector(c.slot);
+        ASSERT_NE(s, nullptr) << c.slot;
+        Nubi::HandiDrawerTex* window = menu->window(s->windowIndex);
+        ASSERT_NE(window, nullptr) << c.slot;
+        ASSERT_EQ(s->windowIndex, c.slot & 1) << c.slot;
+        window->scale = c.scale;
+        window->openness = c.openness;
+        s->level = c.level;
+        s->delay = 0;
+        // Confirming: the choice blinks in place, without the sway of choosing.
+        s->state = HandiSelector::kConfirming;
+        s->frames = 0;
+        s->update();
+        ASSERT_TRUE(s->marker && s->label);
+        const std::string what = "slot " + std::to_string(c.slot) + " level " + std::to_string(c.level) + " scale " +
+                                 std::to_string(c.scale) + " openness " + std::to_string(c.openness);
+        EXPECT_NEAR(s->marker->position.x, c.x, 1e-3f) << what;
+        EXPECT_NEAR(s->marker->position.y, c.y, 1e-3f) << what;
+        EXPECT_NEAR(s->label->position.x, c.x, 1e-3f) << what;
+        EXPECT_NEAR(s->label->position.y, c.y, 1e-3f) << what;
+        // The tag's cell clear of the marker and, by the window at the screen's left edge,
+        // not out past that edge.
+        const float left = s->label->position.x - s->label->pivot.x, top = s->label->position.y - s->label->pivot.y;
+        const float markerLeft = c.x - s->marker->pivot.x, markerTop = c.y - s->marker->pivot.y;
+        EXPECT_GE(left, 0.0f) << what;
+        EXPECT_TRUE(left >= markerLeft + s->marker->width || left + s->label->width <= markerLeft ||
+                    top >= markerTop + s->marker->height || top + s->label->height <= markerTop)
+            << what << ": the label covers its marker";
+        // The window's rows on the same steps: the row of the level centred on the marker's
+        // row, and every row 80 wide around the window's middle.
+        if (c.openness <= 0.0f) continue;
         g.rects.clear();
         window->draw();
-        ASSERT_EQ(g.rects.size(), 1u + Nubi::HandiDrawerTex::kRows) << "the body and five rows";
-        const RecordingGraphic::Rect& b = g.rects.front();
-        body[index] = {b.x, b.y, b.x + b.w, b.y + b.h};
-        for (size_t row = 1; row < g.rects.size(); ++row)
-            EXPECT_GE(g.rects[row].h, 24.0f) << "window " << index << " row " << row - 1;
+        ASSERT_EQ(g.rects.size(), 1u + Nubi::HandiDrawerTex::kRows) << what << ": the body and five rows";
+        const float step = 28.0f * c.scale * c.openness;
+        for (int row = 0; row < Nubi::HandiDrawerTex::kRows; ++row) {
+            const RecordingGraphic::Rect& r = g.rects[1 + size_t(row)];
+            EXPECT_NEAR(r.y + r.h / 2.0f, 113.0f + (static_cast<float>(row) - 2.0f) * step, 1e-3f) << what << " row " << row;
+            EXPECT_NEAR(r.x + r.w / 2.0f, window->x, 1e-3f) << what << " row " << row;
+            EXPECT_NEAR(r.w, 80.0f * c.scale * c.openness, 1e-3f) << what << " row " << row;
+        }
     }
     setPresentGfx(nullptr);
-    const Sprite* label = menu->selector(0)->label;
-    ASSERT_NE(label, nullptr);
-    const float labelRight = label->position.x - label->pivot.x + label->width;
-    EXPECT_LE(labelRight, body[0].left) << "player 1's label on its window's frame";
 }
 
 // A pointer press chooses too: on a level row of the window it takes that level and decides
@@ -223,10 +273,10 @@ TEST_F(HandiMenuFixture, APointerPressOnARowOrOnTheAllOkButtonDecides)
         HandiSelector* own = menu->selector(0);
         Nubi::HandiDrawerTex* window = menu->window(own->windowIndex);
         ASSERT_TRUE(own && window);
-        // Rows stand 28 texels apart around the window's middle row (level 2), two screen
-        // pixels a texel at full size.
-        const float step = 28.0f * Nubi::HandiDrawerTex::kUnit;
-        pointAt(window->x + 100.0f * Nubi::HandiDrawerTex::kUnit, window->y + step);
+        // Rows stand 28 pixels apart at full size around the window's middle row (level 2),
+        // each 80 wide and 20 high.
+        const float step = 28.0f;
+        pointAt(window->x + 50.0f, window->y + step);
         EXPECT_FALSE(own->decided);
         EXPECT_EQ(own->state, HandiSelector::kChoosing) << "beside the rows";
         pointAt(window->x - 30.0f, window->y + step + 5.0f);

@@ -74,6 +74,20 @@ def hearts():
     return svg(64, 128, "\n".join(rows))
 
 
+def quit_help():
+    """The hold-to-quit help as a pad shows it: the quit key is the pad's X (the cabinet's third
+    button), a round mark in the line like the guide bar's marks, which the keyboard's picture
+    turns into the key cap of the same button (see KEY_PICTURES)."""
+    font = 'font-family="%s" font-weight="bold" font-size="28" fill="%s"' % (FONT, PAPER)
+    return svg(400, 56, "\n".join([
+        '<rect x="2" y="2" width="396" height="52" rx="18" fill="#2b2d42" stroke="%s" stroke-width="3"/>' % INK,
+        '<text x="158" y="38" text-anchor="end" %s>HOLD</text>' % font,
+        '<circle cx="184" cy="28" r="17" fill="#3f7fc4" stroke="%s" stroke-width="3"/>' % INK,
+        '<text x="184" y="35" text-anchor="middle" font-family="DejaVu Sans" font-weight="bold" font-size="20" '
+        'fill="%s">X</text>' % PAPER,
+        '<text x="212" y="38" %s>TO QUIT</text>' % font]))
+
+
 def gauge():
     return svg(256, 32, '<rect x="2" y="2" width="252" height="28" rx="12" fill="%s" stroke="%s" stroke-width="4"/>'
                % (ACCENT, INK))
@@ -108,7 +122,7 @@ PICTURES = {
     "lt_record": cells(["NEW RECORD!"], 320, 56, 34, fill=ACCENT, stroke=INK),
     "lt_score_glyphs": cells(DIGITS, 32, 48, 36, fill=PAPER, stroke=INK),
     "lt_streak": cells(["STREAK LIMIT"], 320, 56, 30, fill=PAPER, plate=ACCENT),
-    "lt_help": cells(["HOLD START TO QUIT"], 400, 56, 28, fill=PAPER, plate="#2b2d42"),
+    "lt_help": quit_help(),
     "lt_gauge": gauge(),
     "pop_window": panel(900, 420, "#eef1f8", 1),
     # Titles by the dialog's logo row: the match's continue questions open with rows 0 and 1
@@ -125,6 +139,9 @@ PICTURES = {
                        'stroke-width="4"/><text x="110" y="70" font-family="%s" font-weight="bold" font-size="26" '
                        'fill="%s" text-anchor="middle">INSERT COIN</text>' % (INK, FONT, INK)),
 }
+# Pictures for a player on the keyboard, made by the asset generator from the pad's picture
+# named here: each round button mark becomes the key cap of the keyboard key of that button.
+KEY_PICTURES = {"lt_help_keys": "lt_help"}
 # Cells narrower than their picture's row, centred in it: the credit count's space is half a
 # digit wide, so that a credit partly paid past ten ("12 1/2") fits the count's cast.
 NARROW_CELLS = {"sys_glyphs": {GLYPHS.index(" "): 0.5}}
@@ -147,7 +164,7 @@ class Project:
 
     def texture(self, picture):
         count = ROWS.get(picture, 1)
-        header = PICTURES[picture].split('"')
+        header = PICTURES[KEY_PICTURES.get(picture, picture)].split('"')
         width, height = int(header[3]), int(header[5])
         narrow = NARROW_CELLS.get(picture, {})
         cells = []
@@ -369,7 +386,7 @@ def life_layers(P, L, score_attack):
 
 def life_timer_project():
     P = Project("vyn3_life_and_timer", ["lt_digits", "lt_colon", "lt_hearts", "lt_match", "lt_record", "lt_score_glyphs", "lt_best",
-                                        "lt_streak", "lt_help", "lt_gauge"])
+                                        "lt_streak", "lt_help", "lt_gauge", "lt_help_keys"])
     life_layers(P, P.scene("vyn3_life_and_timer"), False)
     life_layers(P, P.scene("vyn3_life_and_timer_score_attack"), True)
     L = P.scene("vyn3_result_life")
@@ -380,10 +397,12 @@ def life_timer_project():
     L = P.scene("vyn3_termination")
     c = Casts()
     fill = c.image("gauge", 0, -40, 256, 32, P.crops("lt_gauge"))
-    fill["scale"] = [0, 1, 1]  # empty until the start input is held
+    fill["scale"] = [0, 1, 1]  # empty until the quit key is held
     # Between the two name plates under the fields (they end 212 pixels either side of the
-    # middle), its gauge below it.
-    help_root = c.plain("help_root", 0, -420, [c.image("help", 0, 0, 400, 56, P.crops("lt_help")), fill])
+    # middle), its gauge below it. The help names the quit key on the device the player last
+    # used: the display shows one of its two pictures.
+    help_root = c.plain("help_root", 0, -420, [c.image("help", 0, 0, 400, 56, P.crops("lt_help")),
+                                               c.image("help_keys", 0, 0, 400, 56, P.crops("lt_help_keys")), fill])
     layer(L, "termination_help", [help_root],
           [fade("in", "help_root", True), steady("loop"),
            anim("hold", 60, [{"cast": "gauge", "tracks": [track("scaleX", [[0, 0], [60, 1]])]}]),
@@ -452,6 +471,11 @@ def write(archive, project):
         json.dump(project.json(), out, separators=(",", ":"))
         out.write("\n")
     for picture in project.pictures:
+        if picture in KEY_PICTURES:
+            with open(os.path.join(pack, picture + ".dds.keycaps"), "w") as out:
+                out.write("# %s for a player on the keyboard: each button mark becomes its key's cap.\n"
+                          "pad %s.dds.svg\n" % (KEY_PICTURES[picture], KEY_PICTURES[picture]))
+            continue
         with open(os.path.join(pack, picture + ".dds.svg"), "w") as out:
             out.write(PICTURES[picture])
 
