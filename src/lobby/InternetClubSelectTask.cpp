@@ -41,8 +41,6 @@ constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kLayerCacheLists = 5;
 constexpr int32_t kInfoRows = 9;
 constexpr int32_t kNoRoomTagImage = 5;
-// Where the waiting logo stands on this screen (from the screen's centre, y up).
-constexpr float kWaitingLogoPlace[2] = {220.0f, -360.0f};
 constexpr int32_t kRuleBlockOffset = RoomRecord::kRuleRecordOffset + 18;
 constexpr int32_t kClubPlayers = 2;
 
@@ -140,13 +138,8 @@ InternetClubSelectTask::InternetClubSelectTask(TaskBase* parent, MessageManager*
     if (popupCount == 0) {
         for (int32_t i = 0; i < kPopups; ++i) popups[i] = popupCreateCommon(kPopupIds[i], this);
         popupCount = kPopups;
-        if (popups[kPopupWaiting] && popups[kPopupWaiting]->scenePlayer) {
+        if (popups[kPopupWaiting] && popups[kPopupWaiting]->scenePlayer)
             popups[kPopupWaiting]->scenePlayer->setVisible(false);
-            // The logo's own place (the lower right) is on the info panel's foot here: it
-            // stands under the room rows instead, clear of the panel and the guide bar.
-            Flitmark::LayerHandle logo = popupFindLayer(popups[kPopupWaiting]->scenePlayer, "loading_logo");
-            flitSetCastTransform(flitFindCast(logo, "logo"), kWaitingLogoPlace, nullptr);
-        }
     }
 
     RuleConditionRecord rules = {};

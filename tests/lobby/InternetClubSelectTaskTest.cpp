@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "graphic/Fade.h"
 #include "menu/PopupController.h"
+#include "menu/PopupFactory.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "menu/PopupLayer.h"
 #include "lobby/ClubSelectList.h"
@@ -27,6 +31,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/SystemTextTable.h"
 #include "runtime/shell/SystemInit.h"
+#include "support/CastRect.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
@@ -257,37 +262,51 @@ TEST_F(ClubSelectTest, AMemberWhoLeftTheRoomIsToldOfOnTheListOnce)
     EXPECT_EQ(screen()->openIndex, -1) << "told once";
 }
 
-// The waiting logo that covers a load stands clear of what the screen shows: it crosses no
-// edge of the info panel, covers no room row and stays above the guide bar. (Sizes as the
-// layouts give them: the logo 160 square, the info panel 540 x 860, a row's panel 900 x
-// 132, the guide bar's top 452 under the centre.)
-TEST_F(ClubSelectTest, TheWaitingLogoStandsClearOfThePanelTheRowsAndTheBar)
+// The waiting logo stands where its own layout puts it, and the room list's layout leaves
+// that place free: no picture or text box of the screen lies under the logo, with either
+// family's rule rows, and hidden ones count too (the marks that a room would show).
+TEST_F(ClubSelectTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheList)
 {
-    struct Box {
-        float left, right, bottom, top;
+    const auto logoOf = [](const PopupController* popup) {
+        return castRect(flitFindCast(popupFindLayer(popup->scenePlayer, "loading_logo"), "logo"));
     };
-    const auto boxOf = [](const Flitmark::CastHandle& cast, float width, float height) {
-        float at[2] = {};
-        popupCastWorldPosition(cast, at);
-        return Box{at[0] - width / 2, at[0] + width / 2, at[1] - height / 2, at[1] + height / 2};
-    };
-    const auto overlap = [](const Box& a, const Box& b) {
-        return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
-    };
-    const auto inside = [](const Box& a, const Box& b) {
-        return a.left >= b.left && a.right <= b.right && a.bottom >= b.bottom && a.top <= b.top;
-    };
-    openIdle();
-    PopupController* waiting = screen()->popups[Screen::kPopupWaiting];
-    ASSERT_NE(waiting, nullptr);
-    const Box logo = boxOf(flitFindCast(popupFindLayer(waiting->scenePlayer, "loading_logo"), "logo"), 160, 160);
-    const Box panel = boxOf(flitFindCast(popupFindLayer(screen()->scenePlayer, "info_panel"), "info_bg"), 540, 860);
-    EXPECT_TRUE(!overlap(logo, panel) || inside(logo, panel)) << "the logo lies across the info panel's edge";
-    for (int32_t v = 0; v < ClubSelectList::kVisibleRows; ++v) {
-        const Box row = boxOf(flitFindCast(rows()->rowLayers[v], "list_panel1"), 900, 132);
-        EXPECT_FALSE(overlap(logo, row)) << "row " << v;
+    for (const int32_t family : {1, 2}) {
+        SCOPED_TRACE(family);
+        clubRuleFamily = family;
+        openIdle();
+        ASSERT_NE(screen()->popups[Screen::kPopupWaiting], nullptr);
+        const LayoutRect logo = logoOf(screen()->popups[Screen::kPopupWaiting]);
+        // The logo as its layout places it: a popup of the same id, as the factory builds it.
+        PopupController* own = popupCreateCommon(9, screen());
+        ASSERT_NE(own, nullptr);
+        const LayoutRect place = logoOf(own);
+        delete own;
+        ASSERT_TRUE(logo.valid && place.valid);
+        EXPECT_FLOAT_EQ(logo.left, place.left);
+        EXPECT_FLOAT_EQ(logo.top, place.top);
+        EXPECT_FLOAT_EQ(logo.right - logo.left, place.right - place.left);
+
+        std::vector<std::string> under;
+        std::function<void(const Flitmark::CastHandle&, const char*)> visit = [&](const Flitmark::CastHandle& cast,
+                                                                                   const char* layer) {
+            for (Flitmark::CastHandle c = cast; c; c = c->nextSibling) {
+                if (castRect(c).overlaps(place)) under.push_back(std::string(layer) + "/" + c->getName());
+                if (c->firstChild) visit(c->firstChild, layer);
+            }
+        };
+        Flitmark::Scene* scene = screen()->scenePlayer->scene();
+        ASSERT_NE(scene, nullptr);
+        int layers = 0;
+        for (auto it = scene->layersBegin(); it.notEqual(scene->layersEnd()); it.next()) {
+            Flitmark::Layer* layer = it.get();
+            if (!layer) continue;
+            ++layers;
+            Flitmark::CastIterator roots = layer->castsBegin();
+            visit(*roots.currentRef(), layer->getName());
+        }
+        EXPECT_GT(layers, 10) << "the screen's layers were looked at";
+        EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
     }
-    EXPECT_GT(logo.bottom, -452.0f) << "the logo reaches into the guide bar";
 }
 
 TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress)
