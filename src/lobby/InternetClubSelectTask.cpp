@@ -41,8 +41,6 @@ constexpr int32_t kSeGroupRequest = 2;
 constexpr int32_t kLayerCacheLists = 5;
 constexpr int32_t kInfoRows = 9;
 constexpr int32_t kNoRoomTagImage = 5;
-// Where the waiting logo stands on this screen (from the screen's centre, y up).
-constexpr float kWaitingLogoPlace[2] = {220.0f, -360.0f};
 constexpr int32_t kRuleBlockOffset = RoomRecord::kRuleRecordOffset + 18;
 constexpr int32_t kClubPlayers = 2;
 
@@ -140,13 +138,8 @@ InternetClubSelectTask::InternetClubSelectTask(TaskBase* parent, MessageManager*
     if (popupCount == 0) {
         for (int32_t i = 0; i < kPopups; ++i) popups[i] = popupCreateCommon(kPopupIds[i], this);
         popupCount = kPopups;
-        if (popups[kPopupWaiting] && popups[kPopupWaiting]->scenePlayer) {
+        if (popups[kPopupWaiting] && popups[kPopupWaiting]->scenePlayer)
             popups[kPopupWaiting]->scenePlayer->setVisible(false);
-            // The logo's own place (the lower right) is on the info panel's foot here: it
-            // stands under the room rows instead, clear of the panel and the guide bar.
-            Flitmark::LayerHandle logo = popupFindLayer(popups[kPopupWaiting]->scenePlayer, "loading_logo");
-            flitSetCastTransform(flitFindCast(logo, "logo"), kWaitingLogoPlace, nullptr);
-        }
     }
 
     RuleConditionRecord rules = {};
@@ -251,14 +244,11 @@ void InternetClubSelectTask::showRoomRules()
 
 void InternetClubSelectTask::update()
 {
-    if (ruleTextsDirty) {
-        if (!networkBusy()) {
-            showRoomRules();
-            ruleTextsDirty = false;
-        } else {
-            // Not known yet: the rows show nothing rather than values they no longer hold.
-            hideRuleTexts();
-        }
+    // While the manager is busy the rule rows keep what they show; they are written again
+    // once it is idle.
+    if (ruleTextsDirty && !networkBusy()) {
+        showRoomRules();
+        ruleTextsDirty = false;
     }
     if (roomList) {
         roomList->update();
@@ -295,21 +285,6 @@ void InternetClubSelectTask::setState(int32_t next, bool sameWait)
     if (!sameWait) waitFrames = 0;
 }
 
-void InternetClubSelectTask::waitOnNetwork()
-{
-    if (waitTooLong()) return;
-    if (waitFrames < kWaitLogoFrames || openIndex >= 0) return;
-    showPopup(kPopupWaiting);
-    // What the rows showed before the wait may not hold after it: they come back once the
-    // manager is idle again.
-    ruleTextsDirty = true;
-}
-
-void InternetClubSelectTask::closeWaitingLogo()
-{
-    if (openIndex == kPopupWaiting) showPopup(-1);
-}
-
 bool InternetClubSelectTask::waitTooLong()
 {
     if (++waitFrames < kWaitBoundFrames) return false;
@@ -331,7 +306,7 @@ void InternetClubSelectTask::stepState()
     switch (screenState) {
     case kEntered:
         if (networkBusy()) {
-            waitOnNetwork();
+            waitTooLong();
             return;
         }
         inputEnabled = 0;
@@ -341,14 +316,14 @@ void InternetClubSelectTask::stepState()
         return;
     case kWaitMatching:
         if (matchingBusy()) {
-            waitOnNetwork();
+            waitTooLong();
             return;
         }
         setState(kLoading, true);
         return;
     case kLoading:
         if (networkBusy()) {
-            waitOnNetwork();
+            waitTooLong();
             return;
         }
         load();
@@ -364,17 +339,12 @@ void InternetClubSelectTask::stepState()
         return;
     }
     case kShowing:
-        if (networkBusy()) {
-            waitOnNetwork();
-            return;
-        }
-        if (!inAnimationDone) {
+        if (networkBusy() || !inAnimationDone) {
             waitTooLong();
             return;
         }
         showStep();
         setState(kIdle);
-        closeWaitingLogo();
         if (clubMemberLeftNotice) {
             clubMemberLeftNotice = false;
             showPopup(kPopupMemberLeft);
@@ -394,10 +364,9 @@ void InternetClubSelectTask::stepState()
         return;
     case kChosenWait:
         if (matchingBusy()) {
-            waitOnNetwork();
+            waitTooLong();
             return;
         }
-        closeWaitingLogo();
         setState(kGoingOut);
         return;
     case kGoingOut:
@@ -825,8 +794,7 @@ void InternetClubSelectTask::onEnter()
 void InternetClubSelectTask::onPopupClosed(int32_t index, int32_t result)
 {
     if (index == kPopupWaiting) {
-        // The logo of a chosen room's wait goes as the screen leaves: no input then.
-        if (exitReason == kExitNone) inputEnabled = 1;
+        inputEnabled = 1;
         if (result == 2) {
             attachButtonGuide();
             showPopup(kPopupTimedOut);

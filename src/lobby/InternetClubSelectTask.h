@@ -9,7 +9,7 @@
 //
 // Every wait of the screen on the network manager or its matching object ends after
 // kWaitBoundFrames (the waits of one load count together): the screen comes to rest with the
-// notice popup rather than hang. A wait shows the waiting logo while it lasts. The
+// notice popup rather than hang. The waiting logo covers only the entry's wait. The
 // ranking manager's list buffer the screen installs is its own and leaves the manager, with
 // any request that would write into it, before it is freed.
 
@@ -57,9 +57,6 @@ public:
     static constexpr int32_t kPlaceholderRooms = 3;
     static constexpr int8_t kReloadCountdown = 30;
     static constexpr int32_t kWaitBoundFrames = 3600;
-    // A wait on the network side shorter than this passes without the waiting logo: a logo
-    // that flashes up for a few frames says nothing.
-    static constexpr int32_t kWaitLogoFrames = 20;
     static constexpr int32_t kRankingLists = 64;  // 93440 bytes
     static constexpr int32_t kRankingReadyWord = 2;
     static constexpr int32_t kScreenRoomMaking = 16;
@@ -135,14 +132,9 @@ private:
     void setIconCode();
     // One frame of a bounded wait; true once the bound is reached (the screen is at rest then).
     bool waitTooLong();
-    // One frame of a wait on the network side: bounded as any wait, and shown by the waiting
-    // logo once it has lasted kWaitLogoFrames, so that a screen which takes no press says why.
-    void waitOnNetwork();
     // The next state; a step of the same wait (sameWait) keeps its count of frames, so that a
     // load's waits one after another end within one bound.
     void setState(int32_t next, bool sameWait = false);
-    // The waiting logo goes once the wait it showed has ended.
-    void closeWaitingLogo();
     void leaveByButton(int32_t reason, int32_t sound);
     void moveUp();
     void moveDown();

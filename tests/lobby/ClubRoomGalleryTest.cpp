@@ -1,6 +1,7 @@
 // The club room list in the online gallery: tab 0 with its three placeholder rooms and the
 // cursor in the list, an empty tab with its message and the info panel without a room, the
-// notice of a member who left a standby room, and a reload kept waiting by the online service.
+// notice of a member who left a standby room, and the entry and a reload kept waiting by the
+// online service.
 
 #include "lobby/ClubSelectList.h"
 #include "lobby/InternetClubSelectTask.h"
@@ -94,8 +95,27 @@ TEST_F(ClubRoomGalleryTest, RoomList)
                       },
                       900);
               }},
-             // A reload while the online service keeps the cabinet waiting: the waiting logo
-             // says why the screen takes no press.
+             // The entry while the online service keeps the cabinet waiting: the waiting logo
+             // turns in its own place, the lower right, clear of the info panel.
+             {"entry_wait", [] { clubRuleFamily = 1; },
+              [](GalleryRun& run) {
+                  if (!run.screenTakesInput()) return false;
+                  support::ScriptedDataStore* store = run.network.scriptedDataStore();
+                  if (!store) return false;
+                  store->script.frames = support::ScriptedBusy::kForever;
+                  store->script.begin();
+                  run.sequence.requestScreen(13);
+                  run.sequence.currentScreen()->state = OutgameTask::kStateLeave;
+                  return run.harness.runUntil(
+                      [&] {
+                          InternetClubSelectTask* list = roomList(run);
+                          return list && list->openIndex == InternetClubSelectTask::kPopupWaiting &&
+                                 !list->currentPopup()->isAnimating();
+                      },
+                      300);
+              }},
+             // A reload while the online service keeps the cabinet waiting: the rows have
+             // played out, the info panel keeps its rule rows, and no popup covers the wait.
              {"reload_wait", [] { clubRuleFamily = 1; },
               [](GalleryRun& run) {
                   if (!openRoomList(run)) return false;
@@ -104,13 +124,14 @@ TEST_F(ClubRoomGalleryTest, RoomList)
                   if (!store) return false;
                   store->script.frames = support::ScriptedBusy::kForever;
                   store->script.begin();
-                  return run.harness.runUntil(
-                      [&] {
-                          InternetClubSelectTask* list = roomList(run);
-                          return list && list->openIndex == InternetClubSelectTask::kPopupWaiting &&
-                                 !list->currentPopup()->isAnimating();
-                      },
-                      300);
+                  const auto loading = [&] {
+                      InternetClubSelectTask* list = roomList(run);
+                      return list && list->screenState == InternetClubSelectTask::kLoading &&
+                             !list->roomList->animating;
+                  };
+                  if (!run.harness.runUntil(loading, 300)) return false;
+                  run.harness.frames(60);
+                  return loading() && roomList(run)->openIndex < 0;
               }},
          }},
     });

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "graphic/Fade.h"
 #include "menu/PopupController.h"
+#include "menu/PopupFactory.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkCastOps.h"
 #include "menu/PopupLayer.h"
 #include "lobby/ClubSelectList.h"
@@ -27,6 +31,7 @@
 #include "runtime/PlayerTable.h"
 #include "runtime/SystemTextTable.h"
 #include "runtime/shell/SystemInit.h"
+#include "support/CastRect.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
@@ -115,6 +120,21 @@ protected:
     {
         openList();
         ASSERT_TRUE(untilIdle());
+    }
+    // Keeps the network manager, or else the matching object, busy until releaseBusy.
+    void holdBusy(bool networkManager)
+    {
+        network.held = networkManager;
+        if (!networkManager) {
+            face.kit.script.frames = support::ScriptedBusy::kForever;
+            face.kit.script.begin();
+        }
+    }
+    void releaseBusy()
+    {
+        network.held = false;
+        face.kit.script.left = 0;
+        face.kit.script.frames = 0;
     }
     // How many rule rows of the info panel show a value.
     int rulesShown() const
@@ -257,37 +277,51 @@ TEST_F(ClubSelectTest, AMemberWhoLeftTheRoomIsToldOfOnTheListOnce)
     EXPECT_EQ(screen()->openIndex, -1) << "told once";
 }
 
-// The waiting logo that covers a load stands clear of what the screen shows: it crosses no
-// edge of the info panel, covers no room row and stays above the guide bar. (Sizes as the
-// layouts give them: the logo 160 square, the info panel 540 x 860, a row's panel 900 x
-// 132, the guide bar's top 452 under the centre.)
-TEST_F(ClubSelectTest, TheWaitingLogoStandsClearOfThePanelTheRowsAndTheBar)
+// The waiting logo stands where its own layout puts it, and the room list's layout leaves
+// that place free: no picture or text box of the screen lies under the logo, with either
+// family's rule rows, and hidden ones count too (the marks that a room would show).
+TEST_F(ClubSelectTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheList)
 {
-    struct Box {
-        float left, right, bottom, top;
+    const auto logoOf = [](const PopupController* popup) {
+        return castRect(flitFindCast(popupFindLayer(popup->scenePlayer, "loading_logo"), "logo"));
     };
-    const auto boxOf = [](const Flitmark::CastHandle& cast, float width, float height) {
-        float at[2] = {};
-        popupCastWorldPosition(cast, at);
-        return Box{at[0] - width / 2, at[0] + width / 2, at[1] - height / 2, at[1] + height / 2};
-    };
-    const auto overlap = [](const Box& a, const Box& b) {
-        return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
-    };
-    const auto inside = [](const Box& a, const Box& b) {
-        return a.left >= b.left && a.right <= b.right && a.bottom >= b.bottom && a.top <= b.top;
-    };
-    openIdle();
-    PopupController* waiting = screen()->popups[Screen::kPopupWaiting];
-    ASSERT_NE(waiting, nullptr);
-    const Box logo = boxOf(flitFindCast(popupFindLayer(waiting->scenePlayer, "loading_logo"), "logo"), 160, 160);
-    const Box panel = boxOf(flitFindCast(popupFindLayer(screen()->scenePlayer, "info_panel"), "info_bg"), 540, 860);
-    EXPECT_TRUE(!overlap(logo, panel) || inside(logo, panel)) << "the logo lies across the info panel's edge";
-    for (int32_t v = 0; v < ClubSelectList::kVisibleRows; ++v) {
-        const Box row = boxOf(flitFindCast(rows()->rowLayers[v], "list_panel1"), 900, 132);
-        EXPECT_FALSE(overlap(logo, row)) << "row " << v;
+    for (const int32_t family : {1, 2}) {
+        SCOPED_TRACE(family);
+        clubRuleFamily = family;
+        openIdle();
+        ASSERT_NE(screen()->popups[Screen::kPopupWaiting], nullptr);
+        const LayoutRect logo = logoOf(screen()->popups[Screen::kPopupWaiting]);
+        // The logo as its layout places it: a popup of the same id, as the factory builds it.
+        PopupController* own = popupCreateCommon(9, screen());
+        ASSERT_NE(own, nullptr);
+        const LayoutRect place = logoOf(own);
+        delete own;
+        ASSERT_TRUE(logo.valid && place.valid);
+        EXPECT_FLOAT_EQ(logo.left, place.left);
+        EXPECT_FLOAT_EQ(logo.top, place.top);
+        EXPECT_FLOAT_EQ(logo.right - logo.left, place.right - place.left);
+
+        std::vector<std::string> under;
+        std::function<void(const Flitmark::CastHandle&, const char*)> visit = [&](const Flitmark::CastHandle& cast,
+                                                                                   const char* layer) {
+            for (Flitmark::CastHandle c = cast; c; c = c->nextSibling) {
+                if (castRect(c).overlaps(place)) under.push_back(std::string(layer) + "/" + c->getName());
+                if (c->firstChild) visit(c->firstChild, layer);
+            }
+        };
+        Flitmark::Scene* scene = screen()->scenePlayer->scene();
+        ASSERT_NE(scene, nullptr);
+        int layers = 0;
+        for (auto it = scene->layersBegin(); it.notEqual(scene->layersEnd()); it.next()) {
+            Flitmark::Layer* layer = it.get();
+            if (!layer) continue;
+            ++layers;
+            Flitmark::CastIterator roots = layer->castsBegin();
+            visit(*roots.currentRef(), layer->getName());
+        }
+        EXPECT_GT(layers, 10) << "the screen's layers were looked at";
+        EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
     }
-    EXPECT_GT(logo.bottom, -452.0f) << "the logo reaches into the guide bar";
 }
 
 TEST_F(ClubSelectTest, AReloadLoadsOnTheThirtySecondUpdateAndIgnoresAnotherPress)
@@ -459,11 +493,7 @@ TEST_F(ClubSelectTest, WaitsOnTheNetworkEndAfterAMinute)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openIdle();
-        network.held = c.network;
-        if (!c.network) {
-            face.kit.script.frames = support::ScriptedBusy::kForever;
-            face.kit.script.begin();
-        }
+        holdBusy(c.network);
         screen()->inputEnabled = 0;
         screen()->screenState = c.state;
         screen()->waitFrames = 0;
@@ -474,44 +504,81 @@ TEST_F(ClubSelectTest, WaitsOnTheNetworkEndAfterAMinute)
         EXPECT_TRUE(screen()->inputEnabled);
         EXPECT_EQ(screen()->exitReason, Screen::kExitNone);
         ASSERT_TRUE(h.runUntil([&] { return screen()->openIndex == Screen::kPopupTimedOut; }, 120)) << "the notice";
-        network.held = false;
-        face.kit.script.left = 0;
-        face.kit.script.frames = 0;
+        releaseBusy();
     }
 }
 
-// A wait on the network side that lasts more than a moment shows the waiting logo, in
-// whichever step of a load it comes (a reload's, or the show step after the entry's logo has
-// gone): a screen that takes no press says why. The logo goes with the wait and the screen
-// takes input again; a wait of a few frames passes without it.
-TEST_F(ClubSelectTest, AWaitOnTheNetworkShowsTheWaitingLogoUntilItEnds)
+// The waiting logo covers the entry's wait alone: a later wait on the network side (a
+// reload's, a tab change's, a chosen room's wait for the matching object) opens no popup
+// however long it lasts short of the bound, and the screen goes on once the wait ends.
+TEST_F(ClubSelectTest, OnlyTheEntryOpensTheWaitingLogo)
 {
-    for (const bool reload : {true, false}) {
-        SCOPED_TRACE(reload ? "reload" : "show step");
-        for (const int held : {10, Screen::kWaitLogoFrames + 600}) {
-            SCOPED_TRACE(held);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> presses;
+        bool network;  // hold the network manager, else the matching object
+        int32_t waiting;  // the state that waits
+    };
+    const Case cases[] = {
+        {"reload", {kReload}, true, Screen::kLoading},
+        {"tab change", {kRight}, true, Screen::kLoading},
+        {"tab change, matching", {kLeft}, false, Screen::kWaitMatching},
+        {"chosen room", {kDown, kDecide}, false, Screen::kChosenWait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIdle();
+        holdBusy(c.network);
+        for (uint32_t bits : c.presses) {
+            h.press(bits);
+            h.frames(20);
+        }
+        bool opened = false;
+        for (int frame = 0; frame < 900; ++frame) {
+            h.frame();
+            opened = opened || screen()->openIndex >= 0;
+        }
+        EXPECT_EQ(screen()->screenState, c.waiting);
+        EXPECT_FALSE(opened) << "no popup over a later wait";
+        releaseBusy();
+        if (c.waiting == Screen::kChosenWait) {
+            ASSERT_TRUE(h.runUntil([&] { return seq->topId() == Screen::kScreenClubWait; }, 240));
+            openList();  // the next case starts from a fresh list
+        } else {
+            ASSERT_TRUE(untilIdle()) << "the screen goes on once the wait ends";
+        }
+    }
+}
+
+// The rule rows keep what they show while the network manager is busy (after a tab change,
+// a reload or a move into the list asked for them again) and are written again once it is
+// idle: they never go blank.
+TEST_F(ClubSelectTest, TheRuleRowsStayShownWhileTheManagerIsBusy)
+{
+    struct Case {
+        const char* name;
+        uint32_t press;
+    };
+    const Case cases[] = {{"tab change", kRight}, {"reload", kReload}, {"into the list", kDown}};
+    for (const int32_t family : {1, 2}) {
+        clubRuleFamily = family;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", family " << family);
             openIdle();
-            if (reload) {
-                h.press(kReload);
-                ASSERT_TRUE(h.runUntil([&] { return screen()->screenState == Screen::kWaitMatching; }, 60));
-            } else {
-                screen()->screenState = Screen::kShowing;
-                screen()->waitFrames = 0;
-            }
+            const int shown = rulesShown();
+            ASSERT_GT(shown, 0);
             network.held = true;
-            h.frames(held);
-            if (held < Screen::kWaitLogoFrames) {
-                EXPECT_LT(screen()->openIndex, 0) << "a moment's wait passes without the logo";
-            } else {
-                ASSERT_EQ(screen()->openIndex, Screen::kPopupWaiting) << "the logo shows the wait";
-                EXPECT_TRUE(screen()->currentPopup()->isOpen);
-                EXPECT_FALSE(screen()->currentPopup()->scenePlayer->isHidden());
-                EXPECT_EQ(screen()->screenState, reload ? Screen::kLoading : Screen::kShowing);
-                EXPECT_EQ(rulesShown(), 0) << "the rule rows claim no values while they are not known";
+            h.press(c.press);
+            int fewest = shown;
+            for (int frame = 0; frame < 300; ++frame) {
+                h.frame();
+                fewest = std::min(fewest, rulesShown());
             }
+            EXPECT_EQ(fewest, shown) << "the rows stayed shown";
             network.held = false;
-            ASSERT_TRUE(untilIdle()) << "the logo goes with the wait and input comes back";
-            EXPECT_GT(rulesShown(), 0) << "the rule rows come back once known";
+            ASSERT_TRUE(untilIdle());
+            EXPECT_EQ(rulesShown(), shown);
+            EXPECT_FALSE(screen()->ruleTextsDirty) << "written again once the manager is idle";
         }
     }
 }

@@ -39,7 +39,14 @@ RULE_TEXTS = ["OFF", "ON", "-", "FREE", "", "", "", "", "", "", "", "STANDARD"]
 
 TAB_X, TAB_TOP, TAB_STEP = -700, 250, 92
 LIST_X, LIST_TOP, LIST_STEP = -60, 300, 124
-INFO_X = 660
+# The info panel ends above y -300: the lower right under it is where the waiting logo (its
+# own layout's place, a 160 square around (720, -380)) turns while the list loads, so the
+# logo covers nothing of this screen. From the top: the player's icon beside the rule family
+# and the room tag, the room's marks, the rule rows, the registration number.
+INFO_X, INFO_Y, INFO_SIZE = 660, 70, (540, 720)
+INFO_ROWS_TOP, INFO_ROWS_STEP = 185, 47
+MARKS_Y = 262
+TOUROKU_Y = -250
 ROW_SIZE = (880, 112)
 
 
@@ -125,15 +132,15 @@ PICTURES = {
     "tag_marks": marks(TAGS[:5], 200, 48, 22, "#5aa86a"),
     "near_marks": marks(["NEAR"], 120, 48, 22, "#4f8fd8"),
     "filter_marks": marks(["FILTER"], 120, 48, 22, "#8a64c8"),
-    "info_bg": plate(540, 860, "#f6f8fc"),
+    "info_bg": plate(INFO_SIZE[0], INFO_SIZE[1], "#f6f8fc"),
     "info_mode": strip(["CLASSIC", "BLAZE"], 300, 56, 30, plate=ACCENT, fill=INK),
     "info_tags": strip(TAGS, 300, 48, 24, plate="#5aa86a"),
     "rule_names": labels(RULE_NAMES, 220, 44, 24, fill=INK),
     "rule_texts": labels(RULE_TEXTS, 200, 44, 24, fill=INK),
     "rule_digits": digit_strip(34, 44),
-    "key_marks": strip(["NO KEY", "KEY"], 160, 48, 24, plate=GREY),
-    "style_marks": strip(["STYLE"], 160, 48, 24, plate="#e07a3c"),
-    "filter_badge": strip(["LATENCY FILTER"], 240, 48, 22, plate="#8a64c8"),
+    "key_marks": strip(["NO KEY", "KEY"], 140, 48, 22, plate=GREY),
+    "style_marks": strip(["STYLE"], 140, 48, 22, plate="#e07a3c"),
+    "filter_badge": strip(["LATENCY FILTER"], 210, 48, 19, plate="#8a64c8"),
     "touroku_label": strip(["ROOM NO."], 200, 48, 24, plate=PANEL),
     "touroku_digits": digit_strip(40, 56),
     "dummy_playericon_bg_ll": icon_part("bg"),
@@ -253,16 +260,16 @@ def info_layers(L):
     c = Casts()
     rows = []
     for i in range(9):
-        y = 150 - i * 50
+        y = INFO_ROWS_TOP - i * INFO_ROWS_STEP - INFO_Y
         rows.append(c.plain("pos_info_nubi2_%d" % i, -30, y))
         rows.append(c.plain("pos_info_blaze_%d" % i, -30, y))
-    root = c.plain("info_root", INFO_X, -20, [
-        c.image("info_bg", 0, 0, 540, 860, L.crops("info_bg")),
-        c.image("dummy_playericon_bg0", -170, 320, 128, 128, L.crops("dummy_playericon_bg_ll")),
-        c.image("dummy_playericon_chara0", -170, 320, 128, 128, L.crops("dummy_playericon_chara_ll")),
-        c.image("dummy_playericon_frame0", -170, 320, 128, 128, L.crops("dummy_playericon_frame_ll")),
-        c.image("info_panel_ingame_mode_txt", 90, 350, 300, 56, L.crops("info_mode")),
-        c.image("info_panel_roomtag_txt", 90, 280, 300, 48, L.crops("info_tags"))] + rows)
+    root = c.plain("info_root", INFO_X, INFO_Y, [
+        c.image("info_bg", 0, 0, INFO_SIZE[0], INFO_SIZE[1], L.crops("info_bg")),
+        c.image("dummy_playericon_bg0", -170, 290, 128, 128, L.crops("dummy_playericon_bg_ll")),
+        c.image("dummy_playericon_chara0", -170, 290, 128, 128, L.crops("dummy_playericon_chara_ll")),
+        c.image("dummy_playericon_frame0", -170, 290, 128, 128, L.crops("dummy_playericon_frame_ll")),
+        c.image("info_panel_ingame_mode_txt", 90, 320, 300, 56, L.crops("info_mode")),
+        c.image("info_panel_roomtag_txt", 90, 255, 300, 48, L.crops("info_tags"))] + rows)
     L.layer("info_panel", [root], [pose("info_root", (0, 255), (0.95, 1), {}, 12, False, "in_nubi2"),
                                    pose("info_root", (0, 255), (0.95, 1), {}, 12, False, "in_blaze"),
                                    pose("info_root", (255, 0), (1, 0.95), {}, 10, False, "out")])
@@ -281,22 +288,22 @@ def info_layers(L):
     L.layer("info_panel_txt", [root], [held("loop", 60, True)])
 
     c = Casts()
-    root = c.plain("filter_root", INFO_X + 90, 200, [c.image("filter_badge", 0, 0, 240, 48, L.crops("filter_badge"))])
+    root = c.plain("filter_root", INFO_X + 155, MARKS_Y, [c.image("filter_badge", 0, 0, 210, 48, L.crops("filter_badge"))])
     L.layer("latencyfilter_icon", [root], fade_pair("filter_root"))
     c = Casts()
-    root = c.plain("key_root", INFO_X + 170, -420, [c.image("key_mark", 0, 0, 160, 48, L.crops("key_marks"))])
+    root = c.plain("key_root", INFO_X - 190, MARKS_Y, [c.image("key_mark", 0, 0, 140, 48, L.crops("key_marks"))])
     cell = lambda name, k, a0, a1: anim(name, 10, [constant("key_mark", "crop0", k, 10),
                                                    {"cast": "key_root", "tracks": [keys("alpha", [(0, a0), (10, a1)])]}])
     L.layer("roomkey_icon", [root], [cell("in_no_key", 0, 0, 255), cell("in_key", 1, 0, 255),
                                      cell("out_no_key", 0, 255, 0), cell("out_key", 1, 255, 0)])
     c = Casts()
-    root = c.plain("style_root", INFO_X, -420, [c.image("style_mark", 0, 0, 160, 48, L.crops("style_marks"))])
+    root = c.plain("style_root", INFO_X - 40, MARKS_Y, [c.image("style_mark", 0, 0, 140, 48, L.crops("style_marks"))])
     L.layer("style_icon", [root], [pose("style_root", (0, 255), (1, 1), {}, 10, False, "in_nubi"),
                                    pose("style_root", (255, 0), (1, 1), {}, 10, False, "out_nubi")])
 
     c = Casts()
     digits = [c.image("touroku_num%d" % k, 170 - k * 40, 0, 40, 56, L.crops("touroku_digits")) for k in range(6)]
-    root = c.plain("touroku_root", INFO_X, -340, [c.image("touroku_label", -150, 0, 200, 48, L.crops("touroku_label"))]
+    root = c.plain("touroku_root", INFO_X, TOUROKU_Y, [c.image("touroku_label", -150, 0, 200, 48, L.crops("touroku_label"))]
                    + digits)
     L.layer("touroku_panel", [root], fade_pair("touroku_root"))
 
