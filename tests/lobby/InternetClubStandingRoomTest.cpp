@@ -29,6 +29,7 @@
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
 #include "support/FakeMatchingLink.h"
+#include "support/FreshCardPlayer.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 
@@ -55,12 +56,7 @@ class StandingRoomTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        playerTableClear();
-        playerTable.count = 1;
-        std::memset(&playerTable.entries[0], 0, sizeof playerTable.entries[0]);
-        playerTable.entries[0].inUse = 1;
-        playerSaveNetDefaults(&playerTable.entries[0].net);
-        arcadePlayState.reset();
+        support::seatFreshCardPlayer(0, room.name.c_str());  // a guest's play
         menuResumeState = MenuResumeState{};
         fadeLevel = 0.0f;
         clubRuleFamily = 1;

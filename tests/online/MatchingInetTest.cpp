@@ -575,9 +575,9 @@ TEST_F(MatchingInetTest, ASearchWhoseLinkGaveUpOnItsOwnStartsAgain)
     EXPECT_LE(frames, MatchingInet_Win::kEndedSearchFrames + 2);
 }
 
-// A new rule choice while a search is out (a room that asks for its member once more): the
-// link's session ends, the new request goes out, and the peer it links is taken up. Left to
-// run, the old session would never report ended and its peer would never be met.
+// A new rule choice while a search is out: the link's session ends, the new request goes out,
+// and the peer it links is taken up. Left to run, the old session would never report ended
+// and its peer would never be met.
 TEST_F(MatchingInetTest, ARuleChoiceWhileASearchIsOutEndsItAndTheNewSearchMeetsItsPeer)
 {
     FakeLink link, peerLink;

@@ -3,9 +3,9 @@
 // The standby rooms' view of the kit's scripted matching object: busy, link, slots, ids,
 // profiles, latency, the readiness table and plain messages come from the kit's object; the
 // network manager's busy flag, whether a search is out and whether a linked peer's meeting is
-// complete are the test's; frame sync, the match's start and end and the
-// member count are recorded as calls by name. Installed for the life of the object; each
-// room's kit adds the handlers, user messages, rule and leaving it checks.
+// complete are the test's; frame sync, the match's start and end and the member count are
+// recorded as calls by name. Installed for the life of the object; each room's kit adds the
+// handlers, user messages, rule and leaving it checks.
 
 #include <string>
 #include <vector>
