@@ -489,17 +489,24 @@ void InternetClubStandByTask::seekMember()
 {
     StandbyMatching* matching = standbyMatching();
     if (!matching || leaveReason != kStaying) return;
-    if (!seekingMember) {
-        // Alone once the matching has let the member go (he left, or fell silent): nobody
-        // could join a room that does not search, and it would wait for ever. A matching that
-        // went back to searching by itself (the link fell before both held the other's
-        // profile) is asked again, so that the search is this room's, as its owner's.
-        if (matching->isLinked() || matching->isBusy() || matching->playerCount() != 0) return;
-        seekingMember = true;
-        matching->searchForMember(roomRecord.bytes[kRoomFamilyOffset] == 1 ? 2 : 1);
+    if (!matching->isLinked() && !matching->isBusy() && matching->playerCount() == 0) {
+        // Alone once the matching has let the member go (he left, or fell silent), also a
+        // newcomer it let go before the room took him in: nobody could join a room that does
+        // not search, and it would wait for ever. A search already out is left to run: the
+        // room's own, or the one the matching started again by itself when a newcomer's link
+        // fell before the meeting was complete (it keeps this room's family and owner).
+        if (!matching->isSearching()) {
+            seekingMember = true;
+            matching->searchForMember(roomRecord.bytes[kRoomFamilyOffset] == 1 ? 2 : 1);
+        }
         return;
     }
-    if (!matching->isLinked() || matching->isBusy() || matching->playerCount() < 2 || !everyPanelIdle()) return;
+    // A newcomer is taken in once the meeting is complete, as the waits go on to a room: with
+    // the newcomer's profile alone, he may not have this cabinet's and still wait, or search
+    // again when the link falls.
+    if (!seekingMember || !matching->isLinked() || matching->isBusy() || !matching->isMeetingComplete() ||
+        matching->playerCount() < 2 || !everyPanelIdle())
+        return;
     const int32_t index = matching->localIndex();
     MatchProfile profile;
     if (!matching->peerProfile(index ^ 1, profile)) return;

@@ -14,6 +14,11 @@ public:
     bool isBusy() override { return matching->isBusy(); }
     bool isManagerBusy() override { return manager->isBusy(); }
     bool isLinked() override { return matching->isSucceeded(); }
+    bool isMeetingComplete() override { return matching->isMeetingComplete(); }
+    bool isSearching() override
+    {
+        return matching->isSearching() || (matching->isSearchEnded() && !matching->isSucceeded());
+    }
     int32_t playerCount() override { return matching->getPlayerCount(); }
     int32_t localIndex() override { return matching->getLocalPlayerIndex(); }
     bool isHost() override { return matching->isHost(); }
@@ -75,7 +80,10 @@ void standbyMatchingOverride(StandbyMatching* matching) { overrideMatching = mat
 
 bool standbyPanelProfile(StandbyMatching& matching, int32_t slot, int32_t localIndex, MatchProfile& out)
 {
-    if (slot != localIndex) return matching.peerProfile(slot, out);
-    matching.playerProfile(slot, out);
+    if (slot != localIndex) return matching.isMeetingComplete() && matching.peerProfile(slot, out);
+    // A newcomer not met yet is not in the room, but the matching's slots follow his link
+    // already: the own player is read from the slot the link gives this cabinet.
+    const bool newcomerLinked = matching.isLinked() && !matching.isMeetingComplete();
+    matching.playerProfile(newcomerLinked ? matching.localIndex() : slot, out);
     return true;
 }

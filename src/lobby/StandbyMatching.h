@@ -31,6 +31,13 @@ public:
     // The opponent is still linked; false once the matching has given him up (he left, or
     // fell silent and the link's checks failed).
     virtual bool isLinked() = 0;
+    // The linked opponent and this cabinet hold each other's profile. Until then a link that
+    // goes sends both back to searching, the opponent perhaps still on its wait screen: a
+    // room takes nobody in before.
+    virtual bool isMeetingComplete() = 0;
+    // A search is out, or due to start again (the matching starts it again by itself when the
+    // link server missed a poll, or a link fell before the meeting was complete).
+    virtual bool isSearching() = 0;
     virtual int32_t playerCount() = 0;
     virtual int32_t localIndex() = 0;
     virtual bool isHost() = 0;
@@ -69,10 +76,10 @@ public:
     virtual void searchForMember(int32_t ruleChoice) = 0;
 };
 
-// What the panel of `slot` of a standby room shows; false for a slot left empty. The
-// cabinet's own player is in its room for as long as the room stands: once the other player
-// has gone the matching forgets both players' profiles, and the own panel is then filled from
-// the player's own data.
+// What the panel of `slot` of a standby room shows; false for a slot left empty, and for the
+// other player's until the meeting is complete. The cabinet's own player is in its room for
+// as long as the room stands: once the other player has gone the matching forgets both
+// players' profiles, and the own panel is then filled from the player's own data.
 bool standbyPanelProfile(StandbyMatching& matching, int32_t slot, int32_t localIndex, MatchProfile& out);
 
 // The running internet connection's matching; null when there is none.

@@ -716,6 +716,11 @@ void MatchingInet_Win::stepState()
 
 void MatchingInet_Win::setRuleChoice(int choice)
 {
+    // A search still out ends first: its link would go on searching with the old request and
+    // never report ended, so the new search would never start, and a peer it linked would
+    // never be taken up.
+    if (searching)
+        if (MatchingLink* current = link()) current->end();
     ruleChoice = static_cast<uint8_t>(choice & 3);
     readinessManager.clear();
     readinessManager.target = kPlayers;

@@ -155,7 +155,8 @@ public:
     uint32_t getPlayerId(int index) const override { return static_cast<uint32_t>(index) + 1; }
 
     // Search for an opponent of rule choice 1 classic, 2 Blaze or 3 either; the search starts
-    // on the next updates once the link has ended its last session.
+    // on the next updates once the link has ended its last session (a search still out is
+    // ended for it).
     void setRuleChoice(int choice);
     // A rated (league) search owns no room.
     void setMatchKind(int kind)

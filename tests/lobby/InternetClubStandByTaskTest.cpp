@@ -398,9 +398,10 @@ TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
 }
 
 // A room left standing searches the club area of its family again, once the matching has let
-// the member go, and keeps that one search out. The cabinet that comes is taken in: its panel
-// fills, this cabinet (the room's owner, so the host of the new link) gets the start button,
-// the own ready mark is sent to him and the room can start again.
+// the member go, and keeps that one search out. A cabinet that comes is taken in once the two
+// hold each other's profile: its panel fills, this cabinet (the room's owner, so the host of
+// the new link) gets the start button, the own ready mark is sent to him and the room can
+// start again.
 TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
 {
     for (int local : {0, 1}) {
@@ -425,11 +426,14 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
             room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
             room.kit.readiness().clear();
         };
-        auto linkNewcomer = [&](const std::u16string& name) {
+        auto newcomerLinks = [&](const std::u16string& name) {
             room.linkTwo(0);
             room.kit.profiles[0] = own;
             std::memset(room.kit.profiles[1].name, 0, sizeof room.kit.profiles[1].name);
             std::memcpy(room.kit.profiles[1].name, name.c_str(), name.size() * sizeof(char16_t));
+        };
+        auto linkNewcomer = [&](const std::u16string& name) {
+            newcomerLinks(name);
             return h.runUntil([&] {
                 return r->member(1)->state == Member::kOccupied && std::u16string(r->member(1)->nameText) == name &&
                        !r->member(1)->isBusy();
@@ -444,8 +448,26 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         EXPECT_EQ(r->roomState, Room::kRoom);
         EXPECT_EQ(r->member(1 - local)->state, Member::kEmpty);
 
+        // A newcomer whose profile came but who does not hold this cabinet's yet is not in
+        // the room; his link falls then, and the matching searches again by itself: the room
+        // leaves that search to run.
+        size_t soundsBefore = h.sounds.size();
+        newcomerLinks(u"Hurried");
+        room.meetingComplete = false;
+        for (int i = 0; i < 60; ++i) {
+            h.frame();
+            ASSERT_EQ(r->member(1 - local)->state, Member::kEmpty) << "frame " << i;
+            ASSERT_EQ(std::u16string(r->member(local)->nameText), std::u16string(own.name)) << "frame " << i;
+            ASSERT_FALSE(r->allMembersPresent(true)) << "frame " << i << ": no start toward him";
+        }
+        EXPECT_EQ(h.soundCount(76, soundsBefore), 0) << "nobody joined";
+        memberGone();
+        room.searching = true;
+        h.frames(60);
+        EXPECT_EQ(room.count("search 1"), 1) << "the matching's own search is not asked for again";
+
         room.kit.sent.clear();
-        const size_t soundsBefore = h.sounds.size();
+        soundsBefore = h.sounds.size();
         ASSERT_TRUE(linkNewcomer(u"Newcomer"));
         EXPECT_EQ(r->localIndex, 0);
         EXPECT_EQ(std::u16string(r->member(0)->nameText), std::u16string(own.name)) << "the own panel, in the host's slot";
@@ -457,8 +479,8 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         EXPECT_TRUE(r->allMembersPresent(true));
         EXPECT_EQ(room.count("search 1"), 1);
 
-        // His link falls before the meeting completes (the matching goes back to searching
-        // by itself): the room asks for its own search again and takes the next one in.
+        // The matching lets him go: the room asks for its own search again and takes the
+        // next one in.
         memberGone();
         ASSERT_TRUE(h.runUntil([&] { return r->member(1)->state == Member::kEmpty; }, 300));
         ASSERT_TRUE(h.runUntil([&] { return room.count("search 1") == 2; }, 300)) << "the room's own search again";

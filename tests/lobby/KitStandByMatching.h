@@ -63,12 +63,14 @@ struct KitStandByMatching final : support::ScriptedStandbyMatching {
         kit.update();
         kit.readiness().update();
     }
-    // Two players linked, this cabinet in `local`, the owner in slot 0, both profiles come
-    // and both in the readiness table.
+    // Two players linked and met (both profiles came and each holds the other's), this cabinet
+    // in `local`, the owner in slot 0, both in the readiness table.
     void linkTwo(int local)
     {
         kit.script = {};
         kit.script.succeeds = true;
+        searching = false;
+        meetingComplete = true;
         kit.playerCount = 2;
         kit.localIndex = local;
         kit.hostIndex = 0;

@@ -575,6 +575,32 @@ TEST_F(MatchingInetTest, ASearchWhoseLinkGaveUpOnItsOwnStartsAgain)
     EXPECT_LE(frames, MatchingInet_Win::kEndedSearchFrames + 2);
 }
 
+// A new rule choice while a search is out: the link's session ends, the new request goes out,
+// and the peer it links is taken up. Left to run, the old session would never report ended
+// and its peer would never be met.
+TEST_F(MatchingInetTest, ARuleChoiceWhileASearchIsOutEndsItAndTheNewSearchMeetsItsPeer)
+{
+    FakeLink link, peerLink;
+    MatchingInet_Win m(nullptr, &link);
+    MatchingInet_Win peer(nullptr, &peerLink);
+    startSearch(m, link, 1);
+    ASSERT_TRUE(m.isSearching());
+    m.setRuleChoice(2);
+    EXPECT_EQ(link.ends, 1) << "the session under way ends";
+    m.update();
+    ASSERT_EQ(link.starts.size(), 2u) << "the new search goes out";
+    EXPECT_EQ(link.starts.back().titleKeys[1], "BLAZE");
+    EXPECT_TRUE(m.isSearching());
+    startSearch(peer, peerLink, 2);
+    support::linkFakePair(link, peerLink);
+    m.update();
+    peer.update();
+    EXPECT_TRUE(m.isSucceeded());
+    EXPECT_TRUE(peer.isSucceeded());
+    m.setRuleChoice(1);
+    EXPECT_EQ(link.ends, 1) << "a linked session is no search: it is not ended here";
+}
+
 TEST_F(MatchingInetTest, AFailedStartIsTriedAgainAndAnUnavailableServerEndsTheSearch)
 {
     FakeLink link;

@@ -2,7 +2,8 @@
 
 // One end of an in-process pair of peer links for the internet matching tests: the status the
 // matching object queries, and a packet queue that the other end fills. `start` and `end` only
-// record the call; the test links the ends (linkFakePair) as the link server would.
+// record the call (`end` ends the session at once, or after `endFrames` steps); the test links
+// the ends (linkFakePair) as the link server would.
 
 #include "kesto/link/LinkConfig.h"
 #include "online/MatchingLink.h"
@@ -24,6 +25,8 @@ public:
     uint8_t getPlayerState(uint32_t) const override { return playerState; }
     int start(const ux::kesto::LinkStartConfig& config) override
     {
+        // Busy while an end is still to be carried out.
+        if (endingIn > 0) return 1;
         starts.push_back(config);
         if (startResult == 0) ended = false;
         return startResult;
@@ -31,9 +34,23 @@ public:
     int end() override
     {
         ++ends;
+        if (endFrames > 0) {
+            if (endingIn == 0) endingIn = endFrames;
+            return 0;
+        }
         ended = true;
         connected = false;
         return 0;
+    }
+    // The link's own thread, once a frame: a session asked to end with `endFrames` set ends
+    // that many steps later, the connection and the session reported gone together, as the
+    // real link's status shows them.
+    void step()
+    {
+        if (endingIn > 0 && --endingIn == 0) {
+            ended = true;
+            connected = false;
+        }
     }
     int sendPacket(uint32_t, const void* data, uint64_t size) override
     {
@@ -64,6 +81,8 @@ public:
     uint8_t playerState = 0;
     int startResult = 0;
     int ends = 0;
+    int endFrames = 0;
+    int endingIn = 0;
     FakeLink* peer = nullptr;
     std::vector<ux::kesto::LinkStartConfig> starts;
     std::deque<std::vector<uint8_t>> queue;

@@ -2,9 +2,10 @@
 
 // The standby rooms' view of the kit's scripted matching object: busy, link, slots, ids,
 // profiles, latency, the readiness table and plain messages come from the kit's object; the
-// network manager's busy flag is the test's; frame sync, the match's start and end and the
-// member count are recorded as calls by name. Installed for the life of the object; each
-// room's kit adds the handlers, user messages, rule and leaving it checks.
+// network manager's busy flag, whether a search is out and whether a linked peer's meeting is
+// complete are the test's; frame sync, the match's start and end and the member count are
+// recorded as calls by name. Installed for the life of the object; each room's kit adds the
+// handlers, user messages, rule and leaving it checks.
 
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct ScriptedStandbyMatching : StandbyMatching {
     bool isBusy() override { return kit.isBusy(); }
     bool isManagerBusy() override { return managerBusy; }
     bool isLinked() override { return kit.isSucceeded(); }
+    bool isMeetingComplete() override { return kit.isSucceeded() && meetingComplete; }
+    bool isSearching() override { return searching; }
     int32_t playerCount() override { return kit.getPlayerCount(); }
     // As the internet matching answers: the link's side while it stands, 0 once it is down
     // (the player count falls to 0 with it).
@@ -49,11 +52,12 @@ struct ScriptedStandbyMatching : StandbyMatching {
     }
     void endMatch(bool, bool, bool) override { calls.push_back("end match"); }
     void setMemberCount(int32_t count) override { calls.push_back("members " + std::to_string(count)); }
-    // The kit's search: out until the test links a peer (or it ends by its script).
+    // The kit's search: out until the test links a peer or lets it end.
     void searchForMember(int32_t ruleChoice) override
     {
         calls.push_back("search " + std::to_string(ruleChoice));
         kit.setRuleChoice(ruleChoice);
+        searching = true;
     }
 
     int count(const std::string& call) const
@@ -65,6 +69,9 @@ struct ScriptedStandbyMatching : StandbyMatching {
 
     ScriptedMatching kit;
     bool managerBusy = false;
+    // Whether the linked peer holds this cabinet's profile too.
+    bool meetingComplete = true;
+    bool searching = false;
     std::vector<std::string> calls;
 };
 
