@@ -106,7 +106,6 @@ void PointGet::buildPlayer(const char* sceneName)
     }
     if (!player_) return;
     player_->layer = kDrawLayer;
-    player_->setVisible(false);
 }
 
 void PointGet::jumpToEnd()

@@ -62,7 +62,9 @@ protected:
     // The common part of a skip: during "in" the entry ends at once (shown); when shown, once
     // the minimum time has run out, ready to close. False when the skip was refused.
     bool skipStep();
-    // Build the scene player of a scene of the project (hidden, draw layer 12).
+    // Build the scene player of a scene of the project (draw layer 12). It stays visible
+    // until its display has posed its layers: a hidden player is not updated, so a pose
+    // applied to it would never reach its casts. Each display hides it when it is built.
     void buildPlayer(const char* sceneName);
     // Every layer that plays an animation shows its end frame.
     void jumpToEnd();

@@ -80,6 +80,7 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
     const PlayerSaveNet* net = playerTable.count > 0 ? &playerTable.entries[0].net : nullptr;
     rating_ = net ? net->rating : 0;
     if (!player_) return;
+    player_->setVisible(false);
     for (int i = 0; i < kLayers; ++i) {
         layers_[i] = player_->findLayer(kLayerNames[i]);
         if (layers_[i]) {

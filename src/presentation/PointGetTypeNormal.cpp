@@ -66,6 +66,7 @@ PointGetTypeNormal::PointGetTypeNormal(TaskBase* owner, int layoutKind, bool loc
         if (Flitmark::CastHandle mark = layer ? layer->findCast("new_score") : Flitmark::CastHandle()) mark->setHidden(!record);
         showNumber("num_kachinuki", "%d", winStreak_ > 999 ? 999 : (winStreak_ < 0 ? 0 : winStreak_));
     }
+    player_->setVisible(false);
     watch(watchedLayer_, 1, false);
 }
 

@@ -702,19 +702,24 @@ bool cNubi2P::loadEndlessIcon(int players)
         if (!entryIsEmpty(entry) && entry.character != -1) seated = true;
     }
     if (!seated) return true;
-    const int player = endlessIconPlayer();
-    MatchEntry& entry = matchSettings.entries[player];
-    if (entryIsEmpty(entry)) return true;
+    return loadSeatIcon(endlessIconPlayer());
+}
+
+bool cNubi2P::loadSeatIcon(int player)
+{
+    if (player < 0 || player >= 4 || entryIsEmpty(matchSettings.entries[player])) return true;
     uint32_t archive = fileOpenArchive(kLargeIcons, 0, true);
     if (archive == kNoArchive) return false;
-    // The icon code is written back into the entry: the result windows read it there.
-    PlayerIconCode::fill(entry, sceneKind, matchKind, playerTable.entries[0].game.profileFlags2);
-    int members[3];
-    PlayerIconCode::members(entry, members);
-    for (int part = 0; part < 3; ++part)
-        largeIcons[player][part] = madeAheadTexture(this, archive, members[kIconStackOrder[part]]);
+    loadIconTriple(archive, player, largeIcons[player]);
     closeArchive(archive);
     return true;
+}
+
+void cNubi2P::loadArrivingIcon(int player)
+{
+    // A single play's own icon is the one shown, and it does not change with the opponents.
+    if (!showsOneIcon() || player != endlessIconPlayer()) return;
+    loadSeatIcon(player);
 }
 
 bool cNubi2P::loadIconTriples(const char* archivePath, ResTex* (*out)[3], int players)

@@ -175,6 +175,11 @@ public:
     // scores and the small icons loaded (not in the attract demo). Endless play loads one
     // large icon only and no small ones.
     void loadPlayerIcons();
+    // An opponent has come to a seat of endless play: when that seat's icon is the one the
+    // scene shows (the computer's seat of the game played while the network looks for an
+    // opponent), the newcomer's icon takes its place. The icon it replaces stays the scene's
+    // until the scene ends, as a window still drawing it may hold it.
+    void loadArrivingIcon(int player);
     ResTex* getLargeIcon(int player, int part) const
     {
         return player >= 0 && player < 4 && part >= 0 && part < 3 ? largeIcons[player][part] : nullptr;
@@ -263,6 +268,8 @@ protected:
     bool showsOneIcon() const;
     int endlessIconPlayer() const;
     bool loadEndlessIcon(int players);
+    // That icon from the seat's entry as it is now; false when the icon archive is missing.
+    bool loadSeatIcon(int player);
     // Replace the chain hint's banner texture (the scene owns it).
     void setChainHintBanner(ResTex* texture);
     // Delete the texture of a scene slot (nothing outside 0 to 45).

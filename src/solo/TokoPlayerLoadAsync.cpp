@@ -127,6 +127,9 @@ void TokoPlayerLoadAsync::update()
     switch (state) {
     case kSetUp:
         setUpOpponent();
+        // The game played while the network looks for an opponent shows the computer's icon
+        // in its result; the seat was empty when the scene loaded its icons.
+        scene_->loadArrivingIcon(kSlot);
         // The opponent's pictures are read in the background while the match goes on.
         releaseReads();
         static_assert(cNubi2P::kPlayerArchiveReads <= 4);

@@ -94,8 +94,9 @@ TEST(PlayerIconFill, BytesOutOfRangeTakeTheFirstMemberOfTheirGroup)
 // Endless play (scene kind 2) shows one large icon: the single play's own player (seat 0)
 // when the cabinet's single-play flag is set, else the opponent's seat (1), in the triple of
 // that seat. Only that entry's icon bytes are written (the result windows read them there);
-// the other seat has no icon and nothing is drawn for it. No small icons are loaded, and an
-// opponent that arrives later changes nothing.
+// the other seat has no icon and nothing is drawn for it. No small icons are loaded, and in a
+// single play an opponent that arrives later changes nothing (the waiting game's opponents
+// bring their own icons: tests/solo/EndlessSceneTest.cpp).
 class EndlessIcons : public GeneratedMatchScene {
 protected:
     // Every member of the large icon archive that was looked up.

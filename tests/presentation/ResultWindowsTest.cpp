@@ -2,6 +2,7 @@
 // states, the point displays' timers and skips, the set display's groups, and every sequence
 // reaching its end whatever result archive is missing.
 #include "DrawnSceneFixture.h"
+#include "EightPlayerScene.h"
 #include "GeneratedMatchScene.h"
 
 #include "graphic/DrawList.h"
@@ -23,12 +24,15 @@
 #include "presentation/ResultWindowManager.h"
 #include "presentation/WinDialogue.h"
 #include "presentation/cNubi2P.h"
+#include "rules/FieldCell.h"
+#include "rules/NubiFieldBase.h"
 #include "runtime/FileArchive.h"
 #include "runtime/Input.h"
 #include "runtime/ResDat.h"
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "support/TempAssetRoot.h"
+#include "support/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -718,6 +722,78 @@ TEST_F(ResultWindows, AReadyCacheOpensNoArchiveWhenTheWindowsOpen)
     EXPECT_EQ(Nubi::P2P::characterPictureEntry(24), -1);
     EXPECT_EQ(Nubi::P2P::characterPictureEntry(0), 3);
     EXPECT_EQ(Nubi::P2P::characterPictureEntry(23), 0);
+}
+
+// The finish banner of a decided four-player game (two people and two computers there; four
+// computers here) names how the game was finished, and shows the finishing chain's number only
+// beside a chain finish. Three players lose at once to an attack of the winner's (or to none),
+// garbage standing in their top rows; the banner is read once the point display has opened.
+class FinishBanner : public EightPlayerScene {
+protected:
+    // The pattern the banner's word shows, and the texts the display wrote.
+    static int wordPattern(Nubi::PointGet* display)
+    {
+        Flitmark::LayerHandle layer = display->scenePlayer()->findLayer("finish");
+        Flitmark::CastHandle word = layer ? layer->findCast("finish_word") : Flitmark::CastHandle();
+        Flitmark::ImageCast* image = word ? Flitmark::asImageCast(word.get()) : nullptr;
+        return image ? image->cropIndex(0) : -1;
+    }
+};
+
+TEST_F(FinishBanner, TheWordNamesTheFinishAndTheChainNumberStandsOnlyBesideAChainFinish)
+{
+    constexpr int kWinner = 2;
+    struct Case {
+        const char* what;
+        bool attacked;
+        int chain;
+        uint32_t flags;  // the attack's field flag, its Blaze-phase flag in the second byte
+        int pattern;     // 0 finish, 1 chain finish, 2 and 3 the attacks' own, 5 no attack
+        const char16_t* number;
+    };
+    const Case cases[] = {
+        {"a 6-chain", true, 6, 0, 1, u"6"},
+        {"a single attack", true, 1, 0, 0, nullptr},
+        {"an attack in the Blaze phase", true, 6, 0x100, 3, nullptr},
+        {"an attack with its field flag", true, 6, 0x1, 2, nullptr},
+        {"no attack", false, 0, 0, 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Nubi::P8P::cNubi8P* scene = startFour(SceneId::Match8P, 0);
+        ASSERT_NE(scene, nullptr);
+        // Every game of the set is lost the same way, as soon as it runs.
+        ASSERT_TRUE(runUntil([&c] {
+            Nubi::Manager* manager = Nubi::managerInstance;
+            if (manager && manager->isRunning()) {
+                for (int slot = 0; slot < 4; ++slot) {
+                    Nubi::Player::NubiPlayerBase* player = manager->getMatchPlayer(slot);
+                    Nubi::Field::NubiFieldBase* field = player ? player->getField() : nullptr;
+                    if (slot == kWinner || !field || player->hasLost()) continue;
+                    if (c.attacked) player->attackHistory().push(kWinner, c.chain, 30, c.flags);
+                    if (Nubi::FieldCell* top = field->cellAt(1, field->getSpawnRow())) top->kind = Nubi::kKindOjama;
+                    player->loseField();
+                }
+            }
+            const auto* display = Nubi::PointGetNormal::pointGetTypeNormalInstance;
+            return display && display->state() >= 2;
+        }, 60 * 60)) << "the point display opens after the winner dialogue";
+        ASSERT_EQ(Nubi::managerInstance->getWinnerTeam(), Nubi::managerInstance->getMatchPlayer(kWinner)->getTeam());
+        auto* display = Nubi::PointGetNormal::pointGetTypeNormalInstance;
+        ASSERT_NE(display->scenePlayer(), nullptr);
+        EXPECT_EQ(wordPattern(display), c.pattern);
+        std::vector<std::u16string> texts;
+        for (const MessageManager* text : livingChildrenOf<MessageManager>(display))
+            if (!writtenText(text).empty()) texts.push_back(writtenText(text));
+        if (c.number) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0], c.number);
+        } else {
+            EXPECT_TRUE(texts.empty()) << "a number beside a banner that counts no chain";
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

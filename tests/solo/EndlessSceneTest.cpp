@@ -11,6 +11,10 @@
 #include "graphic/Sprite.h"
 #include "presentation/GameStartEffectTask.h"
 #include "presentation/IconDisp2P.h"
+#include "presentation/PlayerIconCode.h"
+#include "presentation/ResultWindowManager.h"
+#include "presentation/WinDialogue.h"
+#include "platform/AssetReport.h"
 #include "presentation/PointGetTypeNormal.h"
 #include "presentation/ResultResourceCache.h"
 #include "match/MatchSetup.h"
@@ -32,6 +36,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +166,81 @@ TEST_F(EndlessSceneTest, TheResultWindowsAreGivenTheRunsWinsNotTheVersusStreak)
         << "the result windows show a point display";
     EXPECT_EQ(Nubi::PointGetNormal::pointGetTypeNormalInstance->winStreak(), 3) << "the run's three wins";
     ASSERT_TRUE(runUntilStatePassingResults(Nubi::Main::SceneState::Menu, 60 * 30));
+}
+
+// The game played while the network looks for an opponent shows the computer's seat's icon:
+// each opponent brings its own (its character's icon) when it comes to the seat, which was
+// empty when the scene loaded its icons, and the run's result shows the last one beside the
+// winner's name.
+TEST_F(EndlessSceneTest, TheWaitingGameShowsEachOpponentsOwnIconInItsResult)
+{
+    GameUiAllocator allocator;
+    struct IconLookups : AssetLookupRecorder {
+        void lookup(const AssetLookup& l) override
+        {
+            if (l.kind == AssetLookupKind::Member && l.container && std::strcmp(l.container, "common/playericon_M.narc") == 0)
+                members.insert(l.index);
+        }
+        std::set<int> members;
+    } lookups;
+    struct StopRecording {
+        ~StopRecording() { assetLookupRecorder = nullptr; }
+    } stop;
+    // Background, picture from 30, frame from 186: a character's own icon.
+    const auto iconMembers = [](int character) {
+        const Nubi::P2P::PlayerIconCode::Icon own = Nubi::P2P::PlayerIconCode::defaultIcon(character);
+        return std::set<int>{own.background, 30 + own.picture, 186 + own.frame};
+    };
+    setUpRun(1);
+    ASSERT_FALSE(arcadePlayState.hasFlag(ArcadePlayState::kSingleMode));
+    assetLookupRecorder = &lookups;
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Endless));
+    ASSERT_TRUE(runUntilScene(SceneId::Endless, 10));
+    const ResTex* before[3] = {};
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(runUntil([] { return loader() && loader()->getState() == Nubi::P2P::TokoPlayerLoadAsync::kPlaying; }, 60 * 20))
+            << "the opponent comes into play";
+        const int character = matchSettings.entries[1].character;
+        EXPECT_EQ(lookups.members, iconMembers(character)) << "its own icon is read, and only that";
+        const Nubi::P2P::PlayerIconCode::Icon own = Nubi::P2P::PlayerIconCode::defaultIcon(character);
+        EXPECT_EQ(matchSettings.entries[1].decorationBytes[0], own.picture);
+        EXPECT_EQ(matchSettings.entries[1].decorationBytes[1], own.frame);
+        EXPECT_EQ(matchSettings.entries[1].decorationBytes[2], own.background);
+        for (int part = 0; part < 3; ++part) {
+            EXPECT_NE(scene()->getLargeIcon(1, part), nullptr) << part;
+            EXPECT_NE(scene()->getLargeIcon(1, part), before[part]) << "a new icon for each opponent " << part;
+            before[part] = scene()->getLargeIcon(1, part);
+        }
+        lookups.members.clear();
+        if (n == 0) {
+            ASSERT_TRUE(defeatOpponent());
+            ASSERT_TRUE(runUntil([] { return scene()->getWins() == 1; }, 600));
+        }
+    }
+    // The human loses: the computer wins, its name and its icon in the winner dialogue.
+    ASSERT_TRUE(loseRunAndPassTheRecord());
+    ASSERT_TRUE(runUntil([] {
+        const Nubi::P2P::WinDialogue* d = Nubi::P2P::resultWindowManager ? Nubi::P2P::resultWindowManager->dialogue() : nullptr;
+        return d && d->state() >= Nubi::P2P::WinDialogue::kShown;
+    }, 60 * 20)) << "the winner dialogue opens";
+    const Nubi::P2P::WinDialogue* dialogue = Nubi::P2P::resultWindowManager->dialogue();
+    EXPECT_EQ(dialogue->winner(), 1);
+    ASSERT_NE(dialogue->scenePlayer(), nullptr);
+    const Flitmark::TextureOverrideTable* overrides = dialogue->scenePlayer()->textureOverrides();
+    ASSERT_NE(overrides, nullptr);
+    int found = 0;
+    for (uint32_t i = 0; i < overrides->count; ++i)
+        for (int part = 0; part < 3; ++part)
+            if (overrides->textures[i] && overrides->textures[i] == scene()->getLargeIcon(1, part)) ++found;
+    EXPECT_EQ(found, 3) << "the winner's three icon pictures stand in the dialogue";
+    Flitmark::LayerHandle names = dialogue->scenePlayer()->findLayer("username");
+    ASSERT_TRUE(names);
+    for (const char* cast : {"icon_bg", "icon_chara", "icon_frame"}) {
+        Flitmark::CastHandle icon = names->findCast(cast);
+        ASSERT_TRUE(icon) << cast;
+        EXPECT_FALSE(icon->isHidden()) << cast;
+    }
 }
 
 // Each new count stays up until the next defeat or the end of the run, so it stands while the
