@@ -525,10 +525,26 @@ void InternetClubStandByTask::seekMember()
     soundPlaySe(kRoomSeJoined);
 }
 
+void InternetClubStandByTask::takeOwnersSide()
+{
+    StandbyMatching* matching = standbyMatching();
+    if (!matching || leaveReason != kStaying || matching->isLinked() || matching->playerCount() != 0) return;
+    const int32_t side = matching->localIndex();
+    if (side == localIndex || side < 0 || side >= playerCount || !everyPanelIdle()) return;
+    // The member who went held the owner's slot, and this cabinet now owns the room it stays
+    // in (it hosts whoever comes): it moves up into that slot, as the members after one who
+    // left do, and the side it leaves waits for a member, as in the room of an owner who
+    // stayed. The panels from the owner's slot on go out, and fill again once they have.
+    const int32_t changed = side < localIndex ? side : localIndex;
+    localIndex = side;
+    applyEvent({1, changed, MatchProfile{}});
+}
+
 void InternetClubStandByTask::stepRoom()
 {
     StandbyMatching* matching = standbyMatching();
     seekMember();
+    takeOwnersSide();
     if (eventCount > 0 && everyPanelIdle()) processEvents();
     // A panel still settling refuses a new state: once all are at rest, those that do not
     // show what the matching knows of their member are read again.
@@ -909,9 +925,9 @@ void InternetClubStandByTask::refreshMembers(bool relayout)
     if (count > kSlots) count = kSlots;
     // The panels were made for the room's layout: a larger count has no panels to fill.
     if (count > playerCount) count = playerCount;
-    // The local side is the one taken as the room was set up, as in the league's room: the
-    // matching answers 0 once the link is down, and a guest whose owner has gone would see
-    // its own panel in the owner's place.
+    // The local side is the one taken as the room was set up, as in the league's room, until
+    // the room is this cabinet's own (takeOwnersSide) or a new member is taken in: the
+    // matching answers 0 as soon as the link is down, before the member is given up.
     if (page == 0 && (relayout || (matching->isHost() && shownButtonCount == 2))) layoutButtons();
     for (int32_t slot = firstChangedSlot < 0 ? 0 : firstChangedSlot; slot < count; ++slot) {
         Member* panel = member(slot);

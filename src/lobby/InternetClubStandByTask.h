@@ -146,7 +146,7 @@ public:
     int32_t shownButtonCount = 0;
     int32_t firstThumbnail = 0;
     int32_t playerCount = 2;
-    int32_t localIndex = 0;  // the local side, taken as the room is set up
+    int32_t localIndex = 0;  // the local side, taken as the room is set up (see takeOwnersSide)
     int32_t countdownSeconds = 60;
     int32_t ownLastGreeting = -1;
     int32_t firstChangedSlot = -1;
@@ -194,6 +194,8 @@ private:
     void stepRoom();
     // A room left standing searches for a new member and takes him in when he comes.
     void seekMember();
+    // A guest whose owner has gone stands on the owner's side of the room it now owns.
+    void takeOwnersSide();
     void stepPanelsAndCountdown();
     void showCountdownDigits();
     void followButtonPositions();

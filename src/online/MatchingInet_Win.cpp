@@ -286,6 +286,7 @@ void MatchingInet_Win::receiveRoomOwner(const uint8_t* payload, size_t length)
         return;
     }
     peerRoomOwner = payload[0] != 0 ? 1 : 0;
+    peerRoomOwnerSaid = 1;
 }
 
 void MatchingInet_Win::settleHost()
@@ -293,7 +294,11 @@ void MatchingInet_Win::settleHost()
     MatchingLink* current = link();
     if (!current || !current->isConnected()) return;
     const bool linkHost = current->isHost();
-    const bool host = roomOwner != peerRoomOwner ? roomOwner != 0 : linkHost;
+    // A peer that said nothing of its room keeps the link's host, whatever it owns: a build
+    // from before the word sends none and never turns the hosting round, so this end must not
+    // either, or both would host. The word travels just before the profile on the in-order
+    // block channel, so once the profile is in without it, none is coming.
+    const bool host = peerRoomOwnerSaid && roomOwner != peerRoomOwner ? roomOwner != 0 : linkHost;
     if (host == linkHost || hostSwapped) return;
     // Both ends come to the same answer from the same two words, each as the other's profile
     // comes in; the slots turn round with the indices.
@@ -449,6 +454,7 @@ void MatchingInet_Win::onPeerLinked()
     slotCount = kPlayers;
     peerProfileReceived = 0;
     peerRoomOwner = 0;
+    peerRoomOwnerSaid = 0;
     hostSwapped = 0;
 
     // Whether this cabinet owns its room goes first: the peer has it when the profile comes.

@@ -37,7 +37,8 @@ struct LinkStartConfig;
 // data, 1-4 frame sync, 5 pause request, 6 peer readiness, 7 profile, 12 leave, 13 keep-alive,
 // 14 room owner (just before the profile: a club room's owner hosts, see setRoomOwner), 20-22
 // the setup screens' exchange (LinkSetupExchange, attached while a peer is linked).
-// Cabinets of other builds never meet: the version tag of the match request keeps them apart.
+// The version tag of the match request is fixed, so a cabinet of an older build still meets
+// this one: it sends no room-owner word, takes nothing from this one's, and keeps the link's host.
 //
 // One link end can report the link up while the other is still checking the line, and drops
 // what comes before. So until the peer is first heard, each end sends a small unreliable
@@ -167,8 +168,9 @@ public:
     // A club search for a member of a room this cabinet owns: the room it made, or the one it
     // stays in after the other member left. Of two linked cabinets the one that owns its room
     // hosts the match (it is the room's owner there), whichever end the link server made the
-    // link's host; when both or neither own one, the link's host hosts. Kept from search to
-    // search until set again (a club match's next search keeps its owner).
+    // link's host; when both or neither own one, or the peer says nothing of its room (an
+    // older build), the link's host hosts. Kept from search to search until set again (a club
+    // match's next search keeps its owner).
     void setRoomOwner(bool owns) { roomOwner = owns ? 1 : 0; }
     bool isRoomOwner() const { return roomOwner != 0; }
     // Leave the peer (telling it when the link still stands) and stop searching.
@@ -371,9 +373,11 @@ private:
     uint8_t ruleChoice = 1;
     uint8_t searching = 0;
     uint8_t roomOwner = 0;
-    // What the linked peer said of its room, and whether the hosting went to the other end
-    // than the link's (the player indices are then the link's the other way round).
+    // What the linked peer said of its room (and whether it said anything), and whether the
+    // hosting went to the other end than the link's (the player indices are then the link's
+    // the other way round).
     uint8_t peerRoomOwner = 0;
+    uint8_t peerRoomOwnerSaid = 0;
     uint8_t hostSwapped = 0;
     ProfileSlot slots[kPlayers] = {};
     int32_t drainTimer = 0;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubStandByMember.h"
 #include "lobby/InternetClubStandByTask.h"
@@ -354,12 +356,13 @@ TEST_F(StandByRoomTest, AMatchingThatNeverAnswersEndsTheRoomAsBackDoes)
     EXPECT_TRUE(reached({0, 1, 9, 15, 13}));
 }
 
-// The other member goes (the link drops, or he leaves the room): his panel empties and the
-// room stays open for the one who remains, who may wait or leave by back. The matching then
-// forgets every player's profile, the own one too, and with the link down it answers 0 for
-// the local side; the own panel stays where it was, with the own name, and the owner's place
-// of a guest who stays is left empty.
-TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
+// The other member goes (the link drops, or he leaves the room): the room stays open for the
+// one who remains, who may wait or leave by back. The matching then forgets every player's
+// profile, the own one too, and the one who stays owns the room: whether it made the room or
+// was its guest, its own panel (its own name, its own logo) stands on the owner's side, slot
+// 0, with the owner's buttons, and the other side is empty and shows the waiting plate (the
+// "sankauketuke" entry, in and then looping), as in the room of an owner whose guest left.
+TEST_F(StandByRoomTest, AMemberWhoGoesLeavesTheOneWhoStaysOnTheOwnersSideWaitingForAMember)
 {
     for (int local : {0, 1}) {
         SCOPED_TRACE(local == 0 ? "the owner stays" : "the guest stays");
@@ -373,9 +376,13 @@ TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
         const std::u16string ownName = r->member(local)->nameText;
         ASSERT_FALSE(ownName.empty());
         room.kit.playerCount = 0;
+        room.kit.script.succeeds = false;
         room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
         ASSERT_TRUE(h.runUntil(
-            [&] { return screen() != r || (r->member(other)->state == Member::kEmpty && !r->member(other)->isBusy()); },
+            [&] {
+                return screen() != r || (r->roomState == Room::kRoom && r->member(1)->state == Member::kEmpty &&
+                                         !r->member(0)->isBusy() && !r->member(1)->isBusy());
+            },
             300));
         ASSERT_EQ(screen(), r) << "the room is still there";
         h.frames(400);
@@ -383,10 +390,20 @@ TEST_F(StandByRoomTest, AMemberWhoGoesLeavesAnEmptyPanelAndTheRoomOpen)
         EXPECT_EQ(seq->topId(), 20);
         EXPECT_EQ(r->roomState, Room::kRoom);
         EXPECT_EQ(room.count("cancel"), 0);
-        EXPECT_EQ(r->member(other)->state, Member::kEmpty);
-        EXPECT_EQ(r->member(local)->state, Member::kOccupied) << "the own panel stays";
-        EXPECT_EQ(std::u16string(r->member(local)->nameText), ownName);
-        EXPECT_EQ(r->localIndex, local) << "the side taken as the room was set up";
+        EXPECT_EQ(r->localIndex, 0) << "the owner's side";
+        EXPECT_EQ(r->member(0)->state, Member::kOccupied) << "the own panel";
+        EXPECT_EQ(std::u16string(r->member(0)->nameText), ownName);
+        const Flitmark::CastHandle logo = flitFindCast(r->member(0)->baseLayer, "1p_logo");
+        ASSERT_NE(Flitmark::asImageCast(logo.get()), nullptr);
+        EXPECT_EQ(Flitmark::asImageCast(logo.get())->cropIndex(0), 0) << "the own logo (\"YOU\")";
+        EXPECT_EQ(r->member(1)->state, Member::kEmpty);
+        EXPECT_EQ(std::u16string(r->member(1)->nameText), u"");
+        const Flitmark::LayerHandle& waiting = r->member(1)->entryLayer;
+        ASSERT_TRUE(waiting);
+        EXPECT_FALSE(waiting->isHidden());
+        EXPECT_TRUE(popupIsCurrent(waiting, "loop")) << "the waiting plate stands";
+        EXPECT_TRUE(r->member(0)->entryLayer->isHidden()) << "the owner's slot has none";
+        EXPECT_EQ(r->shownButtonCount, 3) << "the owner's buttons";
         EXPECT_FALSE(r->allMembersPresent(true)) << "nobody to start with";
         EXPECT_FALSE(clubMemberLeftNotice);
         // Back still leaves.
@@ -446,7 +463,7 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         EXPECT_EQ(room.count("cancel"), 0);
         ASSERT_EQ(screen(), r);
         EXPECT_EQ(r->roomState, Room::kRoom);
-        EXPECT_EQ(r->member(1 - local)->state, Member::kEmpty);
+        EXPECT_EQ(r->member(1)->state, Member::kEmpty) << "the own panel stands on the owner's side";
 
         // A newcomer whose profile came but who does not hold this cabinet's yet is not in
         // the room; his link falls then, and the matching searches again by itself: the room

@@ -889,6 +889,25 @@ protected:
         linkPair(a, b);
     }
 
+    // Two fresh cabinets of a club search, each owning a room or not.
+    void makeClubPair(bool aOwns, bool bOwns)
+    {
+        makePair();
+        for (Cabinet* c : {&a, &b}) c->matching->setMatchKind(MatchingInet_Win::kMatchClub);
+        a.matching->setRoomOwner(aOwns);
+        b.matching->setRoomOwner(bOwns);
+        firstUpdatesAs501And502();
+    }
+    // Each end's first update once linked (its profile goes out), `a` with player id 501 and
+    // `b` with 502.
+    void firstUpdatesAs501And502()
+    {
+        arcadePlayState.cardPlayer.playerId = 501;
+        a.matching->update();
+        arcadePlayState.cardPlayer.playerId = 502;
+        b.matching->update();
+    }
+
     void exchangeProfiles()
     {
         for (int i = 0; i < 10 && !(a.matching->isPeerProfileReceived() && b.matching->isPeerProfileReceived()); ++i)
@@ -1556,15 +1575,7 @@ TEST_F(MatchingInetPairTest, TheCabinetThatOwnsItsRoomHostsWhicheverEndTheLinkMa
     const Case cases[] = {{false, false, true}, {false, true, false}, {true, false, true}, {true, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "a owns " << c.aOwns << ", b owns " << c.bOwns);
-        makePair();
-        a.matching->setMatchKind(MatchingInet_Win::kMatchClub);
-        b.matching->setMatchKind(MatchingInet_Win::kMatchClub);
-        a.matching->setRoomOwner(c.aOwns);
-        b.matching->setRoomOwner(c.bOwns);
-        arcadePlayState.cardPlayer.playerId = 501;
-        a.matching->update();
-        arcadePlayState.cardPlayer.playerId = 502;
-        b.matching->update();
+        makeClubPair(c.aOwns, c.bOwns);
         exchangeProfiles();
         MatchingInet_Win& host = c.aHosts ? *a.matching : *b.matching;
         MatchingInet_Win& guest = c.aHosts ? *b.matching : *a.matching;
@@ -1596,6 +1607,87 @@ TEST_F(MatchingInetPairTest, TheCabinetThatOwnsItsRoomHostsWhicheverEndTheLinkMa
         EXPECT_EQ(host.readiness().findEntry(host.getPlayerId(0))->ready, 0);
         EXPECT_EQ(a.matching->refusedMessages() + b.matching->refusedMessages(), 0u);
     }
+}
+
+// The room-owner words (kind 14) in block-channel packets on their way to `c` become `kind`:
+// 13, a keep-alive, for a word that was never said (the block keeps its place in the
+// channel's sequence), or a kind `c` does not know.
+void rewriteRoomOwnerWordsTo(Cabinet& c, uint16_t kind)
+{
+    auto u16 = [](const std::vector<uint8_t>& p, size_t at) { return uint16_t(p[at] | p[at + 1] << 8); };
+    for (std::vector<uint8_t>& p : c.link.queue) {
+        if (p.size() < 8 || u16(p, 0) != 0xBEEF || u16(p, 2) != 0xDEAD) continue;
+        size_t at = 8 + 4 * size_t(u16(p, 4));
+        for (int block = u16(p, 6); block > 0 && at + 8 <= p.size(); --block) {
+            const size_t length = u16(p, at + 6);
+            // A block is one message here: every send of the matching is one.
+            if (length == 5 && at + 12 <= p.size() && u16(p, at + 8) == 14) storeU16Le(p.data() + at + 8, kind);
+            at += 8 + length;
+        }
+    }
+}
+
+// A cabinet of an older build meets this one (the version tag of the search is fixed): it
+// sends no room-owner word, and one sent to it is a kind it does not know. Whoever owns a
+// room, neither end turns the hosting round: both keep the link's indices, so exactly one
+// hosts and both hold the profiles in the same slots. The same after a link that fell once
+// the newer end had heard a word, before the profile: that word is not taken for the next
+// peer's.
+TEST_F(MatchingInetPairTest, APeerThatSaysNothingOfItsRoomLeavesTheLinksHostHosting)
+{
+    struct Case {
+        bool olderIsA;
+        bool aOwns, bOwns;
+    };
+    const Case cases[] = {{true, false, true}, {true, true, false}, {true, true, true}, {false, false, true},
+                          {false, true, false}, {false, false, false}};
+    auto meet = [&](const Case& c) {
+        Cabinet& older = c.olderIsA ? a : b;
+        Cabinet& newer = c.olderIsA ? b : a;
+        for (int i = 0; i < 10 && !(a.matching->isPeerProfileReceived() && b.matching->isPeerProfileReceived()); ++i) {
+            rewriteRoomOwnerWordsTo(newer, 13);
+            newer.matching->update();
+            rewriteRoomOwnerWordsTo(older, 40);
+            older.matching->update();
+        }
+        ASSERT_TRUE(a.matching->isPeerProfileReceived());
+        ASSERT_TRUE(b.matching->isPeerProfileReceived());
+        EXPECT_TRUE(a.matching->isHost());
+        EXPECT_FALSE(b.matching->isHost());
+        EXPECT_EQ(a.matching->getLocalPlayerIndex(), 0);
+        EXPECT_EQ(b.matching->getLocalPlayerIndex(), 1);
+        for (MatchingInet_Win* m : {a.matching.get(), b.matching.get()}) {
+            EXPECT_EQ(m->profileSlot(0).playerId, 501);
+            EXPECT_EQ(m->profileSlot(1).playerId, 502);
+        }
+        EXPECT_EQ(newer.matching->refusedMessages(), 0u);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "older end " << (c.olderIsA ? "a" : "b") << ", a owns " << c.aOwns
+                                          << ", b owns " << c.bOwns);
+        makeClubPair(c.aOwns, c.bOwns);
+        meet(c);
+    }
+
+    // `b` owns its room and hears `a` say that `a` owns none; the link falls before the
+    // profiles came. Next time `a` is an older build.
+    makeClubPair(false, true);
+    const auto ownerWord = message(14, {0});
+    b.matching->onReceivePacket(0, ownerWord.data(), ownerWord.size());
+    ASSERT_EQ(b.matching->refusedMessages(), 0u) << "the word is taken";
+    a.link.queue.clear();
+    b.link.queue.clear();
+    a.link.connected = b.link.connected = false;
+    a.link.matched = b.link.matched = false;
+    frame(a, b);
+    ASSERT_TRUE(a.matching->isSearchEnded());
+    ASSERT_TRUE(b.matching->isSearchEnded());
+    frame(a, b);
+    ASSERT_TRUE(a.matching->isSearching());
+    ASSERT_TRUE(b.matching->isSearching());
+    linkPair(a, b);
+    firstUpdatesAs501And502();
+    meet({true, false, true});
 }
 
 // A league search owns no room, whatever the last club search did.

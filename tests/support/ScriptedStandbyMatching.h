@@ -29,17 +29,19 @@ struct ScriptedStandbyMatching : StandbyMatching {
     bool isSearching() override { return searching; }
     int32_t playerCount() override { return kit.getPlayerCount(); }
     // As the internet matching answers: the link's side while it stands, 0 once it is down
-    // (the player count falls to 0 with it).
+    // (the player count falls to 0 with it), and so the host's side then.
     int32_t localIndex() override { return kit.getPlayerCount() > 0 ? kit.getLocalPlayerIndex() : 0; }
-    bool isHost() override { return kit.isHost(); }
+    bool isHost() override { return localIndex() == kit.getHostPlayerIndex(); }
     uint32_t playerId(int32_t index) override { return kit.getPlayerId(index); }
     uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(kit.getPeerLatency(index)); }
     bool peerProfile(int32_t index, MatchProfile& out) override { return kit.getPeerProfile(index, out); }
-    // The kit keeps each player's own data after the matching has forgotten his profile.
+    // As the internet matching answers: the profile of the slot while the matching holds it,
+    // else the local player's own data (the kit keeps it in the slot of the cabinet's side).
     void playerProfile(int32_t index, MatchProfile& out) override
     {
         if (kit.getPeerProfile(index, out)) return;
-        out = index >= 0 && index < ScriptedMatching::kPlayers ? kit.profiles[index] : MatchProfile{};
+        const int local = kit.localIndex;
+        out = local >= 0 && local < ScriptedMatching::kPlayers ? kit.profiles[local] : MatchProfile{};
     }
     NetworkSyncManager* readiness() override { return &kit.readiness(); }
     bool sendReliable(const uint8_t* data, size_t length) override { return kit.sendReliable(data, length); }
