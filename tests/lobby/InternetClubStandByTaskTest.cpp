@@ -473,8 +473,8 @@ TEST_F(StandByRoomTest, ARoomLeftStandingSearchesForAMemberAndTakesTheNextOneIn)
         room.meetingComplete = false;
         for (int i = 0; i < 60; ++i) {
             h.frame();
-            ASSERT_EQ(r->member(1 - local)->state, Member::kEmpty) << "frame " << i;
-            ASSERT_EQ(std::u16string(r->member(local)->nameText), std::u16string(own.name)) << "frame " << i;
+            ASSERT_EQ(r->member(1)->state, Member::kEmpty) << "frame " << i;
+            ASSERT_EQ(std::u16string(r->member(0)->nameText), std::u16string(own.name)) << "frame " << i;
             ASSERT_FALSE(r->allMembersPresent(true)) << "frame " << i << ": no start toward him";
         }
         EXPECT_EQ(h.soundCount(76, soundsBefore), 0) << "nobody joined";
