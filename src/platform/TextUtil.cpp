@@ -55,6 +55,18 @@ size_t utf16Encode(char32_t c, char16_t* out)
     return 2;
 }
 
+// One character through an open conversion, reset first so that nothing carries over from the
+// character before: the bytes it made, or 0 when the conversion is not open or the character
+// does not convert whole.
+size_t convertCharacter(iconv_t cd, char* in, size_t inBytes, char* out, size_t outBytes)
+{
+    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+    size_t inLeft = inBytes, outLeft = outBytes;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return 0;
+    return outBytes - outLeft;
+}
+
 } // namespace
 
 bool utf8Decode(const char* text, size_t size, size_t* at, char32_t* c)
@@ -219,21 +231,14 @@ size_t codePageToUtf16(const uint8_t* bytes, size_t count, char16_t* out, size_t
         size_t advance = take;
         char16_t units[2] = {};
         size_t made = 0;
-        if (cd != reinterpret_cast<iconv_t>(-1) && at + take <= length) {
+        if (at + take <= length) {
             char in[2] = {static_cast<char>(bytes[at]), take == 2 ? static_cast<char>(bytes[at + 1]) : '\0'};
-            char* inPtr = in;
-            size_t inLeft = take;
             char outBytes[8];
-            char* outPtr = outBytes;
-            size_t outLeft = sizeof outBytes;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
-                made = (sizeof outBytes - outLeft) / 2;
-                if (made > 2) made = 0;
-                for (size_t i = 0; i < made; ++i)
-                    units[i] = static_cast<char16_t>(static_cast<uint8_t>(outBytes[2 * i]) |
-                                                     static_cast<uint8_t>(outBytes[2 * i + 1]) << 8);
-            }
+            made = convertCharacter(cd, in, take, outBytes, sizeof outBytes) / 2;
+            if (made > 2) made = 0;
+            for (size_t i = 0; i < made; ++i)
+                units[i] = static_cast<char16_t>(static_cast<uint8_t>(outBytes[2 * i]) |
+                                                 static_cast<uint8_t>(outBytes[2 * i + 1]) << 8);
         }
         if (made == 0) {
             units[0] = u'\uFFFD';
@@ -265,19 +270,14 @@ size_t utf16ToCodePage(const char16_t* text, char* out, size_t outBytes)
         const char32_t c = utf16Decode(text, size, &i);
         char bytes[8];
         size_t made = 0;
-        if (cd != reinterpret_cast<iconv_t>(-1) && c != U'\uFFFD') {
+        if (c != kReplacement) {
             char in[4];
-            size_t inLeft = 0;
+            size_t inBytes = 0;
             for (size_t k = start; k < i; ++k) {
-                in[inLeft++] = static_cast<char>(text[k] & 0xFF);
-                in[inLeft++] = static_cast<char>(text[k] >> 8);
+                in[inBytes++] = static_cast<char>(text[k] & 0xFF);
+                in[inBytes++] = static_cast<char>(text[k] >> 8);
             }
-            char* inPtr = in;
-            char* outPtr = bytes;
-            size_t outLeft = sizeof bytes;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0)
-                made = sizeof bytes - outLeft;
+            made = convertCharacter(cd, in, inBytes, bytes, sizeof bytes);
             if (made > 2) made = 0;
         }
         if (made == 0) {
