@@ -32,6 +32,7 @@
 #include "runtime/SystemTextTable.h"
 #include "runtime/shell/SystemInit.h"
 #include "support/CastRect.h"
+#include "support/WrittenText.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
@@ -321,6 +322,35 @@ TEST_F(ClubSelectTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheList)
         }
         EXPECT_GT(layers, 10) << "the screen's layers were looked at";
         EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
+    }
+}
+
+// While the rows slide in at the entry, a row without a room shows no name on any frame, the
+// placeholder its record still holds included; the rooms' rows end with their names.
+TEST_F(ClubSelectTest, ARowWithoutARoomShowsNoNameOnAnyFrameOfTheEntry)
+{
+    const auto nameOn = [&](int32_t v) { return writtenText(rows()->cellMessages[v][0]); };
+    for (const int32_t family : {1, 2}) {
+        SCOPED_TRACE(family);
+        clubRuleFamily = family;
+        openList();
+        std::vector<std::string> named;
+        bool slidWithRooms = false;
+        for (int frame = 0; frame < 600; ++frame) {
+            h.frame();
+            slidWithRooms = slidWithRooms || (rows()->animating && rows()->itemCount == 3);
+            for (int32_t v = 0; v < ClubSelectList::kVisibleRows; ++v)
+                if (!rows()->rowHasItem(v) && !nameOn(v).empty())
+                    named.push_back("frame " + std::to_string(frame) + " row " + std::to_string(v));
+            if (screen()->screenState == Screen::kIdle && !rows()->animating &&
+                rows()->pendingAction == InternetListObject::kActionNone)
+                break;
+        }
+        ASSERT_TRUE(untilIdle());
+        EXPECT_TRUE(slidWithRooms) << "the rooms' rows were seen sliding in";
+        EXPECT_TRUE(named.empty()) << testing::PrintToString(named);
+        const std::u16string names[3] = {u"abc", u"いいい", u"ううう"};
+        for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(nameOn(v), names[v]) << "row " << v;
     }
 }
 
