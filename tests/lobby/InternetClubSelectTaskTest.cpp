@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graphic/Fade.h"
@@ -351,6 +352,55 @@ TEST_F(ClubSelectTest, ARowWithoutARoomShowsNoNameOnAnyFrameOfTheEntry)
         EXPECT_TRUE(named.empty()) << testing::PrintToString(named);
         const std::u16string names[3] = {u"abc", u"いいい", u"ううう"};
         for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(nameOn(v), names[v]) << "row " << v;
+    }
+}
+
+// The info panel shows no room on every tab here, so it wears the marks of no room (NO KEY,
+// no style, no latency filter) on the first tab at the entry as after coming back to that tab,
+// and as an empty tab shows them.
+TEST_F(ClubSelectTest, ThePanelShowsTheMarksOfNoRoomOnATabAtEveryEntry)
+{
+    struct Marks {
+        bool keyShown, styleShown, filterShown;
+        std::string key;
+        bool keyDone;
+    };
+    const auto marks = [&] {
+        const auto layer = [&](const char* name) { return popupFindLayer(screen()->scenePlayer, name); };
+        const Flitmark::LayerHandle key = layer("roomkey_icon");
+        return Marks{key && !key->isHidden(), layer("style_icon") && !layer("style_icon")->isHidden(),
+                     layer("latencyfilter_icon") && !layer("latencyfilter_icon")->isHidden(),
+                     MenuHarness::currentAnimation(screen()->scenePlayer, "roomkey_icon"),
+                     key && menuLayerPlayDone(*key)};
+    };
+    const auto text = [](const Marks& m) {
+        return testing::PrintToString(std::make_tuple(m.keyShown, m.styleShown, m.filterShown, m.key, m.keyDone));
+    };
+    const Marks noRoom{true, false, false, "in_no_key", true};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> presses;
+        int32_t tab;
+    };
+    const Case cases[] = {
+        {"first tab at the entry", {}, 0},
+        {"first tab after an empty one", {kRight, kLeft}, 0},
+        {"first tab after the reload", {kReload}, 0},
+        {"an empty tab", {kRight}, 1},
+        {"the last tab", {kLeft}, 5},
+    };
+    for (const int32_t family : {1, 2}) {
+        clubRuleFamily = family;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", family " << family);
+            openIdle();
+            for (uint32_t bits : c.presses) {
+                h.press(bits);
+                ASSERT_TRUE(untilIdle());
+            }
+            ASSERT_EQ(screen()->tab, c.tab);
+            EXPECT_EQ(text(marks()), text(noRoom));
+        }
     }
 }
 
