@@ -41,7 +41,7 @@ RULE_NAMES = ["POINTS TO WIN", "STYLE", "-", "MARGIN TIME", "START LEVEL", "GARB
 # Pictures of a rule value shown as text, by value.
 RULE_TEXTS = ["ON", "OFF", "-", "STANDARD"]
 # Option button pictures by option value: option 1 0-1, option 2 2-5.
-OPTION_TEXTS = ["KEY: ON", "KEY: OFF", "FILTER: NONE", "FILTER: 1", "FILTER: 2", "FILTER: 3"]
+OPTION_TEXTS = ["KEY: ON", "KEY: OFF", "FILTER: NONE", "FILTER: 50 MS", "FILTER: 100 MS", "FILTER: 200 MS"]
 # The keyboard's keys in reading order: the grid is ten wide.
 KEYS = [chr(c) for c in range(ord("A"), ord("Z") + 1)] + [str(d) for d in range(10)] + ["DEL", "OK", "BACK"]
 KEY_COLUMNS, KEY_ROWS = 10, 4
