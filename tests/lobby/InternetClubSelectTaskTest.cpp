@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "menu/ButtonGuide.h"
 #include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
 #include "graphic/Flitmark/Layer.h"
@@ -303,26 +303,18 @@ TEST_F(ClubSelectTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheList)
         EXPECT_FLOAT_EQ(logo.top, place.top);
         EXPECT_FLOAT_EQ(logo.right - logo.left, place.right - place.left);
 
-        std::vector<std::string> under;
-        std::function<void(const Flitmark::CastHandle&, const char*)> visit = [&](const Flitmark::CastHandle& cast,
-                                                                                   const char* layer) {
-            for (Flitmark::CastHandle c = cast; c; c = c->nextSibling) {
-                if (castRect(c).overlaps(place)) under.push_back(std::string(layer) + "/" + c->getName());
-                if (c->firstChild) visit(c->firstChild, layer);
-            }
-        };
         Flitmark::Scene* scene = screen()->scenePlayer->scene();
         ASSERT_NE(scene, nullptr);
         int layers = 0;
-        for (auto it = scene->layersBegin(); it.notEqual(scene->layersEnd()); it.next()) {
-            Flitmark::Layer* layer = it.get();
-            if (!layer) continue;
-            ++layers;
-            Flitmark::CastIterator roots = layer->castsBegin();
-            visit(*roots.currentRef(), layer->getName());
-        }
+        const std::vector<std::string> under = castsOver(scene, place, &layers);
         EXPECT_GT(layers, 10) << "the screen's layers were looked at";
         EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
+
+        const ButtonGuide* guide = seq->buttonGuide();
+        ASSERT_TRUE(guide && guide->scenePlayer);
+        const LayoutRect bar = castRect(flitFindCast(popupFindLayer(guide->scenePlayer, "menu"), "bar"));
+        ASSERT_TRUE(bar.valid);
+        EXPECT_FALSE(bar.overlaps(logo)) << "the logo " << logo << " reaches into the guide bar " << bar;
     }
 }
 
