@@ -125,9 +125,11 @@ void ClubSelectList::refreshRow(int32_t v)
     if (v == 0) updateEmptyMessage();
     if (v < 0 || v >= visibleRows || !rowLayers[v]) return;
     const Flitmark::LayerHandle& layer = rowLayers[v];
-    ClubRoomRow* row = record(scroll + v);
+    // A row without a room shows no name, whatever its record still holds: the records past
+    // the rooms keep their placeholders until the rows are filled, and the rows are drawn on
+    // every frame of their slide-in, before that.
+    ClubRoomRow* row = rowHasItem(v) ? record(scroll + v) : nullptr;
     if (!row) {
-        // Past the records: nothing to show.
         placeCellString(u"", v, 0, "list_sysfont0");
         placeCellString(u"", v, 1, "list_sysfont1");
         return;

@@ -131,8 +131,14 @@ InternetClubSelectTask::InternetClubSelectTask(TaskBase* parent, MessageManager*
     entry.listener = this;
     iconTask->setup(&entry, 1);
 
-    for (const char* name : {"style_icon", "roomkey_icon", "arrow_lr"})
+    for (const char* name : {"style_icon", "arrow_lr"})
         if (Flitmark::LayerHandle layer = popupFindLayer(scenePlayer, name)) layer->setHidden(true);
+    // The panel comes in showing no room, with the marks of no room: NO KEY comes in with it,
+    // as an empty tab's load shows it, so a tab shows the same marks at every entry.
+    if (Flitmark::LayerHandle key = popupFindLayer(scenePlayer, "roomkey_icon")) {
+        key->setHidden(false);
+        popupPlay(key, "in_no_key");
+    }
 
     if (filter) filter->ruleFamily = family();
     if (popupCount == 0) {

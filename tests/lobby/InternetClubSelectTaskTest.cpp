@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "menu/ButtonGuide.h"
 #include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
 #include "graphic/Flitmark/Layer.h"
@@ -32,6 +33,7 @@
 #include "runtime/SystemTextTable.h"
 #include "runtime/shell/SystemInit.h"
 #include "support/CastRect.h"
+#include "support/WrittenText.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
@@ -301,26 +303,96 @@ TEST_F(ClubSelectTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheList)
         EXPECT_FLOAT_EQ(logo.top, place.top);
         EXPECT_FLOAT_EQ(logo.right - logo.left, place.right - place.left);
 
-        std::vector<std::string> under;
-        std::function<void(const Flitmark::CastHandle&, const char*)> visit = [&](const Flitmark::CastHandle& cast,
-                                                                                   const char* layer) {
-            for (Flitmark::CastHandle c = cast; c; c = c->nextSibling) {
-                if (castRect(c).overlaps(place)) under.push_back(std::string(layer) + "/" + c->getName());
-                if (c->firstChild) visit(c->firstChild, layer);
-            }
-        };
         Flitmark::Scene* scene = screen()->scenePlayer->scene();
         ASSERT_NE(scene, nullptr);
         int layers = 0;
-        for (auto it = scene->layersBegin(); it.notEqual(scene->layersEnd()); it.next()) {
-            Flitmark::Layer* layer = it.get();
-            if (!layer) continue;
-            ++layers;
-            Flitmark::CastIterator roots = layer->castsBegin();
-            visit(*roots.currentRef(), layer->getName());
-        }
+        const std::vector<std::string> under = castsOver(scene, place, &layers);
         EXPECT_GT(layers, 10) << "the screen's layers were looked at";
         EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
+
+        const ButtonGuide* guide = seq->buttonGuide();
+        ASSERT_TRUE(guide && guide->scenePlayer);
+        const LayoutRect bar = castRect(flitFindCast(popupFindLayer(guide->scenePlayer, "menu"), "bar"));
+        ASSERT_TRUE(bar.valid);
+        EXPECT_FALSE(bar.overlaps(logo)) << "the logo " << logo << " reaches into the guide bar " << bar;
+    }
+}
+
+// While the rows slide in at the entry, a row without a room shows no name on any frame, the
+// placeholder its record still holds included; the rooms' rows end with their names.
+TEST_F(ClubSelectTest, ARowWithoutARoomShowsNoNameOnAnyFrameOfTheEntry)
+{
+    const auto nameOn = [&](int32_t v) { return writtenText(rows()->cellMessages[v][0]); };
+    for (const int32_t family : {1, 2}) {
+        SCOPED_TRACE(family);
+        clubRuleFamily = family;
+        openList();
+        std::vector<std::string> named;
+        bool slidWithRooms = false;
+        for (int frame = 0; frame < 600; ++frame) {
+            h.frame();
+            slidWithRooms = slidWithRooms || (rows()->animating && rows()->itemCount == 3);
+            for (int32_t v = 0; v < ClubSelectList::kVisibleRows; ++v)
+                if (!rows()->rowHasItem(v) && !nameOn(v).empty())
+                    named.push_back("frame " + std::to_string(frame) + " row " + std::to_string(v));
+            if (screen()->screenState == Screen::kIdle && !rows()->animating &&
+                rows()->pendingAction == InternetListObject::kActionNone)
+                break;
+        }
+        ASSERT_TRUE(untilIdle());
+        EXPECT_TRUE(slidWithRooms) << "the rooms' rows were seen sliding in";
+        EXPECT_TRUE(named.empty()) << testing::PrintToString(named);
+        const std::u16string names[3] = {u"abc", u"いいい", u"ううう"};
+        for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(nameOn(v), names[v]) << "row " << v;
+    }
+}
+
+// The info panel shows no room on every tab here, so it wears the marks of no room (NO KEY,
+// no style, no latency filter) on the first tab at the entry as after coming back to that tab,
+// and as an empty tab shows them.
+TEST_F(ClubSelectTest, ThePanelShowsTheMarksOfNoRoomOnATabAtEveryEntry)
+{
+    struct Marks {
+        bool keyShown, styleShown, filterShown;
+        std::string key;
+        bool keyDone;
+    };
+    const auto marks = [&] {
+        const auto layer = [&](const char* name) { return popupFindLayer(screen()->scenePlayer, name); };
+        const Flitmark::LayerHandle key = layer("roomkey_icon");
+        return Marks{key && !key->isHidden(), layer("style_icon") && !layer("style_icon")->isHidden(),
+                     layer("latencyfilter_icon") && !layer("latencyfilter_icon")->isHidden(),
+                     MenuHarness::currentAnimation(screen()->scenePlayer, "roomkey_icon"),
+                     key && menuLayerPlayDone(*key)};
+    };
+    const auto text = [](const Marks& m) {
+        return testing::PrintToString(std::make_tuple(m.keyShown, m.styleShown, m.filterShown, m.key, m.keyDone));
+    };
+    const Marks noRoom{true, false, false, "in_no_key", true};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> presses;
+        int32_t tab;
+    };
+    const Case cases[] = {
+        {"first tab at the entry", {}, 0},
+        {"first tab after an empty one", {kRight, kLeft}, 0},
+        {"first tab after the reload", {kReload}, 0},
+        {"an empty tab", {kRight}, 1},
+        {"the last tab", {kLeft}, 5},
+    };
+    for (const int32_t family : {1, 2}) {
+        clubRuleFamily = family;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", family " << family);
+            openIdle();
+            for (uint32_t bits : c.presses) {
+                h.press(bits);
+                ASSERT_TRUE(untilIdle());
+            }
+            ASSERT_EQ(screen()->tab, c.tab);
+            EXPECT_EQ(text(marks()), text(noRoom));
+        }
     }
 }
 

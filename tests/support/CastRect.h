@@ -4,9 +4,14 @@
 #include "graphic/Flitmark/Handle.h"
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Cast.h"
+#include "graphic/Flitmark/Layer.h"
+#include "graphic/Flitmark/Scene.h"
 #include "menu/TextCastParameter.h"
 
+#include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 // The layouts' pictures and text boxes are centred on their cast's position.
 struct LayoutRect {
@@ -39,4 +44,28 @@ inline LayoutRect castRect(const Flitmark::CastHandle& handle)
     r = {place.x - place.width / 2.0f, place.x + place.width / 2.0f, place.y - place.height / 2.0f,
          place.y + place.height / 2.0f, true};
     return r;
+}
+
+// "layer/cast" of every picture or text box of the scene that lies (partly) over `place`,
+// hidden ones too; `layers` counts the layers looked at.
+inline std::vector<std::string> castsOver(Flitmark::Scene* scene, const LayoutRect& place, int* layers = nullptr)
+{
+    std::vector<std::string> over;
+    if (layers) *layers = 0;
+    if (!scene) return over;
+    std::function<void(const Flitmark::CastHandle&, const char*)> visit = [&](const Flitmark::CastHandle& cast,
+                                                                               const char* layer) {
+        for (Flitmark::CastHandle c = cast; c; c = c->nextSibling) {
+            if (castRect(c).overlaps(place)) over.push_back(std::string(layer) + "/" + c->getName());
+            if (c->firstChild) visit(c->firstChild, layer);
+        }
+    };
+    for (auto it = scene->layersBegin(); it.notEqual(scene->layersEnd()); it.next()) {
+        Flitmark::Layer* layer = it.get();
+        if (!layer) continue;
+        if (layers) ++*layers;
+        Flitmark::CastIterator roots = layer->castsBegin();
+        visit(*roots.currentRef(), layer->getName());
+    }
+    return over;
 }

@@ -39,9 +39,9 @@ RULE_TEXTS = ["OFF", "ON", "-", "FREE", "", "", "", "", "", "", "", "STANDARD"]
 
 TAB_X, TAB_TOP, TAB_STEP = -700, 250, 92
 LIST_X, LIST_TOP, LIST_STEP = -60, 300, 124
-# The info panel ends above y -300: the lower right under it is where the waiting logo (its
-# own layout's place, a 160 square around (720, -380)) turns while the list loads, so the
-# logo covers nothing of this screen. From the top: the player's icon beside the rule family
+# The info panel ends at y -290: the lower right under it is where the waiting logo (its own
+# layout's place, a 160 square around (720, -372), clear of the guide bar) turns while the
+# list loads, so the logo covers nothing of this screen. From the top: the player's icon beside the rule family
 # and the room tag, the room's marks, the rule rows, the registration number.
 INFO_X, INFO_Y, INFO_SIZE = 660, 70, (540, 720)
 INFO_ROWS_TOP, INFO_ROWS_STEP = 185, 47

@@ -41,12 +41,20 @@ RULE_NAMES = ["POINTS TO WIN", "STYLE", "-", "MARGIN TIME", "START LEVEL", "GARB
 # Pictures of a rule value shown as text, by value.
 RULE_TEXTS = ["ON", "OFF", "-", "STANDARD"]
 # Option button pictures by option value: option 1 0-1, option 2 2-5.
-OPTION_TEXTS = ["KEY: ON", "KEY: OFF", "FILTER: NONE", "FILTER: 1", "FILTER: 2", "FILTER: 3"]
+OPTION_TEXTS = ["KEY: ON", "KEY: OFF", "FILTER: NONE", "FILTER: 50 MS", "FILTER: 100 MS", "FILTER: 200 MS"]
 # The keyboard's keys in reading order: the grid is ten wide.
 KEYS = [chr(c) for c in range(ord("A"), ord("Z") + 1)] + [str(d) for d in range(10)] + ["DEL", "OK", "BACK"]
 KEY_COLUMNS, KEY_ROWS = 10, 4
 KEY_CELL = (110, 90)
 CHARACTERS = [str(d) for d in range(10)] + [chr(c) for c in range(ord("A"), ord("Z") + 1)] + ["_"]
+
+SETTING_AT = (-360, 20)
+# The info panel ends above y -292: the lower right under it is where the waiting logo (its
+# own layout's place, a 160 square around (720, -372)) turns while the room is being made, so
+# the logo covers nothing of this screen. From the top: the player's icon beside the player
+# count, the room tag and the rule family, the key and style marks, up to eight rule rows.
+INFO_AT = (560, 80)
+INFO_SIZE = (700, 736)
 
 
 def people_roomtag_texts():
@@ -100,7 +108,7 @@ PICTURES = {
     "ok_label": labels(["OK"], 260, 70, 44),
     "ok_frame": frame(320, 104),
     "ok_mark": mark("OK", "#3aa655"),
-    "info_window": plate(700, 860, "#dfe6f5"),
+    "info_window": plate(INFO_SIZE[0], INFO_SIZE[1], "#dfe6f5"),
     "info_people": strip(["%d PLAYERS" % (c + 2) for c in range(3)], 300, 56, 28),
     "info_roomtag": strip(ROOM_TAGS, 300, 56, 28),
     "info_mode": strip(["CLASSIC", "BLAZE"], 300, 56, 28, plate=ACCENT, fill=INK),
@@ -168,8 +176,6 @@ def alphas(name, end, values, loop=False):
 
 # -- Scene "clubmake" ----------------------------------------------------------------------------
 
-SETTING_AT = (-360, 20)
-INFO_AT = (560, 20)
 BUTTON_Y = [170, 70, -30, -130, -230]
 PEOPLE_Y = [150, 30, -90]
 TAG_Y = [190, 90, -10, -110, -210]
@@ -239,22 +245,25 @@ def title(L, layers):
     add_layer(layers, "index_clubmake", [root], fade_pair("index_root"))
 
 
-INFO_MARKS_Y = 134
+# From the info panel's centre: the key and style marks, the first rule row and the rows' step
+# (a row is 53 high; Blaze lists eight).
+INFO_MARKS_Y = 142
+INFO_ROWS_TOP, INFO_ROWS_STEP = 86, 59
 
 
 def info_panel(L, layers):
     c = Casts()
     # The rule rows start below the key and style marks (INFO_MARKS_Y), which sit under the mode.
-    rows_classic = [c.plain("pos_info_nubi2_%d" % i, 0, 70 - 62 * i) for i in range(7)]
-    rows_blaze = [c.plain("pos_info_blaze_%d" % i, 0, 70 - 62 * i) for i in range(8)]
+    rows_classic = [c.plain("pos_info_nubi2_%d" % i, 0, INFO_ROWS_TOP - INFO_ROWS_STEP * i) for i in range(7)]
+    rows_blaze = [c.plain("pos_info_blaze_%d" % i, 0, INFO_ROWS_TOP - INFO_ROWS_STEP * i) for i in range(8)]
     root = c.plain("info_root", INFO_AT[0], INFO_AT[1], [
-        c.image("info_window", 0, 0, 700, 860, L.crops("info_window")),
-        c.image("dummy_playericon_bg0", -230, 330, 128, 128, L.crops("dummy_playericon_bg_ll"), hidden=True),
-        c.image("dummy_playericon_chara0", -230, 330, 128, 128, L.crops("dummy_playericon_chara_ll"), hidden=True),
-        c.image("dummy_playericon_frame0", -230, 330, 128, 128, L.crops("dummy_playericon_frame_ll"), hidden=True),
-        c.image("info_panel_people_txt", 120, 370, 300, 56, L.crops("info_people")),
-        c.image("info_panel_roomtag_txt", 120, 300, 300, 56, L.crops("info_roomtag")),
-        c.image("info_panel_ingame_mode_txt", 120, 200, 300, 56, L.crops("info_mode"))] + rows_classic + rows_blaze)
+        c.image("info_window", 0, 0, INFO_SIZE[0], INFO_SIZE[1], L.crops("info_window")),
+        c.image("dummy_playericon_bg0", -230, 286, 128, 128, L.crops("dummy_playericon_bg_ll"), hidden=True),
+        c.image("dummy_playericon_chara0", -230, 286, 128, 128, L.crops("dummy_playericon_chara_ll"), hidden=True),
+        c.image("dummy_playericon_frame0", -230, 286, 128, 128, L.crops("dummy_playericon_frame_ll"), hidden=True),
+        c.image("info_panel_people_txt", 120, 326, 300, 56, L.crops("info_people")),
+        c.image("info_panel_roomtag_txt", 120, 268, 300, 56, L.crops("info_roomtag")),
+        c.image("info_panel_ingame_mode_txt", 120, 208, 300, 56, L.crops("info_mode"))] + rows_classic + rows_blaze)
     add_layer(layers, "info_panel", [root], [
         alphas("change_room_icon", 1, {"info_root": 255}),
         pose("info_root", (0, 255), (0.95, 1), {}, 12, False, "in_nubi2"),
