@@ -26,6 +26,7 @@ public:
     uint32_t peerLatency(int32_t index) override { return static_cast<uint32_t>(matching->getPeerLatency(index)); }
     bool peerProfile(int32_t index, MatchProfile& out) override { return matching->getPeerProfile(index, out); }
     void playerProfile(int32_t index, MatchProfile& out) override { matching->getPlayerProfile(index, out); }
+    void ownProfile(MatchProfile& out) override { matching->getOwnProfile(out); }
     int32_t leagueMode(int32_t index) override { return matching->getLeagueMode(index); }
     void makeRuleInfo(RuleInfo& out) override { matching->makeRuleInfo(out); }
     NetworkSyncManager* readiness() override { return &matching->readiness(); }
@@ -81,9 +82,14 @@ void standbyMatchingOverride(StandbyMatching* matching) { overrideMatching = mat
 bool standbyPanelProfile(StandbyMatching& matching, int32_t slot, int32_t localIndex, MatchProfile& out)
 {
     if (slot != localIndex) return matching.isMeetingComplete() && matching.peerProfile(slot, out);
-    // A newcomer not met yet is not in the room, but the matching's slots follow his link
-    // already: the own player is read from the slot the link gives this cabinet.
-    const bool newcomerLinked = matching.isLinked() && !matching.isMeetingComplete();
-    matching.playerProfile(newcomerLinked ? matching.localIndex() : slot, out);
+    // While a link is up the matching's slots follow it, a newcomer's not met yet too, whom the
+    // room has not laid its slots out for: the own player is read from the slot the link gives
+    // this cabinet. Once the link is down the matching has no slot of this cabinet's, though
+    // it still holds both profiles until it has let the other player go (a member's leave word
+    // ends the link first), and its local index is 0 whoever sat there.
+    if (matching.playerCount() > 0)
+        matching.playerProfile(matching.localIndex(), out);
+    else
+        matching.ownProfile(out);
     return true;
 }

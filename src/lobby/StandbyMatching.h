@@ -49,6 +49,8 @@ public:
     // The profile of player `index` as peerProfile gives it, or else one made from the local
     // player's own data.
     virtual void playerProfile(int32_t index, MatchProfile& out) = 0;
+    // The local player's profile made from the player's own data, whatever the matching holds.
+    virtual void ownProfile(MatchProfile& out) = 0;
     // Player `index`'s league change: 1 promoted, 2 demoted, else none.
     virtual int32_t leagueMode(int32_t index) = 0;
     // The local player's name and the rule-condition record of the match.
@@ -78,8 +80,9 @@ public:
 
 // What the panel of `slot` of a standby room shows; false for a slot left empty, and for the
 // other player's until the meeting is complete. The cabinet's own player is in its room for
-// as long as the room stands: once the other player has gone the matching forgets both
-// players' profiles, and the own panel is then filled from the player's own data.
+// as long as the room stands: while a link is up its panel shows the profile the matching
+// keeps in this cabinet's slot of that link, and once the link is down (the other player
+// left or fell silent) it is filled from the player's own data.
 bool standbyPanelProfile(StandbyMatching& matching, int32_t slot, int32_t localIndex, MatchProfile& out);
 
 // The running internet connection's matching; null when there is none.

@@ -222,6 +222,8 @@ public:
     bool getPeerProfile(int player, MatchProfile& out) const;
     // getPeerProfile, or the local player's own profile when that fails.
     void getPlayerProfile(int player, MatchProfile& out) const;
+    // The local player's own profile, made from the player's data as it is sent to a peer.
+    void getOwnProfile(MatchProfile& out) const { buildOwnProfile(out); }
     bool isServerAvailable() const;
     bool isResultQueued() const override;
 

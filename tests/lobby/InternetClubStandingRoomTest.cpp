@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "graphic/Fade.h"
+#include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Layer.h"
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubStandByMember.h"
 #include "lobby/InternetClubStandByTask.h"
@@ -77,7 +79,8 @@ protected:
 
     // The links' threads, then each running cabinet's matching, its own player at the table (the
     // profile it sends is built from it); block packets on their way to a cabinet whose meeting
-    // is to fail are lost.
+    // is to fail are lost. The tasks are the room's cabinet's: its player is at the table again
+    // for them.
     void network()
     {
         for (Cabinet* c : {&room, &first, &second, &third}) c->link.step();
@@ -88,10 +91,15 @@ protected:
                     return p.size() >= 4 &&
                            (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24) == MatchingInet_Win::kBlockMagic;
                 });
-            std::memset(playerTable.entries[0].secondName, 0, sizeof playerTable.entries[0].secondName);
-            std::memcpy(playerTable.entries[0].secondName, c->name.data(), c->name.size() * sizeof(char16_t));
+            seat(*c);
             c->matching.update();
         }
+        seat(room);
+    }
+    static void seat(const Cabinet& c)
+    {
+        std::memset(playerTable.entries[0].secondName, 0, sizeof playerTable.entries[0].secondName);
+        std::memcpy(playerTable.entries[0].secondName, c.name.data(), c.name.size() * sizeof(char16_t));
     }
 
     Room* screen() const { return seq ? dynamic_cast<Room*>(seq->currentScreen()) : nullptr; }
@@ -206,6 +214,133 @@ TEST_F(StandingRoomTest, ANewcomerWhoseMeetingFailsBetweenTheProfilesLeavesTheRo
         << room.matching.isSucceeded() << ", link connected " << room.link.isConnected();
     EXPECT_TRUE(third.matching.isMeetingComplete());
 }
+
+// -- A guest whose room's owner leaves ------------------------------------------------------------
+//
+// This cabinet chose a room; its owner (a cabinet of the same build, as a bare matching object)
+// presses back there. His leave word ends the link a few frames before this cabinet's matching
+// lets him go, and all that time the matching still holds both profiles. The panel marked as
+// this cabinet's own shows its own player or nobody on every frame, never the owner who left:
+// whichever end the link server made the link's host, while the guest stays alone and moves to
+// the owner's side, and when a newcomer links before that.
+
+struct OwnerLeaves {
+    const char* what;
+    bool ownerHostsLink;  // else this cabinet hosts the link, and the owner's word turns it round
+    bool newcomerFirst;   // a newcomer links before this cabinet moves to the owner's side
+};
+
+class GuestRoomTest : public StandingRoomTest, public ::testing::WithParamInterface<OwnerLeaves> {
+protected:
+    void SetUp() override
+    {
+        room.name = u"Guest";
+        first.name = u"Owner";
+        StandingRoomTest::SetUp();
+        h.afterTasks = [this] {
+            network();
+            if (Room* r = screen()) {
+                r->onSceneDraw(r->scenePlayer);
+                lookAtOwnPanel(*r);
+            }
+        };
+    }
+
+    static bool markedOwn(const Member& panel)
+    {
+        const std::string cast = std::to_string(panel.slot + 1) + "p_logo";
+        const Flitmark::CastHandle logo = panel.baseLayer ? panel.baseLayer->findCast(cast.c_str()) : Flitmark::CastHandle{};
+        const Flitmark::ImageCast* image = Flitmark::asImageCast(logo.get());
+        return image && image->cropIndex(0) == 0;
+    }
+    void lookAtOwnPanel(Room& r)
+    {
+        ++frame;
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            const Member* panel = r.member(slot);
+            if (!panel || !markedOwn(*panel) || std::u16string(panel->nameText) != first.name) continue;
+            if (wrongFrames++ == 0)
+                firstWrong = "frame " + std::to_string(frame) + ", slot " + std::to_string(slot) + ", the room's local slot " +
+                             std::to_string(r.localIndex);
+        }
+    }
+
+    // This cabinet chooses a classic room while the owner's search is out; the link server
+    // links them. Until the room shows the owner in slot 0 and this cabinet in slot 1.
+    void meetOwner(bool ownerHostsLink)
+    {
+        ASSERT_TRUE(internetClubSearchStart(1, false));
+        currentSceneId = SceneId::MenuScreen22;
+        seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+        h.adopt(seq);
+        first.running = true;
+        first.matching.start();
+        first.matching.setMatchKind(MatchingInet_Win::kMatchClub);
+        first.matching.setRoomOwner(true);
+        first.matching.setRuleChoice(1);
+        ASSERT_TRUE(h.runUntil([&] { return !room.link.isEnded() && !room.link.isConnected() && !first.link.isEnded(); }, 300));
+        room.link.queue.clear();
+        first.link.queue.clear();
+        if (ownerHostsLink)
+            support::linkFakePair(first.link, room.link);
+        else
+            support::linkFakePair(room.link, first.link);
+        ASSERT_TRUE(h.runUntil(
+            [&] {
+                Room* r = screen();
+                return roomAtRest() && !r->member(0)->isBusy() && r->localIndex == 1 &&
+                       r->member(0)->state == Member::kOccupied && std::u16string(r->member(0)->nameText) == first.name &&
+                       std::u16string(r->member(1)->nameText) == room.name;
+            },
+            600))
+            << "the guest is in the owner's room";
+        ASSERT_EQ(wrongFrames, 0) << firstWrong;
+    }
+
+    int frame = 0;
+    int wrongFrames = 0;
+    std::string firstWrong;
+};
+
+TEST_P(GuestRoomTest, TheGuestsOwnPanelNeverShowsTheOwnerWhoLeft)
+{
+    const OwnerLeaves& c = GetParam();
+    meetOwner(c.ownerHostsLink);
+    Room* r = screen();
+    ASSERT_NE(r, nullptr);
+
+    first.matching.cancelMatching();
+    ASSERT_TRUE(h.runUntil([&] { return !room.matching.isSucceeded(); }, 600)) << "the guest's matching lets him go";
+    first.running = false;
+    first.link = FakeLink{};
+    if (c.newcomerFirst) {
+        ASSERT_TRUE(comes(second));
+        ASSERT_EQ(r->localIndex, 1) << "the newcomer links before the guest moves to the owner's side";
+        ASSERT_TRUE(h.runUntil([&] { return showsMember(second); }, 600)) << "the newcomer is taken in";
+    } else {
+        ASSERT_TRUE(h.runUntil(
+            [&] {
+                return roomAtRest() && !r->member(0)->isBusy() && r->localIndex == 0 && room.matching.isSearching() &&
+                       r->member(0)->state == Member::kOccupied && r->member(1)->state == Member::kEmpty;
+            },
+            600))
+            << "the guest waits for a member on the owner's side";
+        h.frames(60);
+    }
+    EXPECT_EQ(wrongFrames, 0) << "a panel marked as the guest's showed the owner who left on " << wrongFrames
+                              << " frames; the first: " << firstWrong;
+    EXPECT_EQ(r->localIndex, 0) << "the owner's side";
+    EXPECT_TRUE(markedOwn(*r->member(0)));
+    EXPECT_EQ(std::u16string(r->member(0)->nameText), room.name) << "the guest's own panel";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnerAtEitherEndOfTheLink, GuestRoomTest,
+    ::testing::Values(OwnerLeaves{"OwnerHostsTheLinkGuestStaysAlone", true, false},
+                      OwnerLeaves{"GuestHostsTheLinkGuestStaysAlone", false, false},
+                      OwnerLeaves{"OwnerHostsTheLinkANewcomerLinksFirst", true, true},
+                      OwnerLeaves{"GuestHostsTheLinkANewcomerLinksFirst", false, true}),
+    [](const ::testing::TestParamInfo<OwnerLeaves>& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace internet_club_standing_room_test

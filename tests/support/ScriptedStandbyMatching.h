@@ -39,7 +39,10 @@ struct ScriptedStandbyMatching : StandbyMatching {
     // else the local player's own data (the kit keeps it in the slot of the cabinet's side).
     void playerProfile(int32_t index, MatchProfile& out) override
     {
-        if (kit.getPeerProfile(index, out)) return;
+        if (!kit.getPeerProfile(index, out)) ownProfile(out);
+    }
+    void ownProfile(MatchProfile& out) override
+    {
         const int local = kit.localIndex;
         out = local >= 0 && local < ScriptedMatching::kPlayers ? kit.profiles[local] : MatchProfile{};
     }
