@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "graphic/Fade.h"
 #include "lobby/InternetClubMatchingTask.h"
@@ -178,14 +183,34 @@ struct StandingReport {
     int32_t linkState;
 };
 
+// How far each cabinet has come, in memory both children share. The two sides of a meeting
+// complete one trip apart, each on its own, and a side kept off the processor for a while
+// sees its room late: a cabinet that went on (left the room, or ended) on its own count of
+// frames could take the member away before the other had seen him come. Each waits for the
+// other's word instead.
+struct StandingProgress {
+    static constexpr int32_t kFirstRoom = 1;
+    static constexpr int32_t kSecondRoom = 2;
+    std::atomic<int32_t> step[2];
+    std::atomic<int32_t> stopped[2];  // gave up or ended: nothing more to wait for
+};
+
 TEST(InternetClubStandByUdp40900Test, TheMakerOwnsItsRoomAndTheRoomLeftStandingIsJoined)
 {
+    void* memory = mmap(nullptr, sizeof(StandingProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    const std::unique_ptr<void, void (*)(void*)> unmap(memory, [](void* at) { munmap(at, sizeof(StandingProgress)); });
+    auto* progress = new (memory) StandingProgress{};
     support::InetCabinetPair pair;
     ASSERT_TRUE(pair.start(support::InetCabinetPair::Options{})) << pair.failure();
-    const auto body = [](support::InetCabinet& cabinet, int fd) {
+    const auto body = [progress](support::InetCabinet& cabinet, int fd) {
         StandingReport report{};
-        if (!cabinet.runUntil([&] { return cabinet.matching().isServerAvailable(); }, 20000))
+        const int self = cabinet.slot();
+        const auto finish = [&] {
+            progress->stopped[self].store(1);
             return support::writeReport(fd, &report, sizeof report);
+        };
+        if (!cabinet.runUntil([&] { return cabinet.matching().isServerAvailable(); }, 20000)) return finish();
         {
             MenuHarness h{5, 25};
             menuResumeState = MenuResumeState{};
@@ -198,11 +223,19 @@ TEST(InternetClubStandByUdp40900Test, TheMakerOwnsItsRoomAndTheRoomLeftStandingI
                     if (auto* shown = dynamic_cast<Room*>(seq->currentScreen())) shown->onSceneDraw(shown->scenePlayer);
                 sysSleepMs(6);
             };
-            const bool maker = cabinet.slot() == 0;
+            const bool maker = self == 0;
             const auto room = [&] { return seq ? dynamic_cast<Room*>(seq->currentScreen()) : nullptr; };
             const auto present = [&] {
                 Room* r = room();
                 return r && r->inputReady && r->roomState == Room::kRoom && !r->busy && r->allMembersPresent(true);
+            };
+            // This cabinet has come to `step`; it goes on once the other has too: false when the
+            // other stopped short of it or gave no word in `limitFrames`.
+            const auto reached = [&](int32_t step, int limitFrames) {
+                progress->step[self].store(step);
+                h.runUntil([&] { return progress->step[1 - self].load() >= step || progress->stopped[1 - self].load(); },
+                           limitFrames);
+                return progress->step[1 - self].load() >= step;
             };
             // The club screens start the search and open the wait, the maker a moment later.
             const auto searchAndWait = [&](bool owns) {
@@ -216,20 +249,22 @@ TEST(InternetClubStandByUdp40900Test, TheMakerOwnsItsRoomAndTheRoomLeftStandingI
             if (!searchAndWait(maker) || !h.runUntil(present, 4000)) {
                 report.linkState = cabinet.linkState();
                 report.roomState = room() ? room()->roomState : -1;
-                return support::writeReport(fd, &report, sizeof report);
+                return finish();
             }
             report.firstRoom = 1;
             report.firstOwner = room()->localIndex == 0;
             if (maker) {
                 // The member leaves; the room stands and takes the next one in.
+                progress->step[self].store(StandingProgress::kFirstRoom);
                 Room* r = room();
                 const bool left = h.runUntil([&] { return room() == r && !r->allMembersPresent(false); }, 3000);
                 if (left && h.runUntil([&] { return room() == r && present(); }, 6000)) {
                     report.rejoined = 1;
                     report.secondOwner = r->localIndex == 0;
+                    // The chooser's room settles before this cabinet goes.
+                    reached(StandingProgress::kSecondRoom, 6000);
                 }
-                h.frames(100);  // the chooser's room settles before this cabinet goes
-            } else {
+            } else if (reached(StandingProgress::kFirstRoom, 4000)) {
                 // Back out of the room (no ready mark is up), then choose a room again.
                 h.frames(60);
                 h.press(0x2);
@@ -240,14 +275,15 @@ TEST(InternetClubStandByUdp40900Test, TheMakerOwnsItsRoomAndTheRoomLeftStandingI
                     if (searchAndWait(false) && h.runUntil(present, 6000)) {
                         report.rejoined = 1;
                         report.secondOwner = room()->localIndex == 0;
-                        h.frames(100);
+                        // The maker's room takes this cabinet in before it goes.
+                        reached(StandingProgress::kSecondRoom, 6000);
                     }
                 }
             }
             report.roomState = room() ? room()->roomState : -1;
             report.linkState = cabinet.linkState();
         }
-        return support::writeReport(fd, &report, sizeof report);
+        return finish();
     };
     auto children = pair.spawn(150, body);
     StandingReport reports[2];
