@@ -230,11 +230,28 @@ std::string LinkServerStandIn::memberList(const Match& match, size_t viewer) con
     return picojson::value(body).serialize();
 }
 
-void LinkServerStandIn::forgetQuietSearches(Clock::time_point now)
+void LinkServerStandIn::setClock(std::function<Clock::time_point()> clock)
 {
-    const auto quiet = std::max<Clock::duration>(kQuietFloor, std::chrono::seconds(kQuietIntervals * int(polling)));
+    std::lock_guard<std::mutex> lock(mutex);
+    now = clock ? std::move(clock) : [] { return Clock::now(); };
+}
+
+LinkServerStandIn::Clock::duration LinkServerStandIn::quietLimit() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return quietLimitLocked();
+}
+
+LinkServerStandIn::Clock::duration LinkServerStandIn::quietLimitLocked() const
+{
+    return std::max<Clock::duration>(kQuietFloor, std::chrono::seconds(kQuietIntervals * int(polling)));
+}
+
+void LinkServerStandIn::forgetQuietSearches(Clock::time_point at)
+{
+    const Clock::duration quiet = quietLimitLocked();
     waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                 [&](const Waiting& entry) { return now - entry.lastPoll > quiet; }),
+                                 [&](const Waiting& entry) { return at - entry.lastPoll > quiet; }),
                   waiting.end());
 }
 
@@ -272,8 +289,8 @@ std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
     if (ready)
         return statusAnswer(0, "");  // no such match: the poller gives up
 
-    const Clock::time_point now = Clock::now();
-    forgetQuietSearches(now);
+    const Clock::time_point at = now();
+    forgetQuietSearches(at);
     auto self = std::find_if(waiting.begin(), waiting.end(),
                              [&](const Waiting& entry) { return !reqId.empty() && entry.request.reqId == reqId; });
     if (self == waiting.end()) {
@@ -283,10 +300,10 @@ std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
                       waiting.end());
         if (asked.reqId.empty())
             asked.reqId = "r" + std::to_string(nextReqId++);
-        waiting.push_back({asked, now});
+        waiting.push_back({asked, at});
         self = waiting.end() - 1;
     } else {
-        self->lastPoll = now;
+        self->lastPoll = at;
     }
     const Request& poller = self->request;
 

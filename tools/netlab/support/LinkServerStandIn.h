@@ -31,6 +31,8 @@ namespace standin {
 
 class LinkServerStandIn {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // What a match poll asks for, as the pairing reads it.
     struct Request {
         std::string reqId;
@@ -76,6 +78,12 @@ public:
     // Members per match (2 by default).
     void setMatchSize(size_t members);
     void setRouteRewrite(RouteRewrite rewrite);
+    // The time the stand-in judges a poller's silence by (the steady clock unless set): a test
+    // puts time forward instead of waiting.
+    void setClock(std::function<Clock::time_point()> clock);
+    // How long a poller may be silent before it is taken to have left (at the current polling
+    // interval).
+    Clock::duration quietLimit() const;
 
     std::vector<Match> matches() const;
     // Match polls seen (ready or not).
@@ -85,7 +93,6 @@ public:
     static bool canMeet(const Request& a, const Request& b);
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct Waiting {
         Request request;
         Clock::time_point lastPoll;
@@ -93,7 +100,8 @@ private:
 
     std::string answerMatch(const RecordedRequest& request);
     // Drop the searches whose poller has gone quiet (the caller holds the lock).
-    void forgetQuietSearches(Clock::time_point now);
+    void forgetQuietSearches(Clock::time_point at);
+    Clock::duration quietLimitLocked() const;
     std::string memberList(const Match& match, size_t viewer) const;
 
     GameServerStandIn http;
@@ -102,6 +110,7 @@ private:
     uint8_t polling = 1;
     size_t matchSize = 2;
     RouteRewrite rewrite;
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
     std::vector<Match> made;
     std::vector<Waiting> waiting;  // in the order they first polled
     uint32_t nextReqId = 1;
