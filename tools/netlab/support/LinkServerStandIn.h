@@ -14,6 +14,12 @@
 // (an access-control list of type 2, the recently met opponents) naming the other's user,
 // and never a machine with itself (a shared route address). A search that has not polled
 // for a while, or that its machine has replaced with a new one, is no longer waiting.
+//
+// A match is made at one member's poll, and its members then poll ready until all are. One
+// that goes quiet before that (a cabinet stopped or gone), or whose machine starts a new
+// search, has left it: the match is ended, and every other member's next poll is answered an
+// empty "req_id", which ends the member's attempt, so that it searches again and can meet
+// someone else. A match whose members are all ready is never ended.
 
 #include "GameServerStandIn.h"
 #include "TurnServerFixture.h"
@@ -54,6 +60,8 @@ public:
         std::vector<uint8_t> ready;
         std::vector<uint8_t> told;         // the member has been answered status 1
         std::vector<Request> requests;     // what each member asked for when it was paired
+        std::vector<Clock::time_point> lastPoll;  // each member's last poll, by the stand-in's clock
+        bool ended = false;                // a member left before all were ready
     };
 
     // Rewrites the route of `member` as shown to `viewer` (e.g. through a UDP proxy).
@@ -102,6 +110,10 @@ private:
     // Drop the searches whose poller has gone quiet (the caller holds the lock).
     void forgetQuietSearches(Clock::time_point at);
     Clock::duration quietLimitLocked() const;
+    // End the matches not yet ready whose member has gone quiet, or (with a route) whose
+    // member's machine searches anew (the caller holds the lock).
+    void endQuietMatches(Clock::time_point at);
+    void endMatchesOf(const std::string& route);
     std::string memberList(const Match& match, size_t viewer) const;
 
     GameServerStandIn http;
