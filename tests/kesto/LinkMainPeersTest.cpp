@@ -6,9 +6,11 @@
 #include "kesto/link/LinkClock.h"
 #include "kesto/link/LinkMain.h"
 #include "kesto/link/LinkMainImpl.h"
+#include "kesto/link/LinkTask.h"
 #include "platform/SysThread.h"
 #include "platform/SysTime.h"
 
+#include "support/ClosedPort.h"
 #include "support/LinkServerStandIn.h"
 #include "support/ShortLinkPauses.h"
 #include "support/TurnServerFixture.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -388,6 +391,68 @@ TEST_F(LinkMainPeersTest, BlockedDirectPathMatchesThroughTheRelayAndRenewsItOnTi
     // The last match's payload is not handed to the new match's peer.
     EXPECT_EQ(b->getReceivePacketSize(0), 0u);
     exchange(a, b, 100);
+}
+
+// A room's link is met by a partner at the partner's first poll, and the partner is never
+// heard again: the room's link waits for him to be ready until the link server ends the match,
+// then searches again and is linked with the newcomer who searched in the meantime.
+TEST_F(LinkMainPeersTest, ARoomWhosePartnerFallsQuietAfterHisFirstPollTakesTheNextNewcomer)
+{
+    std::atomic<int64_t> aheadMs{0};
+    server->setClock([&] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load()); });
+    LinkMain* room = standingLink();
+    LinkMain* newcomer = standingLink();
+    ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return room->isServerAvailable(); }, 10000));
+    ASSERT_EQ(room->start(startConfig()), 0);
+    ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
+
+    // The partner: one poll of a search the room's meets, from a machine nothing answers on.
+    LinkHttpConfig http;
+    http.timeoutSec = 5;
+    LinkTitleServerConfig title;
+    ASSERT_TRUE(applyLinkKeySettings(settings, title));
+    title.serverUri = "127.0.0.1";
+    title.serverPort = server->port();
+    title.gameId = kGameId;
+    title.majorVersion = 1;
+    LinkClientConfig client;
+    client.zentikId = "PARTNER0001";
+    link::Task partner;
+    ASSERT_EQ(partner.setLinkParam(http, title, client), 0);
+    LinkMatchRequest search;
+    search.route = "127.0.0.1:" + std::to_string(closedLoopbackPort()) + ",127.0.0.1:" + std::to_string(closedLoopbackPort());
+    search.minPlayer = search.maxPlayer = 1;
+    search.titleKeys = startConfig().titleKeys;
+    std::string answer;
+    ASSERT_EQ(partner.requestMatch(0, 0, link::makeMatchRequestJson(search), &answer), 0);
+    uint16_t status[2] = {};
+    ASSERT_TRUE(waitFor([&] { partner.update(); return partner.getResult(0, status) != 2; }, 20000));
+    LinkMatchResult made;
+    ASSERT_EQ(link::parseMatchResult(answer, made), 0);
+    ASSERT_EQ(made.status, 1) << answer;
+
+    // The room's link hears of the match and polls ready; the partner stays silent.
+    const auto waitingReady = [&] { return room->getImpl()->getCurrentStateId() == kStateMatchingWaitReady; };
+    ASSERT_TRUE(waitFor(waitingReady, 20000)) << describe(room);
+    const size_t readyPolls = server->pollCount();
+    ASSERT_TRUE(waitFor([&] { return server->pollCount() > readyPolls; }, 20000)) << describe(room);
+    EXPECT_TRUE(room->isMatched());
+
+    // A newcomer searches while the room's link still waits for the partner.
+    ASSERT_EQ(newcomer->start(startConfig()), 0);
+    ASSERT_TRUE(waitFor([&] { return newcomer->getImpl()->getCurrentStateId() == kStateMatchingMatch; }, 20000))
+        << describe(newcomer);
+
+    // Time enough passes for the partner to be taken to have left.
+    aheadMs += std::chrono::duration_cast<std::chrono::milliseconds>(server->quietLimit()).count() + 1000;
+    ASSERT_TRUE(waitFor([&] { return room->isConnected() && newcomer->isConnected(); }, 60000))
+        << describe(room) << "\n" << describe(newcomer);
+    const auto matches = server->matches();
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_TRUE(matches[0].ended);
+    EXPECT_FALSE(matches[1].ended);
+    exchange(room, newcomer, 50);
 }
 
 TEST_F(LinkMainPeersTest, LossyDirectPathFailsTheQualityCheckAndFallsBackToTheRelay)

@@ -8,7 +8,9 @@
 #include <picojson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -421,12 +423,13 @@ LinkMatchRequest inShop(std::vector<std::string> keys, uint32_t user)
     return request;
 }
 
-// One poll through its own task; the parsed answer.
-LinkMatchResult pollOnce(link::Task& task, const LinkMatchRequest& request)
+// One poll through its own task (`ready` as a link waiting for its match's members sends
+// it); the parsed answer.
+LinkMatchResult pollOnce(link::Task& task, const LinkMatchRequest& request, uint8_t ready = 0)
 {
     std::string answer;
     LinkMatchResult result;
-    EXPECT_EQ(task.requestMatch(0, 0, link::makeMatchRequestJson(request), &answer), 0);
+    EXPECT_EQ(task.requestMatch(0, ready, link::makeMatchRequestJson(request), &answer), 0);
     uint16_t status[2] = {};
     for (int i = 0; i < 20000; ++i) {
         EXPECT_EQ(task.update(), 0);
@@ -536,6 +539,138 @@ TEST_F(LinkServerTaskTest, StandInMeetsAMachineOnItsLatestSearch)
     EXPECT_EQ(matches[0].reqIds[0], again.reqId);
     ASSERT_EQ(matches[0].requests.size(), 2u);
     EXPECT_EQ(matches[0].requests[0].ratingMax, 2500);
+}
+
+// A standing room's link is met by a partner at the partner's first poll, and goes on to
+// wait for the match's members to be ready. When the partner leaves before he is ready (he
+// stops polling, or his machine searches anew), the service ends the match and answers the
+// room's next poll an empty req_id, so that the room searches again and meets the next
+// newcomer. A partner who keeps polling, however slowly, keeps the match, and a match whose
+// members were all ready is never taken back: they stop polling to check the line between
+// them and play.
+TEST_F(LinkServerTaskTest, StandInEndsAMatchAMemberLeftBeforeItWasReady)
+{
+    const std::vector<std::string> keys = {"BDFF20190225", "CLASSIC", "0460b40201"};
+    struct Party {
+        std::atomic<int64_t> aheadMs{0};
+        standin::LinkServerStandIn server;
+        link::Task room, partner, newcomer;
+        LinkMatchRequest roomSearch, partnerSearch, newcomerSearch;
+        Party(const LinkTitleServerConfig& title) : server("ABCD", title.keyMix.maskedTable, title.keyMix.mask) {}
+        void ahead(std::chrono::steady_clock::duration by)
+        {
+            aheadMs += std::chrono::duration_cast<std::chrono::milliseconds>(by).count();
+        }
+    };
+    using std::chrono::seconds;
+    const struct {
+        const char* what;
+        std::function<void(Party&)> partnerDoes;
+        bool ended;
+    } cases[] = {
+        {"the partner is never heard again after his one poll",
+         [](Party& p) { p.ahead(p.server.quietLimit() + seconds(1)); }, true},
+        {"the partner comes back after he was taken to have left (he is told the end too)",
+         [](Party& p) {
+             p.ahead(p.server.quietLimit() + seconds(1));
+             const LinkMatchResult back = pollOnce(p.partner, p.partnerSearch, 1);
+             EXPECT_EQ(back.status, 0);
+             EXPECT_EQ(back.reqId, "");
+         },
+         true},
+        {"the partner's machine starts a search of another rule",
+         [](Party& p) {
+             LinkMatchRequest blaze = p.partnerSearch;
+             blaze.reqId.clear();
+             blaze.titleKeys[1] = "BLAZE";
+             EXPECT_EQ(pollOnce(p.partner, blaze).status, 0);
+         },
+         true},
+        {"the partner polls, each time well within the silence allowed",
+         [](Party& p) {
+             for (int i = 0; i < 3; ++i) {
+                 p.ahead(p.server.quietLimit() / 2);
+                 EXPECT_EQ(pollOnce(p.partner, p.partnerSearch).status, 1);
+                 const LinkMatchResult still = pollOnce(p.room, p.roomSearch, 1);
+                 EXPECT_EQ(still.status, 0);
+                 EXPECT_EQ(still.reqId, p.roomSearch.reqId);
+             }
+             p.ahead(p.server.quietLimit() / 2);
+         },
+         false},
+        {"the partner is ready too, and then both are quiet (they check the line, then play), "
+         "his machine's next search after the match",
+         [](Party& p) {
+             EXPECT_EQ(pollOnce(p.partner, p.partnerSearch, 1).status, 10);
+             p.ahead(p.server.quietLimit() * 3);
+             LinkMatchRequest afterwards = p.partnerSearch;
+             afterwards.reqId.clear();
+             EXPECT_EQ(pollOnce(p.partner, afterwards).status, 0);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Party p(title);
+        p.server.setClock([&p] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(p.aheadMs.load()); });
+        ASSERT_TRUE(p.server.start());
+        LinkTitleServerConfig partyTitle = title;
+        partyTitle.serverPort = p.server.port();
+        for (link::Task* task : {&p.room, &p.partner, &p.newcomer})
+            ASSERT_EQ(task->setLinkParam(http, partyTitle, client), 0);
+        p.roomSearch = onMachine(search(keys, 0xFFFFFFFFu, 2000, 200), 1);
+        p.partnerSearch = onMachine(search(keys, 0xFFFFFFFFu, 2000, 200), 2);
+        p.newcomerSearch = onMachine(search(keys, 0xFFFFFFFFu, 2000, 200), 3);
+
+        // The room waits; the partner's one poll makes the match; the room hears of it and
+        // waits for the partner to be ready.
+        const LinkMatchResult waiting = pollOnce(p.room, p.roomSearch);
+        ASSERT_EQ(waiting.status, 0);
+        p.roomSearch.reqId = waiting.reqId;
+        const LinkMatchResult made = pollOnce(p.partner, p.partnerSearch);
+        ASSERT_EQ(made.status, 1);
+        p.partnerSearch.reqId = made.reqId;
+        ASSERT_EQ(pollOnce(p.room, p.roomSearch).status, 1);
+        const LinkMatchResult notYet = pollOnce(p.room, p.roomSearch, 1);
+        ASSERT_EQ(notYet.status, 0);
+        ASSERT_EQ(notYet.reqId, p.roomSearch.reqId);
+
+        c.partnerDoes(p);
+
+        const LinkMatchResult next = pollOnce(p.room, p.roomSearch, 1);
+        ASSERT_EQ(p.server.matches().size(), 1u);
+        EXPECT_EQ(p.server.matches()[0].ended, c.ended);
+        if (!c.ended) {
+            // The match stands: the room waits on, or is told the match is on (however late
+            // it asks), and so is the partner once he is ready.
+            EXPECT_EQ(next.reqId, p.roomSearch.reqId);
+            if (next.status != 10) {
+                EXPECT_EQ(next.status, 0);
+                EXPECT_EQ(pollOnce(p.partner, p.partnerSearch, 1).status, 10);
+                EXPECT_EQ(pollOnce(p.room, p.roomSearch, 1).status, 10);
+            }
+            EXPECT_FALSE(p.server.matches()[0].ended);
+            continue;
+        }
+        // The empty req_id ends the room's attempt; it searches afresh and the next newcomer
+        // meets it.
+        EXPECT_EQ(next.status, 0);
+        EXPECT_EQ(next.reqId, "");
+        p.roomSearch.reqId.clear();
+        const LinkMatchResult again = pollOnce(p.room, p.roomSearch);
+        ASSERT_EQ(again.status, 0);
+        ASSERT_NE(again.reqId, "");
+        p.roomSearch.reqId = again.reqId;
+        const LinkMatchResult met = pollOnce(p.newcomer, p.newcomerSearch);
+        EXPECT_EQ(met.status, 1);
+        const LinkMatchResult roomMet = pollOnce(p.room, p.roomSearch);
+        EXPECT_EQ(roomMet.status, 1);
+        EXPECT_EQ(roomMet.key, met.key);
+        const auto matches = p.server.matches();
+        ASSERT_EQ(matches.size(), 2u);
+        EXPECT_EQ(matches[1].routes, (std::vector<std::string>{p.roomSearch.route, p.newcomerSearch.route}));
+        EXPECT_FALSE(matches[1].ended);
+    }
 }
 
 } // namespace

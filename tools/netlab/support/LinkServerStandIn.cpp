@@ -230,12 +230,59 @@ std::string LinkServerStandIn::memberList(const Match& match, size_t viewer) con
     return picojson::value(body).serialize();
 }
 
-void LinkServerStandIn::forgetQuietSearches(Clock::time_point now)
+void LinkServerStandIn::setClock(std::function<Clock::time_point()> clock)
 {
-    const auto quiet = std::max<Clock::duration>(kQuietFloor, std::chrono::seconds(kQuietIntervals * int(polling)));
+    std::lock_guard<std::mutex> lock(mutex);
+    now = clock ? std::move(clock) : [] { return Clock::now(); };
+}
+
+LinkServerStandIn::Clock::duration LinkServerStandIn::quietLimit() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return quietLimitLocked();
+}
+
+LinkServerStandIn::Clock::duration LinkServerStandIn::quietLimitLocked() const
+{
+    return std::max<Clock::duration>(kQuietFloor, std::chrono::seconds(kQuietIntervals * int(polling)));
+}
+
+void LinkServerStandIn::forgetQuietSearches(Clock::time_point at)
+{
+    const Clock::duration quiet = quietLimitLocked();
     waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                 [&](const Waiting& entry) { return now - entry.lastPoll > quiet; }),
+                                 [&](const Waiting& entry) { return at - entry.lastPoll > quiet; }),
                   waiting.end());
+}
+
+namespace {
+
+bool allReady(const LinkServerStandIn::Match& match)
+{
+    return std::all_of(match.ready.begin(), match.ready.end(), [](uint8_t flag) { return flag != 0; });
+}
+
+} // namespace
+
+void LinkServerStandIn::endQuietMatches(Clock::time_point at)
+{
+    const Clock::duration quiet = quietLimitLocked();
+    for (Match& match : made) {
+        if (match.ended || allReady(match))
+            continue;
+        for (const Clock::time_point& last : match.lastPoll)
+            match.ended = match.ended || at - last > quiet;
+    }
+}
+
+void LinkServerStandIn::endMatchesOf(const std::string& route)
+{
+    for (Match& match : made) {
+        if (match.ended || allReady(match))
+            continue;
+        for (const std::string& member : match.routes)
+            match.ended = match.ended || sameMachine(member, route);
+    }
 }
 
 std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
@@ -252,16 +299,22 @@ std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
 
     std::lock_guard<std::mutex> lock(mutex);
     ++polls;
-    // A poller already in a match: tell it the match, or note it ready.
+    // The poller's own silence counts as well: one that comes back after it was taken to
+    // have left finds its match ended.
+    const Clock::time_point at = now();
+    endQuietMatches(at);
+    // A poller already in a match: tell it the match, or note it ready; the match that was
+    // ended ends its attempt.
     for (Match& match : made) {
         for (size_t i = 0; i < match.reqIds.size(); ++i) {
             if (match.reqIds[i] != reqId)
                 continue;
+            if (match.ended)
+                return statusAnswer(0, "");
+            match.lastPoll[i] = at;
             if (ready)
                 match.ready[i] = 1;
-            bool all = true;
-            for (uint8_t flag : match.ready)
-                all = all && flag != 0;
+            const bool all = allReady(match);
             const int status = ready ? (all ? 10 : 0) : 1;
             match.told[i] = 1;
             std::string text = statusAnswer(status, reqId);
@@ -272,21 +325,22 @@ std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
     if (ready)
         return statusAnswer(0, "");  // no such match: the poller gives up
 
-    const Clock::time_point now = Clock::now();
-    forgetQuietSearches(now);
+    forgetQuietSearches(at);
     auto self = std::find_if(waiting.begin(), waiting.end(),
                              [&](const Waiting& entry) { return !reqId.empty() && entry.request.reqId == reqId; });
     if (self == waiting.end()) {
-        // A new search: the machine's earlier one, if it still waits, was given up.
+        // A new search: the machine's earlier one, if it still waits, was given up, and so was
+        // a match it was still in.
         waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
                                      [&](const Waiting& entry) { return sameMachine(entry.request.route, asked.route); }),
                       waiting.end());
+        endMatchesOf(asked.route);
         if (asked.reqId.empty())
             asked.reqId = "r" + std::to_string(nextReqId++);
-        waiting.push_back({asked, now});
+        waiting.push_back({asked, at});
         self = waiting.end() - 1;
     } else {
-        self->lastPoll = now;
+        self->lastPoll = at;
     }
     const Request& poller = self->request;
 
@@ -319,6 +373,7 @@ std::string LinkServerStandIn::answerMatch(const RecordedRequest& request)
         match.requests.push_back(waiting[member].request);
         match.ready.push_back(0);
         match.told.push_back(0);
+        match.lastPoll.push_back(waiting[member].lastPoll);
     }
     for (auto it = members.rbegin(); it != members.rend(); ++it)
         waiting.erase(waiting.begin() + long(*it));

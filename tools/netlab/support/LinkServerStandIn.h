@@ -14,6 +14,12 @@
 // (an access-control list of type 2, the recently met opponents) naming the other's user,
 // and never a machine with itself (a shared route address). A search that has not polled
 // for a while, or that its machine has replaced with a new one, is no longer waiting.
+//
+// A match is made at one member's poll, and its members then poll ready until all are. One
+// that goes quiet before that (a cabinet stopped or gone), or whose machine starts a new
+// search, has left it: the match is ended, and every other member's next poll is answered an
+// empty "req_id", which ends the member's attempt, so that it searches again and can meet
+// someone else. A match whose members are all ready is never ended.
 
 #include "GameServerStandIn.h"
 #include "TurnServerFixture.h"
@@ -31,6 +37,8 @@ namespace standin {
 
 class LinkServerStandIn {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // What a match poll asks for, as the pairing reads it.
     struct Request {
         std::string reqId;
@@ -52,6 +60,8 @@ public:
         std::vector<uint8_t> ready;
         std::vector<uint8_t> told;         // the member has been answered status 1
         std::vector<Request> requests;     // what each member asked for when it was paired
+        std::vector<Clock::time_point> lastPoll;  // each member's last poll, by the stand-in's clock
+        bool ended = false;                // a member left before all were ready
     };
 
     // Rewrites the route of `member` as shown to `viewer` (e.g. through a UDP proxy).
@@ -76,6 +86,12 @@ public:
     // Members per match (2 by default).
     void setMatchSize(size_t members);
     void setRouteRewrite(RouteRewrite rewrite);
+    // The time the stand-in judges a poller's silence by (the steady clock unless set): a test
+    // puts time forward instead of waiting.
+    void setClock(std::function<Clock::time_point()> clock);
+    // How long a poller may be silent before it is taken to have left (at the current polling
+    // interval).
+    Clock::duration quietLimit() const;
 
     std::vector<Match> matches() const;
     // Match polls seen (ready or not).
@@ -85,7 +101,6 @@ public:
     static bool canMeet(const Request& a, const Request& b);
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct Waiting {
         Request request;
         Clock::time_point lastPoll;
@@ -93,7 +108,12 @@ private:
 
     std::string answerMatch(const RecordedRequest& request);
     // Drop the searches whose poller has gone quiet (the caller holds the lock).
-    void forgetQuietSearches(Clock::time_point now);
+    void forgetQuietSearches(Clock::time_point at);
+    Clock::duration quietLimitLocked() const;
+    // End the matches not yet ready whose member has gone quiet, or (with a route) whose
+    // member's machine searches anew (the caller holds the lock).
+    void endQuietMatches(Clock::time_point at);
+    void endMatchesOf(const std::string& route);
     std::string memberList(const Match& match, size_t viewer) const;
 
     GameServerStandIn http;
@@ -102,6 +122,7 @@ private:
     uint8_t polling = 1;
     size_t matchSize = 2;
     RouteRewrite rewrite;
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
     std::vector<Match> made;
     std::vector<Waiting> waiting;  // in the order they first polled
     uint32_t nextReqId = 1;
