@@ -7,6 +7,7 @@
 #include "solo/TournamentSaveBlock.h"
 
 #include <cstring>
+#include <iterator>
 
 // Every match of the tournament is played in the 2-player match scene, so the scene (and the
 // model with it) ends before each match. The state is kept in the roster until the tournament's
@@ -107,8 +108,13 @@ void TournamentModel::saveState()
 void TournamentModel::startMatch(TournamentHost& host)
 {
     matchSetupLocal(matchSettings.rule, 2, 0);
+    // Each match slot names the roster entry that plays in it: the saved replay tags every
+    // player with it, and the result windows show the entry's number. A slot without a
+    // participant names itself; nothing of an earlier match or replay may stay in the table.
+    for (size_t k = 0; k < std::size(matchRoster.slotTable); ++k) matchRoster.slotTable[k] = static_cast<uint8_t>(k);
     for (int k = 0; k < kParticipants && k < perMatch; ++k) {
         const int e = seats[participants[k] & 7].entrant & 7;
+        matchRoster.slotTable[k] = static_cast<uint8_t>(e);
         const MatchEntry& r = matchRoster.entries[e];
         MatchEntry& m = matchSettings.entries[k];
         copyNameBounded(m.name, r.name);

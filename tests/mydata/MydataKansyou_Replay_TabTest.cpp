@@ -32,6 +32,9 @@
 #include "runtime/SceneId.h"
 #include "runtime/TaskBase.h"
 #include "solo/AdventureStaffRoll.h"
+#include "solo/HeadlessTournament.h"
+#include "solo/TournamentHost.h"
+#include "solo/TournamentModel.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
@@ -43,6 +46,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace mydata_replay_tab_test {
@@ -458,6 +462,99 @@ TEST_F(ReplayTabTest, TheInformationPanelShowsTheReplayUnderTheCursor)
         EXPECT_TRUE(castShown(layer(user), "userinfo_window_tag1")) << user;
         EXPECT_EQ(image(layer(user), "userinfo_window_tag1"), 3) << user;
     }
+}
+
+// The first match of a tournament set up through its roster, with the entrants seated in
+// this order (seats 0 and 1 meet first), handed to the match scene.
+void startTournamentMatch(int entrants, int computers, const std::vector<int>& seating)
+{
+    ASSERT_TRUE(HeadlessTournament::setupRoster(1, entrants, computers, false));
+    TournamentModel model;
+    NullTournamentHost host;
+    ASSERT_EQ(model.enterScene(SceneId::None, host), TournamentModel::kStateNew);
+    model.initBracket(host);
+    for (size_t s = 0; s < seating.size(); ++s) model.seats[s] = BracketSeat{uint8_t(seating[s]), 1, 0};
+    model.placed = model.entrantCount;
+    model.fillLeaves();
+    ASSERT_EQ(model.takeCurrentParticipants(), 2);
+    ASSERT_EQ(model.seatEntrant(model.participants[0]), seating[0]);
+    ASSERT_EQ(model.seatEntrant(model.participants[1]), seating[1]);
+    model.prepareMatchCard();
+    model.startMatch(host);
+}
+
+// A match as set up, one game of it won by slot 0, recorded by the game's recorder.
+std::vector<uint8_t> recordedMatch()
+{
+    Nubi::Replay::Record record(nullptr);
+    record.beginMatch();
+    Nubi::Replay::ReplayPlayerFacts facts;
+    for (int k = 0; k < matchSettings.playerCount; ++k) {
+        facts.slots[k].present = 1;
+        facts.slots[k].team = k;
+        facts.slots[k].finished = k == 0;
+        facts.slots[k].endValue = 4;
+    }
+    record.endGame(facts);
+    record.finish(facts);
+    if (!record.replayData()) return {};
+    return std::vector<uint8_t>(record.replayData(), record.replayData() + record.replaySize());
+}
+
+// A replay saved after a match shows each player's own tag in the information panel: the
+// players of a tournament by their roster entry (1P-8P) or, for its computers, by entry and
+// level (8 + 0 + 1 + ... + (entry - 1) + level); the other play kinds by their people first
+// and the computers after them (pictures 9-14 by the number of people).
+TEST_F(ReplayTabTest, EachPlayerOfASavedReplayShowsItsOwnTag)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<int> tags;  // per player, the player tag picture
+    };
+    const Case cases[] = {
+        {"a tournament of two people", [] { startTournamentMatch(2, 0, {0, 1}); }, {0, 1}},
+        {"a tournament's second person seated first", [] { startTournamentMatch(4, 2, {1, 0, 2, 3}); }, {1, 0}},
+        {"a tournament's computer against a person", [] { startTournamentMatch(3, 1, {2, 1, 0}); }, {10, 1}},
+        {"two computers of a full tournament", [] { startTournamentMatch(8, 4, {6, 5, 0, 1, 2, 3, 4, 7}); },
+         {26, 20}},
+        {"versus of two people", [] { matchSetupLocal(1, 2, 0); }, {0, 1}},
+        {"versus against a computer", [] { matchSetupLocal(1, 2, 1); }, {0, 9}},
+        {"versus of two people and two computers", [] { matchSetupLocal(1, 4, 2); }, {0, 1, 10, 13}},
+        {"single play", [] { matchSetupSolo(1, 2); }, {0, 9}},
+        {"endless play", [] { matchSetupSingle(1); }, {0}},
+    };
+    const MatchSettings settingsBefore = matchSettings;
+    const MatchRoster rosterBefore = matchRoster;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness.reset();
+        library.reset();
+        replay::replayLibrary.clear();
+        c.setUp();
+        std::vector<uint8_t> saved = recordedMatch();
+        ASSERT_EQ(saved.size(), Nubi::Replay::kReplayBytes);
+        library = std::make_unique<ScopedReplayLibrary>(libraryFile({}, 1));
+        ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();
+        ASSERT_NE(utility, nullptr);
+        ASSERT_TRUE(utility->queueReplaySave(saved.data()));
+        for (int step = 0; step < 100000 && utility->busy(); ++step) utility->update();
+        ASSERT_EQ(utility->status, ExtSaveDataUtility::kStatusWritten);
+        utility->flush();
+        ASSERT_TRUE(reopen(0));
+        ASSERT_EQ(page()->replayCount(0), 1);
+        for (int j = 0; j < 4; ++j) {
+            SCOPED_TRACE(j);
+            const bool shown = j < int(c.tags.size());
+            EXPECT_EQ(!page()->playerPanelsShown[j]->isHidden(), shown);
+            EXPECT_TRUE(page()->playerPanels[j]->isHidden());
+            if (!shown) continue;
+            EXPECT_EQ(image(page()->playerPanelsShown[j], "player_logo"), c.tags[j]);
+            EXPECT_EQ(image(page()->playerPanels[j], "player_logo"), c.tags[j]);
+        }
+    }
+    matchSettings = settingsBefore;
+    matchRoster = rosterBefore;
 }
 
 // The posting date and time of everyone's replay are message boxes on their casts, written

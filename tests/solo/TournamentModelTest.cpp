@@ -5,7 +5,12 @@
 #include "solo/TournamentSaveBlock.h"
 
 #include "match/InGameScene.h"
+#include "match/ReplayRecord.h"
 #include "online/MatchSettings.h"
+#include "online/ReplayListEntry.h"
+#include "platform/SysTime.h"
+#include "ranking/PlayerData.h"
+#include "ranking/ReplayToukouData.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
 
@@ -657,6 +662,72 @@ TEST_F(TournamentModelTest, PlayedMatchIsHandedOffAndReadBack)
         EXPECT_EQ(resumed.curIndex, 1);
         EXPECT_EQ(resumed.state, TournamentModel::kStateNextCard);
     }
+}
+
+// Every match of a tournament tells which roster entry plays in each match slot; the replay
+// saved after it tags each player with that entry (the block's low three bits of byte 63,
+// bit 3 set) and with its computer number, and the replay lists read both back per player.
+TEST_F(TournamentModelTest, EachMatchSlotCarriesItsRosterEntryIntoTheSavedReplay)
+{
+    struct Case {
+        const char* what;
+        int entrants, computers;
+        std::vector<int> seating;  // entrant on seat 0, 1, ...; seats 0 and 1 meet first
+        int entry[2];              // roster entry of match slots 0 and 1
+        int computer[2];           // computer number of each (entries from entrants - computers on)
+    };
+    const Case cases[] = {
+        {"two people in roster order", 2, 0, {0, 1}, {0, 1}, {0, 0}},
+        {"two people, the second entry on the first seat", 4, 2, {1, 0, 2, 3}, {1, 0}, {0, 0}},
+        {"a person against a computer", 3, 1, {2, 1, 0}, {2, 1}, {1, 0}},
+        {"two computers of a full bracket", 8, 4, {6, 5, 0, 1, 2, 3, 4, 7}, {6, 5}, {3, 2}},
+    };
+    sysTimeTestSetWallClock(1797100200, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        begin(c.entrants, c.computers);
+        for (size_t s = 0; s < c.seating.size(); ++s)
+            model.seats[s] = BracketSeat{static_cast<uint8_t>(c.seating[s]), 1, 0};
+        model.placed = model.entrantCount;
+        model.fillLeaves();
+        ASSERT_EQ(model.takeCurrentParticipants(), 2);
+        ASSERT_EQ(model.seatEntrant(model.participants[0]), c.entry[0]);
+        ASSERT_EQ(model.seatEntrant(model.participants[1]), c.entry[1]);
+        model.prepareMatchCard();
+        // What an earlier match or a watched replay left in the table.
+        std::memset(matchRoster.slotTable, 6, sizeof matchRoster.slotTable);
+        model.startMatch(host);
+        ASSERT_EQ(matchSettings.sceneKind, SceneKind::Roster);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(matchRoster.slotTable[k], k < 2 ? c.entry[k] : k) << "slot " << k;
+
+        Nubi::Replay::Record record(nullptr);
+        record.beginMatch();
+        Nubi::Replay::ReplayPlayerFacts facts;
+        for (int k = 0; k < 2; ++k) {
+            facts.slots[k].present = 1;
+            facts.slots[k].team = k;
+            facts.slots[k].finished = k == 0;
+            facts.slots[k].endValue = 4;
+        }
+        record.endGame(facts);
+        record.finish(facts);
+        ASSERT_NE(record.replayData(), nullptr);
+        ReplayListEntry listed{};
+        std::memcpy(&listed.header, record.replayData(), sizeof listed.header);
+        ReplayToukouData view;
+        view.fillFromRecord(listed);
+        EXPECT_EQ(view.getStyle(), 5) << "a tournament's replay";
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const uint8_t byte63 = record.replayData()[0x28 + 64 * k + 63];
+            EXPECT_EQ(byte63, 0x08 | c.entry[k]);
+            EXPECT_EQ(record.replayData()[0x28 + 64 * k + 45], c.computer[k]);
+            EXPECT_EQ(view.getPlayerSlot(k), c.entry[k]);
+            EXPECT_EQ(view.getPlayerComLevel(k), c.computer[k]);
+            EXPECT_EQ(view.getPlayer(k)->getSlot(), c.entry[k]);
+        }
+    }
+    sysTimeTestClearWallClock();
 }
 
 TEST_F(TournamentModelTest, ResumedBracketShowsEverySeatedFaceAgain)

@@ -160,6 +160,8 @@ class KansyouLayout(menus.MenuLayout):
     def texture(self, picture):
         if picture == "faces":
             return kansyou_replay.face_texture()
+        if picture == "player_logos":
+            return kansyou_replay.player_logo_texture()
         return super().texture(picture)
 
 

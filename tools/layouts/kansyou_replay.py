@@ -30,7 +30,12 @@ USER_Y, USER_H = -296, 140
 TEAM_COLOURS = ["#8a90a0", "#e05a5a", "#3a8ed8", "#e0c040", "#5aa86a"]
 FACE_COLOURS = ["#e05a5a", "#e08a3c", "#d8c040", "#7ab84a", "#3aa68a", "#3a8ed8", "#6a64c8", "#b45ac0"]
 MODES = ["VERSUS", "SOLO", "SPECIAL A", "SPECIAL B"]
-PLAYER_LOGOS = ["1P", "2P", "3P", "4P", "5P", "6P", "7P", "8P", "COM", "COM", "COM", "COM", "COM", "COM", "COM"]
+# The player tags, drawn once each: the players (and the tournament's entries) 1P to 8P, then
+# the computer tag. The cast has a cell per tag number the page shows: 0-7 the players, 8 the
+# common computer tag and 9-36 a tournament entry's computer by its level (entry n has levels
+# 1 to n); every computer cell shows the one computer tag.
+PLAYER_LOGOS = ["%dP" % (n + 1) for n in range(8)] + ["COM"]
+PLAYER_LOGO_CELLS = 37
 TAGS = ["CLOSE", "COMEBACK", "LONG CHAIN", "QUICK", "ALL CLEAR", "BIG ATTACK", "TEAMWORK", "UPSET", "CALM",
         "WILD", "CLASSIC"]
 
@@ -56,6 +61,14 @@ def face_texture():
     """The texture of the pictures sheet with one cell per thumbnail image."""
     cells = [[(c % 8) / 8, (c // 8) / 3, (c % 8 + 1) / 8, (c // 8 + 1) / 3] for c in FACE_CHARACTERS]
     return {"name": "faces", "width": 8 * FACE_SIZE, "height": 3 * FACE_SIZE, "cells": cells}
+
+
+def player_logo_texture():
+    """The player tags' strip with its rows and one cell per tag number."""
+    rows = len(PLAYER_LOGOS)
+    header = PICTURES["player_logos"].split('"')
+    cells = [[0, min(i, rows - 1) / rows, 1, (min(i, rows - 1) + 1) / rows] for i in range(PLAYER_LOGO_CELLS)]
+    return {"name": "player_logos", "width": int(header[3]), "height": int(header[5]), "cells": cells}
 
 
 def star():
@@ -109,7 +122,7 @@ PICTURES = {
     "user_plate": plate(760, 150, "#eef1f8", 0.95, 18, 4),
 }
 CELLS = {"modes": 4, "badge": 2, "digits10": 10, "total_labels": 2, "thumb_tint": 4, "faces": len(FACE_CHARACTERS),
-         "rule_logos": 2, "flags": 5, "player_logos": 15, "tags": 11}
+         "rule_logos": 2, "flags": 5, "player_logos": PLAYER_LOGO_CELLS, "tags": 11}
 
 
 def setting_panel_anchors(panel_layer, c):
