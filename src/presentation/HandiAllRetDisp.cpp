@@ -2,6 +2,8 @@
 
 #include "graphic/Sprite.h"
 #include "presentation/HandiMenu.h"
+#include "presentation/HandiSelector.h"
+#include "runtime/Input.h"
 #include "runtime/SineTable.h"
 
 namespace Nubi {
@@ -34,10 +36,26 @@ HandiAllRetDisp::HandiAllRetDisp(HandiMenu* menu) : TaskBase(4, menu), menu_(men
         caption->layer = 8;
         caption->updateQuad();
     }
+    followInputDevice();
+}
+
+void HandiAllRetDisp::followInputDevice()
+{
+    if (!menu_ || !caption) return;
+    // The all-OK key is read from the player who chooses for slot 0 and the computers, as
+    // their selectors read it.
+    const HandiSelector* chooser = nullptr;
+    for (int slot = 0; slot < HandiMenu::kSlots && !chooser; ++slot)
+        if (slot == 0 || menu_->isComputerSlot(slot)) chooser = menu_->selector(slot);
+    const int player = chooser ? chooser->inputPlayer() : ::menuInputPlayer;
+    const bool keys = ::Input::playerDevice(player) == ::Input::InputDevice::Keys;
+    ResTex* sheet = keys && menu_->buttonKeysSheet() ? menu_->buttonKeysSheet() : menu_->buttonSheet();
+    caption->texture = sheet;
 }
 
 void HandiAllRetDisp::update()
 {
+    followInputDevice();
     const bool shown = menu_ && menu_->active && !menu_->done && menu_->allReady();
     float sine = 0.0f, cosine = 0.0f;
     sineTable256SinCos16(static_cast<uint16_t>(static_cast<uint32_t>(menu_ ? menu_->frames : 0) * 0x380u), &sine, &cosine);

@@ -3,7 +3,8 @@
 #include "runtime/TaskBase.h"
 
 // The all-OK button of the handicap menu: shown while player 1 still has computer slots to
-// choose for, bobbing gently; pressing it confirms them all.
+// choose for, bobbing gently; pressing it confirms them all. The caption under it names the
+// key on the device of the player who presses it.
 
 class Sprite;
 
@@ -20,6 +21,8 @@ public:
     Sprite* caption = nullptr;
 
 private:
+    void followInputDevice();
+
     HandiMenu* menu_;
 };
 

@@ -33,10 +33,11 @@ HandiMenu::~HandiMenu()
     if (handicapMenu == this) handicapMenu = nullptr;
 }
 
-void HandiMenu::setTextures(ResTex* windowSheet, ResTex* buttonSheet)
+void HandiMenu::setTextures(ResTex* windowSheet, ResTex* buttonSheet, ResTex* buttonKeysSheet)
 {
     windowSheet_ = windowSheet;
     buttonSheet_ = buttonSheet;
+    buttonKeysSheet_ = buttonKeysSheet;
 }
 
 void HandiMenu::build()

@@ -48,8 +48,9 @@ public:
     HandiMenu(Main::Base* scene, int mode);
     ~HandiMenu() override;
 
-    // Give the window sheet and the all-OK button sheet (owned by the caller).
-    void setTextures(ResTex* windowSheet, ResTex* buttonSheet);
+    // Give the window sheet and the all-OK button sheet (owned by the caller), and the
+    // button sheet whose caption names the key on the keyboard (none: the pad's for both).
+    void setTextures(ResTex* windowSheet, ResTex* buttonSheet, ResTex* buttonKeysSheet = nullptr);
     // Windows, selectors and the all-OK button; without both textures nothing is built and
     // the menu is done at once, every level left as it was.
     void build();
@@ -88,6 +89,7 @@ public:
     HandiAllRetDisp* allOkDisplay() const { return allOk_; }
     ResTex* windowSheet() const { return windowSheet_; }
     ResTex* buttonSheet() const { return buttonSheet_; }
+    ResTex* buttonKeysSheet() const { return buttonKeysSheet_; }
     Main::Base* scene() const { return scene_; }
     void detachScene() { scene_ = nullptr; }
     // Talk through this exchange rather than the scene's (a second cabinet in one process).
@@ -124,6 +126,7 @@ private:
     uint8_t ownExchange_ = 0;
     ResTex* windowSheet_ = nullptr;
     ResTex* buttonSheet_ = nullptr;
+    ResTex* buttonKeysSheet_ = nullptr;
     HandiDrawerTex* windows_[2] = {};
     HandiSelector* selectors_[kSlots] = {};
     HandiAllRetDisp* allOk_ = nullptr;

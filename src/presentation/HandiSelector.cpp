@@ -211,6 +211,8 @@ int HandiSelector::levelAtPointer(float px, float py) const
     return -1;
 }
 
+int HandiSelector::inputPlayer() const { return menu_->isLinked() ? ::menuInputPlayer : controller; }
+
 bool HandiSelector::input(bool* allOk)
 {
     Main::Base* scene = menu_->scene();
@@ -223,8 +225,7 @@ bool HandiSelector::input(bool* allOk)
         decidedNow = true;
         *allOk = menu_->allReady();
     } else if (menu_->isLocalSlot(slot) && (ownSlot || menu_->isComputerSlot(slot) || !menu_->isLinked())) {
-        const ::Input::InputPlayerState* in =
-            menu_->isLinked() ? inputOf(::menuInputPlayer) : inputOf(controller);
+        const ::Input::InputPlayerState* in = inputOf(inputPlayer());
         if (!in) return false;
         const uint32_t trigger = in->trigger;
         const bool forPlayerOne = slot == 0 || menu_->isComputerSlot(slot);
@@ -300,7 +301,7 @@ bool HandiSelector::cancel()
                 if (s && menu_->isComputerSlot(next) && s->active && (s->decided || s->state == kChoosing)) return false;
             }
         }
-        const ::Input::InputPlayerState* in = menu_->isLinked() ? inputOf(::menuInputPlayer) : inputOf(controller);
+        const ::Input::InputPlayerState* in = inputOf(inputPlayer());
         bool anyUndecided = false;
         for (int s = 0; s < HandiMenu::kSlots; ++s)
             if (menu_->selector(s) && !menu_->selector(s)->decided) anyUndecided = true;

@@ -32,6 +32,9 @@ public:
     // The level row of this selector's window that a pointer at (x, y) presses (only the rows
     // the window shows), or -1.
     int levelAtPointer(float x, float y) const;
+    // The player whose buttons this selector reads: the controlling player, or the menu
+    // player while the match is linked.
+    int inputPlayer() const;
     // The all-OK button's area, which a pointer press confirms every remaining choice with.
     static bool onAllOkButton(float x, float y) { return x >= 928.0f && x <= 992.0f && y >= 1024.0f && y <= 1056.0f; }
 

@@ -108,8 +108,9 @@ constexpr int kSetUpWaitFrames = 600;
 // first frame some 100 ms.
 constexpr int kReadStartsPerFrame = 3;
 
-// Main-archive members of the handicap menu: the window sheet and the all-OK button sheet.
-constexpr int kHandicapSheets[2] = {44, 53};
+// Main-archive members of the handicap menu: the window sheet, the all-OK button sheet and
+// the same button whose caption names the key on the keyboard.
+constexpr int kHandicapSheets[3] = {44, 53, 54};
 
 // The local player's decoration of a rule (decorationRecordOfRule); none for any other rule. Its random picks (the pre-game page draws and previews them) are what the
 // scene's matches show and play; a pick the page did not draw is drawn here and kept there,
@@ -1317,9 +1318,9 @@ bool cNubi2P::stepHandicapMenu()
         handicapClosing = 0;
         HandiMenu* menu = new HandiMenu(this, sceneKind == SceneKind::Endless ? 3 : 5);
         if (!menu) return true;
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
             if (!handicapTextures[i]) handicapTextures[i] = loadTexture(kHandicapSheets[i]);
-        menu->setTextures(handicapTextures[0], handicapTextures[1]);
+        menu->setTextures(handicapTextures[0], handicapTextures[1], handicapTextures[2]);
         menu->build();
     }
     HandiMenu* menu = handicapMenu;

@@ -331,7 +331,7 @@ private:
     uint8_t savedKeepData = 0;
     uint8_t eightPlayer = 0;
     uint8_t handicapClosing = 0;
-    ResTex* handicapTextures[2] = {};
+    ResTex* handicapTextures[3] = {};
     ResTex* characterTextures[4] = {};
     BoostIcon2P* boostIcon = nullptr;
     // Per player: background, character picture, frame.

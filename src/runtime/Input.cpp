@@ -318,11 +318,13 @@ void InputPf::readPlayer(int player)
 
 int menuInputPlayer = 0;
 
-Input::InputDevice Input::menuPlayerDevice()
+Input::InputDevice Input::playerDevice(int player)
 {
-    if (menuInputPlayer < 0 || menuInputPlayer >= kPlayerCount) return InputDevice::Keys;
-    return inputPlayerDevices[menuInputPlayer];
+    if (player < 0 || player >= kPlayerCount) return InputDevice::Keys;
+    return inputPlayerDevices[player];
 }
+
+Input::InputDevice Input::menuPlayerDevice() { return playerDevice(menuInputPlayer); }
 
 bool inputPointerInRect(float x, float y, float width, float height)
 {

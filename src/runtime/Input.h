@@ -75,8 +75,10 @@ extern InputPlayerState inputPlayerStates[kPlayerCount];
 // Each player's device, set by every poll: the device of the player's last press or stick
 // move; before any, the pad when the player has a game controller, else the keys.
 extern InputDevice inputPlayerDevices[kPlayerCount];
-// The device of the player whose input drives the menus (`menuInputPlayer`); the keys when
-// that number names no player. What a screen says of a button names it on this device.
+// A player's device; the keys when the number names no player. What a screen says of a
+// button names it on the device of the player who presses it.
+InputDevice playerDevice(int player);
+// The device of the player whose input drives the menus (`menuInputPlayer`).
 InputDevice menuPlayerDevice();
 extern InputPointer inputPointers[kPointerCount];
 

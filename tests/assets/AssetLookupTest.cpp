@@ -15,11 +15,13 @@
 #include "match/MatchSetup.h"
 #include "match/NubiManager.h"
 #include "match/ReplayInfoDisp.h"
+#include "presentation/HandiAllRetDisp.h"
 #include "presentation/HandiMenu.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/PauseMenu.h"
 #include "menu/PlayerIconResource.h"
 #include "ranking/InternetGreetingData.h"
+#include "graphic/Sprite.h"
 #include "platform/SysThread.h"
 #include "platform/AssetReport.h"
 #include "runtime/FileArchive.h"
@@ -179,6 +181,11 @@ TEST_F(AssetLookupSceneNine, ComputerMatchesOfBothRuleFamiliesThroughTheMatchSce
             Nubi::P2P::cNubi2P::handicapMatch = true;
             ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::HandicapMenu, 60 * 60));
             ASSERT_TRUE(runUntil([] { return Nubi::handicapMenu && Nubi::handicapMenu->frames > 20; }, 120));
+            // The scene gives the menu the all-OK button with the keyboard's key too, and player
+            // 1 is on the keys here.
+            ASSERT_NE(Nubi::handicapMenu->allOkDisplay(), nullptr);
+            ASSERT_NE(Nubi::handicapMenu->buttonKeysSheet(), nullptr);
+            EXPECT_EQ(Nubi::handicapMenu->allOkDisplay()->caption->texture, Nubi::handicapMenu->buttonKeysSheet());
             pressOnce(0, ::Input::kButtonKey7);
             ASSERT_TRUE(runUntilState(Nubi::Main::SceneState::Play, 600));
             Nubi::P2P::cNubi2P::handicapMatch = false;

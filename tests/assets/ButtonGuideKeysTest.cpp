@@ -399,4 +399,44 @@ TEST(ButtonGuideKeys, TheQuitHelpNamesTheQuitKeyOnEachDevice)
     EXPECT_EQ(pictures, (std::vector<std::string>{"help=lt_help", "help_keys=lt_help_keys"}));
 }
 
+// The handicap menu's all-OK button confirms every computer with key 7, the cabinet's third
+// button: X on a pad, A on the keyboard. Its caption ("PRESS" and the mark, in the sheet's
+// band from texel row 32 to 54 that the caption sprite cuts) is drawn on the pad's sheet
+// (member 53 of the match archive) and on the keyboard's (member 54), generated from it.
+TEST(ButtonGuideKeys, TheHandicapAllOkCaptionNamesItsKeyOnEachDevice)
+{
+    const std::string archive = "nubi/nubi2P/nubi2P.narc/";
+    const std::string padSvg = sourceText(archive + "53-handicap_button.svg");
+    std::string recipePad, why;
+    ASSERT_TRUE(KeyCaptions::parseRecipe(sourceText(archive + "54-handicap_button_keys.keycaps"), recipePad, &why))
+        << why;
+    EXPECT_EQ(recipePad, "53-handicap_button.svg");
+    std::string keysSvg;
+    ASSERT_TRUE(KeyCaptions::fromPadSheet(padSvg, keysSvg, &why)) << why;
+    const struct {
+        const char* device;
+        const std::string& svg;
+        const char* key;
+    } cases[] = {{"pad", padSvg, "X"}, {"keyboard", keysSvg, "A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::vector<SheetText> texts = sheetTexts(c.svg);
+        std::vector<std::string> marks;
+        for (const SheetText& t : texts)
+            if (t.mark) marks.push_back(t.words);
+        EXPECT_EQ(marks, std::vector<std::string>{c.key});
+        bool press = false, allOk = false;
+        for (const SheetText& t : texts) {
+            if (t.mark) {
+                EXPECT_GE(t.y, 32.0);
+                EXPECT_LE(t.y, 54.0);
+            }
+            press = press || (t.words == "PRESS" && t.y >= 32.0 && t.y <= 54.0);
+            allOk = allOk || (t.words == "ALL OK" && t.y < 30.0);
+        }
+        EXPECT_TRUE(press);
+        EXPECT_TRUE(allOk);
+    }
+}
+
 } // namespace button_guide_keys_test

@@ -1,11 +1,13 @@
 // The card player's icon on the entry's player-information screen: the composer's part
 // textures take the places of the layout's icon placeholders and the icon casts show once
 // they have loaded; drawn by the renderer, the icon is kept as
-// "build/cabinet_player_info_icon.png".
+// "build/cabinet_player_info_icon.png". The screen's grade and rating texts stay inside the
+// player window whatever the ratings.
 
 #include "support/MenuHarness.h"
 #include "support/MenuRendererTest.h"
 #include "support/ScreenPng.h"
+#include "support/WrittenText.h"
 
 #include "cabinet/Vyn3KardPlInfoFlitmarkPrjScene.h"
 #include "graphic/Flitmark/Layer.h"
@@ -18,6 +20,9 @@
 #include "runtime/FileArchive.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace entry_player_info_icon_test {
 
@@ -108,6 +113,99 @@ TEST(EntryPlayerInfoIconTest, TheIconsPartsReplaceThePlaceholdersAndShowOnceLoad
     EXPECT_EQ(scene.iconTask(), nullptr);
     h.frame();
     EXPECT_EQ(fileGetArchiveSlot(archive)->refCount, 0);
+}
+
+// The message box that writes on a cast of the player window.
+MessageManager* textOnCast(TaskBase* owner, const char* cast)
+{
+    for (TaskBase* c = owner->firstChild; c; c = c->nextSibling) {
+        auto* box = dynamic_cast<MessageManager*>(c);
+        if (box && box->writer() && !box->writer()->anchor.empty() && box->writer()->anchor.cast()->getName() == std::string(cast))
+            return box;
+    }
+    return nullptr;
+}
+
+// Every grade and rating a card can bring is drawn whole inside the window's plate, clear of
+// its border (4 pixels): the ratings a record holds run from 0 to 50000, so the widest is
+// five digits (each digit's widest five-digit rating is tried), and the ratings up to 3500
+// step through every grade name.
+class EntryPlayerInfoTexts : public MenuRendererTest {};
+
+TEST_F(EntryPlayerInfoTexts, GradesAndRatingsStayInsideThePlayerWindow)
+{
+    if (noRenderer()) return;
+    MenuHarness h(SceneId::MainMenu, SceneId::Title);
+    loadSystemFont();
+    LoadedScreen screen(h);
+    Vyn3KardPlInfoFlitmarkPrjScene& scene = screen.scene;
+    ASSERT_NE(scene.player(), nullptr);
+    Flitmark::LayerHandle window = scene.player()->findLayer("player_window");
+    const LayoutRect plate = castRect(flitFindCast(window, "player_plate"));
+    ASSERT_TRUE(plate.valid);
+    const float border = 4.0f;
+    const LayoutRect inside{plate.left + border, plate.right - border, plate.top + border, plate.bottom - border, true};
+
+    std::vector<uint16_t> ratings = {CardPlayerRecord::kMaxRating, 11111, 22222, 33333, 44444};
+    for (uint16_t digit = 5; digit <= 9; ++digit) ratings.push_back(uint16_t(40000 + digit * 1111));
+    for (uint16_t rating = 0; rating <= 3500; rating += 20) ratings.push_back(rating);
+    scene.showPlayer(playerWithIcon(7, 12, 3));
+    for (int frame = 0; frame < 20; ++frame) {
+        scene.update(Vyn3KardPlInfoFlitmarkPrjScene::kChoosing);
+        h.frame();
+    }
+    ASSERT_TRUE(scene.isIdle());
+    struct Text {
+        const char* cast;
+        bool rating;
+        bool blaze;
+    };
+    const Text texts[] = {{"danni_sysfont", false, false}, {"reito_sysfont", true, false},
+                          {"blaze_danni_sysfont", false, true}, {"blaze_reito_sysfont", true, true}};
+    for (size_t i = 0; i < ratings.size(); ++i) {
+        // The two rules with different ratings, so that each row is seen with each value.
+        CardPlayerRecord player = playerWithIcon(7, 12, 3);
+        player.classicRating = ratings[i];
+        player.blazeRating = ratings[(i + 1) % ratings.size()];
+        scene.showPlayer(player);
+        scene.update(Vyn3KardPlInfoFlitmarkPrjScene::kChoosing);
+        h.frame();
+        for (const Text& t : texts) {
+            SCOPED_TRACE(std::string(t.cast) + " with rating " + std::to_string(t.blaze ? player.blazeRating : player.classicRating));
+            MessageManager* box = textOnCast(screen.owner, t.cast);
+            ASSERT_NE(box, nullptr);
+            const std::u16string written = writtenText(box);
+            if (t.rating) {
+                const std::string digits = std::to_string(t.blaze ? player.blazeRating : player.classicRating);
+                ASSERT_EQ(written, std::u16string(digits.begin(), digits.end()));
+            } else {
+                ASSERT_FALSE(written.empty()) << "a grade name";
+            }
+            const LayoutRect drawn = writtenExtent(box);
+            ASSERT_TRUE(drawn.valid);
+            ASSERT_TRUE(inside.contains(drawn)) << drawn << " outside " << inside;
+        }
+    }
+
+    // The longest names a card brings (17 characters; W is the widest Latin letter) stay
+    // inside the plate too, and clear of the icon on their left.
+    const LayoutRect icon = castRect(flitFindCast(window, "dummy_playericon_frame"));
+    ASSERT_TRUE(icon.valid);
+    for (const std::u16string& name : {std::u16string(17, u'W'), std::u16string(17, u'\u3042')}) {
+        CardPlayerRecord player = playerWithIcon(7, 12, 3);
+        player.name = name;
+        scene.showPlayer(player);
+        scene.update(Vyn3KardPlInfoFlitmarkPrjScene::kChoosing);
+        h.frame();
+        const MessageManager* box = nullptr;
+        for (TaskBase* c = screen.owner->firstChild; c && !box; c = c->nextSibling)
+            if (auto* text = dynamic_cast<MessageManager*>(c); text && writtenText(text) == name) box = text;
+        ASSERT_NE(box, nullptr);
+        const LayoutRect drawn = writtenExtent(box);
+        ASSERT_TRUE(drawn.valid);
+        EXPECT_TRUE(inside.contains(drawn)) << drawn << " outside " << inside;
+        EXPECT_FALSE(icon.overlaps(drawn)) << drawn << " over the icon " << icon;
+    }
 }
 
 class EntryPlayerInfoIconReadBackTest : public MenuRendererTest {};

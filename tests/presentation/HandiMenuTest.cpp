@@ -1,6 +1,7 @@
 // The handicap menu: player 1 chooses for the computer after itself, the endless play's steps
-// of two, the online player's automatic choice, cancelling, a menu without its pictures, and
-// two linked cabinets exchanging their choices and phases.
+// of two, the online player's automatic choice, cancelling, a menu without its pictures,
+// two linked cabinets exchanging their choices and phases, and the all-OK caption naming its
+// key on player 1's device.
 #include "MatchMenuTestSupport.h"
 #include "RecordingGraphic.h"
 
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace handi_menu_test {
@@ -40,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        std::fill(std::begin(::Input::inputPlayerDevices), std::end(::Input::inputPlayerDevices), ::Input::InputDevice::Keys);
         a.reset();
         b.reset();
         taskSystemTerm();
@@ -170,6 +174,59 @@ TEST_F(HandiMenuFixture, TheAllOkCaptionHangsUnderItsButton)
     const float buttonBottom = top(allOk->button) + allOk->button->height;
     EXPECT_GE(top(allOk->caption), buttonBottom);
     EXPECT_LE(top(allOk->caption) + allOk->caption->height, 1080.0f);
+}
+
+// The all-OK caption names the key on the device of the player who presses it: player 1,
+// who chooses for the computers, whichever device player 2 or the menu player uses. The
+// keyboard's sheet is used only when the scene has one.
+TEST_F(HandiMenuFixture, TheAllOkCaptionFollowsTheDeviceOfPlayerOne)
+{
+    using Device = ::Input::InputDevice;
+    setUpEntries(3, 1, 0);
+    auto* scene = new StillScene(nullptr);
+    auto* menu = new HandiMenu(scene, 5);
+    ResTex* pad = new ResTex(menu, 3);
+    ResTex* keys = new ResTex(menu, 3);
+    menu->setTextures(new ResTex(menu, 3), pad, keys);
+    ::Input::inputPlayerDevices[0] = Device::Keys;
+    menu->build();
+    Nubi::HandiAllRetDisp* allOk = menu->allOkDisplay();
+    ASSERT_TRUE(allOk && allOk->button && allOk->caption);
+    EXPECT_EQ(allOk->caption->texture, keys) << "from the first frame";
+    const struct {
+        Device playerOne, playerTwo;
+        int menuPlayer;
+        ResTex* caption;
+    } cases[] = {
+        {Device::Pad, Device::Keys, 0, pad},
+        {Device::Keys, Device::Pad, 0, keys},
+        {Device::Pad, Device::Keys, 1, pad},
+        {Device::Keys, Device::Pad, 1, keys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("player 1 on " + std::string(c.playerOne == Device::Keys ? "keys" : "pad") + ", menu player " +
+                     std::to_string(c.menuPlayer + 1));
+        ::Input::inputPlayerDevices[0] = c.playerOne;
+        ::Input::inputPlayerDevices[1] = c.playerTwo;
+        menuInputPlayer = c.menuPlayer;
+        frame();
+        EXPECT_EQ(allOk->caption->texture, c.caption);
+        EXPECT_EQ(allOk->button->texture, pad) << "the button itself is the same on both sheets";
+    }
+    menuInputPlayer = 0;
+
+    // Without the keyboard's sheet the pad's caption stands for both.
+    TaskBase::kill(scene);
+    frame();
+    setUpEntries(2, 1, 0);
+    auto* bare = new HandiMenu(new StillScene(nullptr), 5);
+    ResTex* barePad = new ResTex(bare, 3);
+    bare->setTextures(new ResTex(bare, 3), barePad);
+    ::Input::inputPlayerDevices[0] = Device::Keys;
+    bare->build();
+    frame();
+    ASSERT_TRUE(bare->allOkDisplay() && bare->allOkDisplay()->caption);
+    EXPECT_EQ(bare->allOkDisplay()->caption->texture, barePad);
 }
 
 // The windows stand side by side at the top left (x 64 + 202 x index bit 0 - 4, y 115 - 2).

@@ -1,12 +1,14 @@
 #pragma once
 
 // The characters a message box has written into its text writer, state codes skipped: what
-// the writer draws every frame until it is reset.
+// the writer draws every frame until it is reset; and where those characters are drawn.
 
 #include "graphic/MessageManager.h"
 #include "graphic/TextCodes.h"
 #include "graphic/TextWriter.h"
+#include "support/CastRect.h"
 
+#include <algorithm>
 #include <string>
 
 inline std::u16string writtenText(const MessageManager* box)
@@ -23,4 +25,26 @@ inline std::u16string writtenText(const MessageManager* box)
         out.push_back(char16_t(codes[i]));
     }
     return out;
+}
+
+// The screen rectangle (y down) the glyphs of a box's writer cover as its draw walks them,
+// shadows and outlines included; invalid when it draws nothing.
+inline LayoutRect writtenExtent(const MessageManager* box)
+{
+    struct Extent final : TextGlyphSink {
+        void page(ResTex*) override {}
+        void quad(const TextQuad& q) override
+        {
+            for (int i = 0; i < 4; ++i) {
+                if (!r.valid) r = {q.x[i], q.x[i], q.y[i], q.y[i], true};
+                r.left = std::min(r.left, q.x[i]);
+                r.right = std::max(r.right, q.x[i]);
+                r.top = std::min(r.top, q.y[i]);
+                r.bottom = std::max(r.bottom, q.y[i]);
+            }
+        }
+        LayoutRect r;
+    } extent;
+    if (TextWriter* writer = box ? box->writer() : nullptr) writer->layout(extent);
+    return extent.r;
 }

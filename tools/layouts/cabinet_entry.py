@@ -217,6 +217,15 @@ def kard_read_project():
 # "M" icon textures take their place).
 ICON_X, ICON_Y = -470, 170
 ICON_PLACEHOLDERS = ["dummy_playericon_bg_m", "dummy_playericon_chara_m", "dummy_playericon_frame_m"]
+# The player window's plate (centre and size) and the lines of its two rule rows.
+PLATE_X, PLATE_Y, PLATE_W, PLATE_H = -260, 40, 1100, 560
+PROFILE_ROWS_Y = (-20, -120)
+PROFILE_TEXT_H = 56
+# The grade's and the rating's boxes (left edge, width): right of the rule's label, both well
+# inside the plate's right border (x 290), with room for the longest grade name and for the
+# widest rating a record holds (five digits, up to 50000).
+GRADE_BOX = (-250, 250)
+RATING_BOX = (30, 220)
 
 
 def player_info_project():
@@ -231,19 +240,25 @@ def player_info_project():
     L[-1]["casts"][0]["children"][0]["image"]["crops"] = P.crops("en_button", 1, 1)
 
     def player_casts(c):
-        casts = [c.image("player_plate", -260, 40, 1100, 560, P.crops("en_player")),
+        casts = [c.image("player_plate", PLATE_X, PLATE_Y, PLATE_W, PLATE_H, P.crops("en_player")),
                  c.image("chara", -640, 160, 96, 96, P.crops("en_faces")),
                  c.image("chara_name", -640, 80, 240, 56, P.crops("en_names")),
-                 c.image("classic_label", -380, -20, 220, 56, P.crops("en_rule_labels", 0, 1)),
-                 c.image("blaze_label", -380, -120, 220, 56, P.crops("en_rule_labels", 1, 1))]
-        name = font_cast(c, "sysfont0", -200, 180, 600, 64)
+                 c.image("classic_label", -380, PROFILE_ROWS_Y[0], 220, 56, P.crops("en_rule_labels", 0, 1)),
+                 c.image("blaze_label", -380, PROFILE_ROWS_Y[1], 220, 56, P.crops("en_rule_labels", 1, 1))]
+        # The name is centred on its cast's place: the longest name a card brings (17
+        # characters) stays clear of the icon on its left and of the plate's border.
+        name = font_cast(c, "sysfont0", -140, 180, 600, 64)
         name["color"] = [28, 33, 51, 255]
         casts.append(name)
-        for cast_name, x, y in [("danni_sysfont", -80, -20), ("reito_sysfont", 160, -20),
-                                ("blaze_danni_sysfont", -80, -120), ("blaze_reito_sysfont", 160, -120)]:
-            text = font_cast(c, cast_name, x, y, 220, 56)
-            text["color"] = [28, 33, 51, 255]
-            casts.append(text)
+        # Each rule's row: its label, then the grade and the rating, each centred in a box of
+        # its own on the label's line. The screen places these texts by the box's top-left
+        # corner (x right, y up), not centred on the cast's place.
+        for row, (grade_cast, rating_cast) in zip(PROFILE_ROWS_Y, [("danni_sysfont", "reito_sysfont"),
+                                                                   ("blaze_danni_sysfont", "blaze_reito_sysfont")]):
+            for cast_name, (left, width) in [(grade_cast, GRADE_BOX), (rating_cast, RATING_BOX)]:
+                text = font_cast(c, cast_name, left, row + PROFILE_TEXT_H // 2, width, PROFILE_TEXT_H)
+                text["color"] = [28, 33, 51, 255]
+                casts.append(text)
         # The player's icon left of the name: a shadow, then background, picture and frame,
         # each drawn with a placeholder texture the game replaces by the icon's parts.
         casts.append(c.image("dummy_playericon", ICON_X + 6, ICON_Y - 6, 132, 132, P.crops("en_icon_shadow"), hidden=True))
