@@ -2,12 +2,14 @@
 
 #include "presentation/Effect2P.h"
 #include "presentation/NubiField2P.h"
+#include "rules/NubiFieldBase.h"
 
 namespace Nubi::P2P {
 
 LoseByAttackTask::LoseByAttackTask(NubiField2P* view, float frames) : TaskBase(6, view)
 {
     view_.set(view);
+    if (view) field_.set(view->getField());
     // A throw of no length (or a negative one) would divide by zero: the field stays put.
     if (!view || !(frames >= 1.0f)) {
         remaining_ = -1.0f;
@@ -28,6 +30,8 @@ LoseByAttackTask::~LoseByAttackTask()
 
 NubiField2P* LoseByAttackTask::view() const { return static_cast<NubiField2P*>(view_.get()); }
 
+Field::NubiFieldBase* LoseByAttackTask::field() const { return static_cast<Field::NubiFieldBase*>(field_.get()); }
+
 void LoseByAttackTask::update()
 {
     const float s = Effect2P::speedFactor();
@@ -44,6 +48,11 @@ void LoseByAttackTask::update()
         }
         return;
     }
+    // The field is out of sight: it finishes here, hidden before its view comes back to its
+    // place. Left to its own settling it would still be shown for the frames that takes,
+    // spinning empty at home with its next pieces. A field no longer blown away has finished
+    // already (or is not the one thrown) and is left alone.
+    if (Field::NubiFieldBase* f = field(); f && f->getFieldState() == Field::kFieldBlownAway) f->finish();
     if (v) v->offset = {0.0f, 0.0f};
     TaskBase::kill(this);
 }

@@ -3,8 +3,11 @@
 #include "runtime/TaskBase.h"
 
 // A field knocked out by an attack: its view is thrown off the screen, up and out to its own
-// side, over the given frames, and comes back to its place when they are over. The field
-// itself finishes by its own rules; the throw only moves the picture.
+// side, over the given frames. When they are over the field, out of sight by then, is
+// finished (hidden for good) and the view goes back to its place without it. A field that
+// has already finished, or was never knocked out, is left as it is.
+
+namespace Nubi::Field { class NubiFieldBase; }
 
 namespace Nubi::P2P {
 
@@ -26,10 +29,13 @@ public:
 
 private:
     NubiField2P* view() const;
+    Field::NubiFieldBase* field() const;
 
     // Weak: the view is this task's parent, and when the whole tree goes at once the parent
     // may be deleted first.
     TaskHandle view_;
+    // Weak: the field thrown, as it was when the throw began (its player may go first).
+    TaskHandle field_;
     float accelerationX_ = 0.0f;
     float gravity_ = kGravity;
     float velocityX_ = 0.0f;

@@ -1,11 +1,12 @@
 // A game's end in scene 9 on the generated asset root: the win-point bar's stars and numbers,
 // a won game's flying star that counts the win when it lands or when the scene goes first,
 // the win and lose fonts, and the knock-out throw (its side, its length at double speed, a
-// throw of no length).
+// throw of no length, the knocked-out field gone from the frame the throw ends).
 #include "DrawnSceneFixture.h"
 #include "runtime/SceneId.h"
 #include "support/RecordingSoundGate.h"
 
+#include "graphic/DrawList.h"
 #include "graphic/Sprite.h"
 #include "match/ExitReason.h"
 #include "match/InGameScene.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -208,6 +210,9 @@ TEST_F(GameEnd, AKnockedOutFieldLeavesToItsOwnSideAndComesBack)
         EXPECT_TRUE(right ? furthest > 1000.0f : furthest < -1000.0f);
         EXPECT_EQ(view->offset.x, 0.0f);
         EXPECT_EQ(view->offset.y, 0.0f);
+        // A field that was never knocked out stays in play when a throw of its view ends.
+        EXPECT_EQ(view->getField()->getFieldState(), Nubi::Field::kFieldPlaying);
+        EXPECT_TRUE(view->isDrawable());
     }
     // At double speed the throw is over in half the frames.
     scene->getManager()->setSpeedFactor(2.0f);
@@ -226,6 +231,77 @@ TEST_F(GameEnd, AKnockedOutFieldLeavesToItsOwnSideAndComesBack)
     EXPECT_TRUE(std::isfinite(none->velocityY()));
     frame();
     EXPECT_EQ(fx->fieldView(0)->offset.x, 0.0f);
+}
+
+// What this frame's draw pass draws of the draw objects a field view owns (its background,
+// pieces, next pieces, score, warnings, chain hint): the primitives they record, drawn in
+// the pass's order from the layers queued this frame. `only` limits it to one object.
+size_t drawnOfView(RecordingGraphic& g, NubiField2P* view, const DrawList::Obj* only = nullptr)
+{
+    std::vector<const DrawList::Obj*> own;
+    for (TaskBase::Work* w = view->firstWork; w; w = static_cast<TaskBase::Work*>(w->nextLink))
+        if (auto* o = dynamic_cast<DrawList::Obj*>(w); o && (!only || o == only)) own.push_back(o);
+    g.reset();
+    for (int layer = kDrawListLayers - 1; layer >= 0; --layer)
+        for (DrawList::Obj* o = drawListHeads[layer]; o; o = o->nextInLayer)
+            if (o->mode != DrawList::Obj::kModeQueuedOnly && !o->isHidden() &&
+                std::find(own.begin(), own.end(), o) != own.end())
+                o->draw();
+    return g.vertices.size() + g.rects.size();
+}
+
+TEST_F(GameEnd, AKnockedOutFieldAndItsNextPiecesAreGoneFromTheFrameItsThrowEnds)
+{
+    // Player 1's field is knocked out by the two-link chain player 0 has just finished, in
+    // either rule.
+    for (int rule : {1, 0}) {
+        SCOPED_TRACE(rule == 1 ? "classic" : "Blaze");
+        startDrawnMatch(2, 600, rule);
+        ASSERT_NE(winBase2P, nullptr);
+        Nubi::Manager* manager = scene->getManager();
+        Nubi::Player::NubiPlayerBase* winner = manager->getMatchPlayer(0);
+        Nubi::Player::NubiPlayerBase* loser = manager->getMatchPlayer(1);
+        ASSERT_TRUE(winner && loser && winner->getField() && loser->getField());
+        Nubi::Field::NubiFieldBase* field = loser->getField();
+        NubiField2P* view = fx->fieldView(1);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->getNext(), nullptr);
+        ASSERT_GT(drawnOfView(g, view), 0u) << "a field in play is drawn";
+        winner->getField()->lastChain = 2;
+        field->loseByAttack();
+        ASSERT_EQ(field->getFieldState(), Nubi::Field::kFieldBlownAway);
+        const std::vector<LoseByAttackTask*> throws = livingChildrenOf<LoseByAttackTask>(view);
+        ASSERT_EQ(throws.size(), 1u);
+        TaskHandle thrown;
+        thrown.set(throws[0]);
+        int f = 0;
+        while (thrown.get() && f < 200) {
+            frame();
+            ++f;
+            if (thrown.get()) {
+                EXPECT_GT(drawnOfView(g, view), 0u) << "thrown, still drawn (frame " << f << ")";
+            }
+        }
+        ASSERT_EQ(f, 61) << "the throw lasts its 60 frames";
+        // From the frame the throw ends the field is gone: not back at its place, empty and
+        // still turning, with its next pieces, for the frames its own settling would take.
+        EXPECT_TRUE(field->isFinished());
+        for (int k = 0; k < 90; ++k) {
+            EXPECT_EQ(drawnOfView(g, view, view->getNext()), 0u) << "next pieces, frame " << k << " after the throw";
+            EXPECT_EQ(drawnOfView(g, view), 0u) << "frame " << k << " after the throw";
+            EXPECT_EQ(view->offset.x, 0.0f);
+            EXPECT_EQ(view->offset.y, 0.0f);
+            frame();
+        }
+        // The loss goes on as before: the player has lost, once, and says so once.
+        EXPECT_TRUE(field->isFinished());
+        EXPECT_TRUE(loser->hasLost());
+        EXPECT_FALSE(winner->hasLost());
+        EXPECT_EQ(livingChildren<LoseFontTask>(fx->playerTask(1)), 1);
+        EXPECT_EQ(livingChildren<LoseFontTask>(fx->playerTask(0)), 0);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(GameEnd, TheMatchEndFadeReachesHalfDarkInEighteenFramesAndComesBack)
