@@ -80,6 +80,72 @@ bool leagueOf(int* type)
     return true;
 }
 
+// What the point displays put on the screen, as the draw pass of the frame just run draws it.
+
+// A place on the screen in pixels, y down, and a box of them.
+struct Point {
+    float x, y;
+};
+struct Box {
+    float left, top, right, bottom;
+    bool contains(Point p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+};
+
+// The box the cells of a UI scene cover where the scene draws them (the cells of hidden
+// layers and cells without opacity are not drawn).
+class CoveredBox : public Flitmark::DrawInterface {
+public:
+    void beginScene() override {}
+    void endScene() override {}
+    void drawCell2D(const Flitmark::FMS_CELL2D* cells, uint32_t count, Flitmark::TextureList* const*) override
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!cells[i].visibleMask) continue;
+            for (const auto& p : cells[i].positions) {
+                if (!box) box = Box{p[0], p[1], p[0], p[1]};
+                box->left = std::min(box->left, p[0]);
+                box->right = std::max(box->right, p[0]);
+                box->top = std::min(box->top, p[1]);
+                box->bottom = std::max(box->bottom, p[1]);
+            }
+        }
+    }
+    void drawCell3D(const Flitmark::FMS_CELL3D*, uint32_t, Flitmark::TextureList* const*) override {}
+    std::optional<Box> box;
+};
+
+// Whether the draw pass of the frame just run draws an object: queued this frame, not hidden.
+bool drawnThisFrame(const DrawList::Obj* object)
+{
+    return object && object->queuedFrame == drawListFrameSerial && object->mode != DrawList::Obj::kModeQueuedOnly &&
+           !object->isHidden();
+}
+
+// What a display's banner (its scene) covers on the screen this frame; nothing while its
+// player is not drawn. The display's player stands unmoved, so its scene's cells are in the
+// screen's pixels.
+std::optional<Box> bannerDrawn(Nubi::PointGet* display)
+{
+    FlitmarkScenePlayerCallbackable* player = display->scenePlayer();
+    if (!drawnThisFrame(player) || !player->scene() || player->scene()->isHidden()) return std::nullopt;
+    CoveredBox covered;
+    player->scene()->draw(covered);
+    return covered.box;
+}
+
+// The centres of the numbers a display wrote that its writers draw this frame.
+std::vector<Point> numbersDrawn(Nubi::PointGet* display)
+{
+    std::vector<Point> drawn;
+    for (MessageManager* text : livingChildrenOf<MessageManager>(display)) {
+        const TextWriter* writer = text->writer();
+        if (writtenText(text).empty() || !drawnThisFrame(writer) || !writer->anchor.shown()) continue;
+        drawn.push_back({text->lineStartX + text->measureWidth(text->message()) / 2.0f,
+                         text->lineStartY + text->measureHeight(text->message()) / 2.0f});
+    }
+    return drawn;
+}
+
 // The result windows on a task of their own, with the game's UI allocator; the asset root is
 // the generated one unless a test copies a part of it into a root of its own.
 class ResultWindows : public ::testing::Test {
@@ -469,6 +535,43 @@ TEST_F(ResultWindows, TheRecordSoundPlaysForEveryNewRecordTheMarkShows)
     arcadePlayState = saved;
 }
 
+// The single-play row's score and wins are parts of the row: through its entry, its loop and
+// its exit they are drawn on exactly the frames the row is, and always on it.
+TEST_F(ResultWindows, TheSinglePlayNumbersAreDrawnOnlyOnTheirRowFromItsEntryToItsExit)
+{
+    const ArcadePlayState saved = arcadePlayState;
+    matchSettings.sceneKind = 2;
+    arcadePlayState.flags = int(ArcadePlayState::kSingleMode);
+    arcadePlayState.saScore = 123456;
+    arcadePlayState.saWins = 7;
+    Nubi::PointGet* display = Nubi::pointGetCreateNormal(owner, true);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->scenePlayer(), nullptr);
+    display->open();
+    int rowFrames = 0, numberFrames = 0, shownFrames = 0;
+    std::vector<int> numberOff;
+    for (int f = 1; f <= 600 && !display->isDone(); ++f) {
+        drawListClearHeads();
+        taskManagerUpdate();
+        taskDeleteDead();
+        // A second of the row's loop, then its exit.
+        if (display->state() == 2 && ++shownFrames == 60) display->close();
+        const std::optional<Box> row = bannerDrawn(display);
+        const std::vector<Point> numbers = numbersDrawn(display);
+        rowFrames += row ? 1 : 0;
+        numberFrames += numbers.size() == 2 ? 1 : 0;
+        for (const Point& number : numbers)
+            if (!row || !row->contains(number)) numberOff.push_back(f);
+    }
+    EXPECT_TRUE(display->isDone());
+    EXPECT_GT(numberFrames, 0) << "the score and the wins are shown";
+    EXPECT_EQ(numberFrames, rowFrames) << "both numbers come and go with their row";
+    EXPECT_TRUE(numberOff.empty()) << "frames where a number stands off its row: " << ::testing::PrintToString(numberOff);
+    TaskBase::kill(display);
+    stepFrame();
+    arcadePlayState = saved;
+}
+
 TEST_F(ResultWindows, SkipsWaitForTheFirst30ShownFramesAndEndTheEntryAtOnce)
 {
     matchSettings.sceneKind = SceneKind::Versus;  // manual close: only a skip makes it ready
@@ -759,68 +862,6 @@ protected:
             player->loseField();
         }
     }
-
-    // A place on the screen in pixels, y down, and a box of them.
-    struct Point {
-        float x, y;
-    };
-    struct Box {
-        float left, top, right, bottom;
-        bool contains(Point p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
-    };
-
-    // The box the cells of a UI scene cover where the scene draws them (the cells of hidden
-    // layers and cells without opacity are not drawn).
-    class CoveredBox : public Flitmark::DrawInterface {
-    public:
-        void beginScene() override {}
-        void endScene() override {}
-        void drawCell2D(const Flitmark::FMS_CELL2D* cells, uint32_t count, Flitmark::TextureList* const*) override
-        {
-            for (uint32_t i = 0; i < count; ++i) {
-                if (!cells[i].visibleMask) continue;
-                for (const auto& p : cells[i].positions) {
-                    if (!box) box = Box{p[0], p[1], p[0], p[1]};
-                    box->left = std::min(box->left, p[0]);
-                    box->right = std::max(box->right, p[0]);
-                    box->top = std::min(box->top, p[1]);
-                    box->bottom = std::max(box->bottom, p[1]);
-                }
-            }
-        }
-        void drawCell3D(const Flitmark::FMS_CELL3D*, uint32_t, Flitmark::TextureList* const*) override {}
-        std::optional<Box> box;
-    };
-
-    // Whether the draw pass of the frame just run draws an object: queued this frame, not hidden.
-    static bool drawnThisFrame(const DrawList::Obj* object)
-    {
-        return object && object->queuedFrame == drawListFrameSerial && object->mode != DrawList::Obj::kModeQueuedOnly &&
-               !object->isHidden();
-    }
-
-    // What the banner covers on the screen this frame (nothing while its player is not drawn).
-    // The display's player stands unmoved, so its scene's cells are in the screen's pixels.
-    static std::optional<Box> bannerDrawn(Nubi::PointGet* display)
-    {
-        FlitmarkScenePlayerCallbackable* player = display->scenePlayer();
-        if (!drawnThisFrame(player) || !player->scene() || player->scene()->isHidden()) return std::nullopt;
-        CoveredBox covered;
-        player->scene()->draw(covered);
-        return covered.box;
-    }
-
-    // The centre of the number the display wrote, when its writer draws it this frame.
-    static std::optional<Point> numberDrawn(Nubi::PointGet* display)
-    {
-        for (MessageManager* text : livingChildrenOf<MessageManager>(display)) {
-            const TextWriter* writer = text->writer();
-            if (writtenText(text).empty() || !drawnThisFrame(writer) || !writer->anchor.shown()) continue;
-            return Point{text->lineStartX + text->measureWidth(text->message()) / 2.0f,
-                         text->lineStartY + text->measureHeight(text->message()) / 2.0f};
-        }
-        return std::nullopt;
-    }
 };
 
 TEST_F(FinishBanner, TheWordNamesTheFinishAndTheChainNumberStandsOnlyBesideAChainFinish)
@@ -885,10 +926,11 @@ TEST_F(FinishBanner, TheChainNumberIsDrawnOnlyOnItsBannerFromTheResultsStartToIt
         if (!display) return false;
         ++resultFrame;
         const std::optional<Box> banner = bannerDrawn(display);
-        const std::optional<Point> number = numberDrawn(display);
+        const std::vector<Point> numbers = numbersDrawn(display);
         bannerFrames += banner ? 1 : 0;
-        numberFrames += number ? 1 : 0;
-        if (number && (!banner || !banner->contains(*number))) numberAlone.push_back(resultFrame);
+        numberFrames += numbers.empty() ? 0 : 1;
+        for (const Point& number : numbers)
+            if (!banner || !banner->contains(number)) numberAlone.push_back(resultFrame);
         // Shown long enough, a decide press closes the windows and the banner goes out. No
         // press before: the dialogue is not skipped, so the banner plays its whole entry.
         if (display->state() == 2 && display->minimumTime() == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
