@@ -7,7 +7,10 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
+#include "graphic/Flitmark/Cell.h"
+#include "graphic/Flitmark/DrawInterface.h"
 #include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/Layer.h"
 #include "match/ExitReason.h"
 #include "match/InGameScene.h"
@@ -20,6 +23,7 @@
 #include "presentation/PointGetTypeNormal.h"
 #include "presentation/PointGetTypeSetMatch.h"
 #include "graphic/MessageManager.h"
+#include "graphic/TextWriter.h"
 #include "presentation/ResultResourceCache.h"
 #include "presentation/ResultWindowManager.h"
 #include "presentation/WinDialogue.h"
@@ -42,6 +46,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +78,72 @@ bool leagueOf(int* type)
 {
     *type = 1;
     return true;
+}
+
+// What the point displays put on the screen, as the draw pass of the frame just run draws it.
+
+// A place on the screen in pixels, y down, and a box of them.
+struct Point {
+    float x, y;
+};
+struct Box {
+    float left, top, right, bottom;
+    bool contains(Point p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+};
+
+// The box the cells of a UI scene cover where the scene draws them (the cells of hidden
+// layers and cells without opacity are not drawn).
+class CoveredBox : public Flitmark::DrawInterface {
+public:
+    void beginScene() override {}
+    void endScene() override {}
+    void drawCell2D(const Flitmark::FMS_CELL2D* cells, uint32_t count, Flitmark::TextureList* const*) override
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!cells[i].visibleMask) continue;
+            for (const auto& p : cells[i].positions) {
+                if (!box) box = Box{p[0], p[1], p[0], p[1]};
+                box->left = std::min(box->left, p[0]);
+                box->right = std::max(box->right, p[0]);
+                box->top = std::min(box->top, p[1]);
+                box->bottom = std::max(box->bottom, p[1]);
+            }
+        }
+    }
+    void drawCell3D(const Flitmark::FMS_CELL3D*, uint32_t, Flitmark::TextureList* const*) override {}
+    std::optional<Box> box;
+};
+
+// Whether the draw pass of the frame just run draws an object: queued this frame, not hidden.
+bool drawnThisFrame(const DrawList::Obj* object)
+{
+    return object && object->queuedFrame == drawListFrameSerial && object->mode != DrawList::Obj::kModeQueuedOnly &&
+           !object->isHidden();
+}
+
+// What a display's banner (its scene) covers on the screen this frame; nothing while its
+// player is not drawn. The display's player stands unmoved, so its scene's cells are in the
+// screen's pixels.
+std::optional<Box> bannerDrawn(Nubi::PointGet* display)
+{
+    FlitmarkScenePlayerCallbackable* player = display->scenePlayer();
+    if (!drawnThisFrame(player) || !player->scene() || player->scene()->isHidden()) return std::nullopt;
+    CoveredBox covered;
+    player->scene()->draw(covered);
+    return covered.box;
+}
+
+// The centres of the numbers a display wrote that its writers draw this frame.
+std::vector<Point> numbersDrawn(Nubi::PointGet* display)
+{
+    std::vector<Point> drawn;
+    for (MessageManager* text : livingChildrenOf<MessageManager>(display)) {
+        const TextWriter* writer = text->writer();
+        if (writtenText(text).empty() || !drawnThisFrame(writer) || !writer->anchor.shown()) continue;
+        drawn.push_back({text->lineStartX + text->measureWidth(text->message()) / 2.0f,
+                         text->lineStartY + text->measureHeight(text->message()) / 2.0f});
+    }
+    return drawn;
 }
 
 // The result windows on a task of their own, with the game's UI allocator; the asset root is
@@ -464,6 +535,43 @@ TEST_F(ResultWindows, TheRecordSoundPlaysForEveryNewRecordTheMarkShows)
     arcadePlayState = saved;
 }
 
+// The single-play row's score and wins are parts of the row: through its entry, its loop and
+// its exit they are drawn on exactly the frames the row is, and always on it.
+TEST_F(ResultWindows, TheSinglePlayNumbersAreDrawnOnlyOnTheirRowFromItsEntryToItsExit)
+{
+    const ArcadePlayState saved = arcadePlayState;
+    matchSettings.sceneKind = 2;
+    arcadePlayState.flags = int(ArcadePlayState::kSingleMode);
+    arcadePlayState.saScore = 123456;
+    arcadePlayState.saWins = 7;
+    Nubi::PointGet* display = Nubi::pointGetCreateNormal(owner, true);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->scenePlayer(), nullptr);
+    display->open();
+    int rowFrames = 0, numberFrames = 0, shownFrames = 0;
+    std::vector<int> numberOff;
+    for (int f = 1; f <= 600 && !display->isDone(); ++f) {
+        drawListClearHeads();
+        taskManagerUpdate();
+        taskDeleteDead();
+        // A second of the row's loop, then its exit.
+        if (display->state() == 2 && ++shownFrames == 60) display->close();
+        const std::optional<Box> row = bannerDrawn(display);
+        const std::vector<Point> numbers = numbersDrawn(display);
+        rowFrames += row ? 1 : 0;
+        numberFrames += numbers.size() == 2 ? 1 : 0;
+        for (const Point& number : numbers)
+            if (!row || !row->contains(number)) numberOff.push_back(f);
+    }
+    EXPECT_TRUE(display->isDone());
+    EXPECT_GT(numberFrames, 0) << "the score and the wins are shown";
+    EXPECT_EQ(numberFrames, rowFrames) << "both numbers come and go with their row";
+    EXPECT_TRUE(numberOff.empty()) << "frames where a number stands off its row: " << ::testing::PrintToString(numberOff);
+    TaskBase::kill(display);
+    stepFrame();
+    arcadePlayState = saved;
+}
+
 TEST_F(ResultWindows, SkipsWaitForTheFirst30ShownFramesAndEndTheEntryAtOnce)
 {
     matchSettings.sceneKind = SceneKind::Versus;  // manual close: only a skip makes it ready
@@ -738,6 +846,22 @@ protected:
         Flitmark::ImageCast* image = word ? Flitmark::asImageCast(word.get()) : nullptr;
         return image ? image->cropIndex(0) : -1;
     }
+
+    // Once the game runs, every player but the winner loses at once, each after an attack of
+    // the winner's when `attacked` (a chain of `chain` links with its field and Blaze-phase flags).
+    static void loseAllBut(int winner, bool attacked, int chain, uint32_t flags)
+    {
+        Nubi::Manager* manager = Nubi::managerInstance;
+        if (!manager || !manager->isRunning()) return;
+        for (int slot = 0; slot < 4; ++slot) {
+            Nubi::Player::NubiPlayerBase* player = manager->getMatchPlayer(slot);
+            Nubi::Field::NubiFieldBase* field = player ? player->getField() : nullptr;
+            if (slot == winner || !field || player->hasLost()) continue;
+            if (attacked) player->attackHistory().push(winner, chain, 30, flags);
+            if (Nubi::FieldCell* top = field->cellAt(1, field->getSpawnRow())) top->kind = Nubi::kKindOjama;
+            player->loseField();
+        }
+    }
 };
 
 TEST_F(FinishBanner, TheWordNamesTheFinishAndTheChainNumberStandsOnlyBesideAChainFinish)
@@ -764,17 +888,7 @@ TEST_F(FinishBanner, TheWordNamesTheFinishAndTheChainNumberStandsOnlyBesideAChai
         ASSERT_NE(scene, nullptr);
         // Every game of the set is lost the same way, as soon as it runs.
         ASSERT_TRUE(runUntil([&c] {
-            Nubi::Manager* manager = Nubi::managerInstance;
-            if (manager && manager->isRunning()) {
-                for (int slot = 0; slot < 4; ++slot) {
-                    Nubi::Player::NubiPlayerBase* player = manager->getMatchPlayer(slot);
-                    Nubi::Field::NubiFieldBase* field = player ? player->getField() : nullptr;
-                    if (slot == kWinner || !field || player->hasLost()) continue;
-                    if (c.attacked) player->attackHistory().push(kWinner, c.chain, 30, c.flags);
-                    if (Nubi::FieldCell* top = field->cellAt(1, field->getSpawnRow())) top->kind = Nubi::kKindOjama;
-                    player->loseField();
-                }
-            }
+            loseAllBut(kWinner, c.attacked, c.chain, c.flags);
             const auto* display = Nubi::PointGetNormal::pointGetTypeNormalInstance;
             return display && display->state() >= 2;
         }, 60 * 60)) << "the point display opens after the winner dialogue";
@@ -794,6 +908,38 @@ TEST_F(FinishBanner, TheWordNamesTheFinishAndTheChainNumberStandsOnlyBesideAChai
         TearDown();
         SetUp();
     }
+}
+
+
+// The chain number is a part of its banner: from the result's start (the winner dialogue's
+// entry, the number written) through the banner's entry, its rest and its exit, the number is
+// drawn on exactly the frames the banner is, and always on the banner.
+TEST_F(FinishBanner, TheChainNumberIsDrawnOnlyOnItsBannerFromTheResultsStartToItsEnd)
+{
+    constexpr int kWinner = 2;
+    ASSERT_NE(startFour(SceneId::Match8P, 0), nullptr);
+    int bannerFrames = 0, numberFrames = 0, resultFrame = 0;
+    std::vector<int> numberAlone;
+    ASSERT_TRUE(runUntil([&] {
+        loseAllBut(kWinner, true, 5, 0);
+        Nubi::PointGet* display = Nubi::PointGetNormal::pointGetTypeNormalInstance;
+        if (!display) return false;
+        ++resultFrame;
+        const std::optional<Box> banner = bannerDrawn(display);
+        const std::vector<Point> numbers = numbersDrawn(display);
+        bannerFrames += banner ? 1 : 0;
+        numberFrames += numbers.empty() ? 0 : 1;
+        for (const Point& number : numbers)
+            if (!banner || !banner->contains(number)) numberAlone.push_back(resultFrame);
+        // Shown long enough, a decide press closes the windows and the banner goes out. No
+        // press before: the dialogue is not skipped, so the banner plays its whole entry.
+        if (display->state() == 2 && display->minimumTime() == 0) pressOnce(menuInputPlayer, ::Input::kButtonKey0);
+        return display->isDone();
+    }, 60 * 60)) << "the banner comes, rests and goes out";
+    EXPECT_GT(numberFrames, 0) << "the chain finish shows its number";
+    EXPECT_EQ(numberFrames, bannerFrames) << "the number comes and goes with its banner";
+    EXPECT_TRUE(numberAlone.empty()) << "frames of the result where the number stands off its banner: "
+                                     << ::testing::PrintToString(numberAlone);
 }
 
 } // namespace

@@ -376,10 +376,14 @@ def result_02():
     pattern = anim("pattern", 4, 5, [{"cast": "finish_word", "tracks": [
         {"property": "crop0", "interpolation": "constant", "first": 0, "last": 5,
          "keys": [[i, i] for i in range(6)]}]}])
+    # The display writes the chain number once, where its cast stands when the display is
+    # built, and the number does not move after: the banner grows in and breathes around its
+    # own centre (the root stands there), so the number is on the banner from the first frame
+    # of its entry, and the number's cast stands beside the root, not moved by it.
     layers = [
-        layer("finish", 0, [plain("finish_root", 1, 0, 0, children=[
-            image("finish_panel", 2, 960, 960, 900, 150, panel), image("finish_word", 3, 960, 960, 512, 96, finishes, patterns=6),
-            anchor("num_info_rensa", 4, 1300, 960, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})])],
+        layer("finish", 0, [plain("finish_root", 1, 960, 960, children=[
+            image("finish_panel", 2, 0, 0, 900, 150, panel), image("finish_word", 3, 0, 0, 512, 96, finishes, patterns=6)]),
+            anchor("num_info_rensa", 4, 1300, 960, user={"font_type": 1, "font_align_h": 1, "font_align_v": 1})],
               in_loop_out("finish_root", [pattern])),
         layer("reward", 1, [plain("reward_root", 1, 0, 0, children=[
             image("reward_panel", 2, 960, 960, 900, 150, panel),
@@ -398,12 +402,14 @@ def result_05():
     num = {"font_type": 1, "font_align_h": 2, "font_align_v": 1}
     # It comes up while the result dialogue (whose panel spans y 280..840) is still shown, so it
     # stands as one row under that panel, where the normal display's finish panel stands too:
-    # each number right of its label, the new-record mark at the row's end.
-    casts = [plain("single_root", 1, 0, 0, children=[
-        image("panel", 2, 960, 960, 1560, 150, panel),
-        image("label_score", 3, 360, 960, 300, 75, labels, 0), image("label_wins", 4, 1080, 960, 300, 75, labels, 1),
-        anchor("num_score", 5, 880, 960, user=num), anchor("num_kachinuki", 6, 1340, 960, user=num),
-        image("new_score", 7, 1560, 960, 300, 75, record, hidden=True)])]
+    # each number right of its label, the new-record mark at the row's end. As there, the
+    # numbers are written once where their casts stand: the row grows in around its own centre
+    # and the numbers' casts stand beside its root.
+    casts = [plain("single_root", 1, 960, 960, children=[
+        image("panel", 2, 0, 0, 1560, 150, panel),
+        image("label_score", 3, 360 - 960, 0, 300, 75, labels, 0), image("label_wins", 4, 1080 - 960, 0, 300, 75, labels, 1),
+        image("new_score", 7, 1560 - 960, 0, 300, 75, record, hidden=True)]),
+        anchor("num_score", 5, 880, 960, user=num), anchor("num_kachinuki", 6, 1340, 960, user=num)]
     p.scenes = [scene("result_05", [layer("result05", 0, casts, in_loop_out("single_root"))])]
     p.save("nubi/result/result_05/result_05.narc", "00-result_05", "01-result_05.packed")
 
