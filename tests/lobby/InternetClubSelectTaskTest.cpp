@@ -33,6 +33,7 @@
 #include "runtime/SystemTextTable.h"
 #include "runtime/shell/SystemInit.h"
 #include "support/CastRect.h"
+#include "support/WaitingLogoPlace.h"
 #include "support/WrittenText.h"
 #include "support/MenuHarness.h"
 #include "support/ScopedNetworkManager.h"
@@ -284,37 +285,12 @@ TEST_F(ClubSelectTest, AMemberWhoLeftTheRoomIsToldOfOnTheListOnce)
 // family's rule rows, and hidden ones count too (the marks that a room would show).
 TEST_F(ClubSelectTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheList)
 {
-    const auto logoOf = [](const PopupController* popup) {
-        return castRect(flitFindCast(popupFindLayer(popup->scenePlayer, "loading_logo"), "logo"));
-    };
     for (const int32_t family : {1, 2}) {
         SCOPED_TRACE(family);
         clubRuleFamily = family;
         openIdle();
-        ASSERT_NE(screen()->popups[Screen::kPopupWaiting], nullptr);
-        const LayoutRect logo = logoOf(screen()->popups[Screen::kPopupWaiting]);
-        // The logo as its layout places it: a popup of the same id, as the factory builds it.
-        PopupController* own = popupCreateCommon(9, screen());
-        ASSERT_NE(own, nullptr);
-        const LayoutRect place = logoOf(own);
-        delete own;
-        ASSERT_TRUE(logo.valid && place.valid);
-        EXPECT_FLOAT_EQ(logo.left, place.left);
-        EXPECT_FLOAT_EQ(logo.top, place.top);
-        EXPECT_FLOAT_EQ(logo.right - logo.left, place.right - place.left);
-
-        Flitmark::Scene* scene = screen()->scenePlayer->scene();
-        ASSERT_NE(scene, nullptr);
-        int layers = 0;
-        const std::vector<std::string> under = castsOver(scene, place, &layers);
-        EXPECT_GT(layers, 10) << "the screen's layers were looked at";
-        EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
-
-        const ButtonGuide* guide = seq->buttonGuide();
-        ASSERT_TRUE(guide && guide->scenePlayer);
-        const LayoutRect bar = castRect(flitFindCast(popupFindLayer(guide->scenePlayer, "menu"), "bar"));
-        ASSERT_TRUE(bar.valid);
-        EXPECT_FALSE(bar.overlaps(logo)) << "the logo " << logo << " reaches into the guide bar " << bar;
+        expectWaitingLogoCoversNothing(screen()->popups[Screen::kPopupWaiting], screen(),
+                                       screen()->scenePlayer->scene(), seq->buttonGuide());
     }
 }
 

@@ -37,6 +37,7 @@
 #include "menu/ButtonGuide.h"
 #include "menu/PopupFactory.h"
 #include "support/CastRect.h"
+#include "support/WaitingLogoPlace.h"
 #include "support/FontArchiveFixture.h"
 #include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"
@@ -494,9 +495,6 @@ TEST_F(RoomMakingTest, WaitingLogoTimesOutToTheNoticeAndEditing)
 // eight rule rows included) lies under the logo, and the logo stays above the guide bar.
 TEST_F(RoomMakingTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheScreen)
 {
-    const auto logoOf = [](const PopupController* popup) {
-        return castRect(flitFindCast(popupFindLayer(popup->scenePlayer, "loading_logo"), "logo"));
-    };
     for (const int32_t family : {1, 2}) {
         SCOPED_TRACE(family);
         clubRuleFamily = family;
@@ -505,27 +503,8 @@ TEST_F(RoomMakingTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheScreen
         pressOk();
         untilPopup(Screen::kPopupWaiting);
         ASSERT_EQ(screen()->makingState, Screen::kWaiting);
-        const LayoutRect logo = logoOf(screen()->popups[Screen::kPopupWaiting]);
-        // The logo as its layout places it: a popup of the same id, as the factory builds it.
-        PopupController* own = popupCreateCommon(9, screen());
-        ASSERT_NE(own, nullptr);
-        const LayoutRect place = logoOf(own);
-        delete own;
-        ASSERT_TRUE(logo.valid && place.valid);
-        EXPECT_FLOAT_EQ(logo.left, place.left);
-        EXPECT_FLOAT_EQ(logo.top, place.top);
-        EXPECT_FLOAT_EQ(logo.right - logo.left, place.right - place.left);
-
-        int layers = 0;
-        const std::vector<std::string> under = castsOver(screen()->scenePlayer->scene(), place, &layers);
-        EXPECT_GT(layers, 10) << "the screen's layers were looked at";
-        EXPECT_TRUE(under.empty()) << testing::PrintToString(under);
-
-        const ButtonGuide* guide = seq->buttonGuide();
-        ASSERT_TRUE(guide && guide->scenePlayer);
-        const LayoutRect bar = castRect(flitFindCast(popupFindLayer(guide->scenePlayer, "menu"), "bar"));
-        ASSERT_TRUE(bar.valid);
-        EXPECT_FALSE(bar.overlaps(logo)) << "the logo " << logo << " reaches into the guide bar " << bar;
+        expectWaitingLogoCoversNothing(screen()->popups[Screen::kPopupWaiting], screen(),
+                                       screen()->scenePlayer->scene(), seq->buttonGuide());
 
         // The next family starts from a fresh sequence and an idle matching object.
         face->kit.script.left = 0;

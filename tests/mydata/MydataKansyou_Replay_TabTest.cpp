@@ -36,6 +36,7 @@
 #include "solo/TournamentHost.h"
 #include "solo/TournamentModel.h"
 #include "support/MenuHarness.h"
+#include "support/RecordedMatch.h"
 #include "support/ScopedNetworkManager.h"
 #include "support/ScriptedNetworkManager.h"
 
@@ -483,24 +484,6 @@ void startTournamentMatch(int entrants, int computers, const std::vector<int>& s
     model.startMatch(host);
 }
 
-// A match as set up, one game of it won by slot 0, recorded by the game's recorder.
-std::vector<uint8_t> recordedMatch()
-{
-    Nubi::Replay::Record record(nullptr);
-    record.beginMatch();
-    Nubi::Replay::ReplayPlayerFacts facts;
-    for (int k = 0; k < matchSettings.playerCount; ++k) {
-        facts.slots[k].present = 1;
-        facts.slots[k].team = k;
-        facts.slots[k].finished = k == 0;
-        facts.slots[k].endValue = 4;
-    }
-    record.endGame(facts);
-    record.finish(facts);
-    if (!record.replayData()) return {};
-    return std::vector<uint8_t>(record.replayData(), record.replayData() + record.replaySize());
-}
-
 // A replay saved after a match shows each player's own tag in the information panel: the
 // players of a tournament by their roster entry (1P-8P) or, for its computers, by entry and
 // level (8 + 0 + 1 + ... + (entry - 1) + level); the other play kinds by their people first
@@ -532,7 +515,7 @@ TEST_F(ReplayTabTest, EachPlayerOfASavedReplayShowsItsOwnTag)
         library.reset();
         replay::replayLibrary.clear();
         c.setUp();
-        std::vector<uint8_t> saved = recordedMatch();
+        std::vector<uint8_t> saved = support::recordedMatch();
         ASSERT_EQ(saved.size(), Nubi::Replay::kReplayBytes);
         library = std::make_unique<ScopedReplayLibrary>(libraryFile({}, 1));
         ExtSaveDataUtility* utility = ExtSaveDataUtility::instance();

@@ -13,6 +13,7 @@
 #include "ranking/ReplayToukouData.h"
 #include "rules/RuleOptions.h"
 #include "runtime/Random.h"
+#include "support/RecordedMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -700,28 +701,19 @@ TEST_F(TournamentModelTest, EachMatchSlotCarriesItsRosterEntryIntoTheSavedReplay
         ASSERT_EQ(matchSettings.sceneKind, SceneKind::Roster);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(matchRoster.slotTable[k], k < 2 ? c.entry[k] : k) << "slot " << k;
 
-        Nubi::Replay::Record record(nullptr);
-        record.beginMatch();
-        Nubi::Replay::ReplayPlayerFacts facts;
-        for (int k = 0; k < 2; ++k) {
-            facts.slots[k].present = 1;
-            facts.slots[k].team = k;
-            facts.slots[k].finished = k == 0;
-            facts.slots[k].endValue = 4;
-        }
-        record.endGame(facts);
-        record.finish(facts);
-        ASSERT_NE(record.replayData(), nullptr);
+        ASSERT_EQ(matchSettings.playerCount, 2);
+        const std::vector<uint8_t> saved = support::recordedMatch();
+        ASSERT_FALSE(saved.empty());
         ReplayListEntry listed{};
-        std::memcpy(&listed.header, record.replayData(), sizeof listed.header);
+        std::memcpy(&listed.header, saved.data(), sizeof listed.header);
         ReplayToukouData view;
         view.fillFromRecord(listed);
         EXPECT_EQ(view.getStyle(), 5) << "a tournament's replay";
         for (int k = 0; k < 2; ++k) {
             SCOPED_TRACE(k);
-            const uint8_t byte63 = record.replayData()[0x28 + 64 * k + 63];
+            const uint8_t byte63 = saved[0x28 + 64 * k + 63];
             EXPECT_EQ(byte63, 0x08 | c.entry[k]);
-            EXPECT_EQ(record.replayData()[0x28 + 64 * k + 45], c.computer[k]);
+            EXPECT_EQ(saved[0x28 + 64 * k + 45], c.computer[k]);
             EXPECT_EQ(view.getPlayerSlot(k), c.entry[k]);
             EXPECT_EQ(view.getPlayerComLevel(k), c.computer[k]);
             EXPECT_EQ(view.getPlayer(k)->getSlot(), c.entry[k]);
