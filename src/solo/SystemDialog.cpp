@@ -36,8 +36,8 @@ constexpr StyleNames kStyles[2] = {
     // One label cast serves both looks of the OK button.
     {"menu/window01_popup.narc", "window01_popup", {nullptr, nullptr, nullptr}, "ok_button", "ok_button_logo",
      "ok_button_logo", "ok_button_shadow"},
-    // Shared with the menus' yes/no window, whose second locator is the left one: "Yes" (the
-    // first button) stands on the left.
+    // Shared with the menus' yes/no window, whose second locator is the right one: "Yes" (the
+    // first button) stands on the right, "No" on the left; left and right both go to the other.
     {"menu/window02_popup.narc", "window02_popup", {"pos_window02__button2", "pos_window02__button1", nullptr},
      "window02__button", "window02_button_logo_on", "window02_button_logo_off", "window02_button_shadow"},
 };

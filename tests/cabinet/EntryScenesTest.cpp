@@ -12,6 +12,7 @@
 #include "cabinet/Vyn3KardModeFlitmarkPrjScene.h"
 #include "cabinet/Vyn3KardReadFlitmarkPrjScene.h"
 #include "cabinet/Vyn3MatchModeFlitmarkPrjScene.h"
+#include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/clGameOver.h"
 #include "cabinet/clNetVsTransit.h"
 #include "cabinet/clVyn3Entry.h"
@@ -19,6 +20,7 @@
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Text.h"
+#include "graphic/FlitmarkCastOps.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/MessageManager.h"
 #include "graphic/ResText.h"
@@ -187,6 +189,48 @@ TEST_F(EntryTest, EntryHelpTextSitsInItsBoxAboveTheGuideBar)
     EXPECT_GT(middle, plate.top + quarter) << plate;
     EXPECT_LT(middle, plate.bottom - quarter) << plate;
     EXPECT_GT(text->lineStartX, plate.left) << plate;
+}
+
+// A card the reader asks about opens the registration question: its title window is drawn in
+// front of the question's own window, so it stands clear of that window (whose edge would show
+// through the title, and whose top it would hide) and of the screen's index plate.
+TEST_F(EntryTest, EntryRegisterTitleCoversNothingOfItsQuestion)
+{
+    KestoManager& manager = installKestoManager();
+    manager.serverOk = 1;
+    VynTest::setCardConfirmKind(1);
+    startEntry();
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kChooseKard && entry()->kardModeScene()->isIdle(); }));
+    ASSERT_EQ(entry()->kardModeScene()->selection(), Vyn3KardModeFlitmarkPrjScene::kCard);
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return state() == clVyn3Entry::kKardReading; }));
+    VynTest::touchCard();
+    vyn3SystemDlg::Vyn3SystemDialog* question = entry()->confirmDialog();
+    ASSERT_TRUE(until([&] {
+        return state() == clVyn3Entry::kKardConfirm && question->getState() == vyn3SystemDlg::Vyn3SystemDialog::kWaiting &&
+               entry()->kardReadScene()->isIdle();
+    }));
+    steps(10);
+
+    FlitmarkScenePlayer* titlePlayer = entry()->kardReadScene()->registerPlayer();
+    ASSERT_NE(titlePlayer, nullptr);
+    Flitmark::LayerHandle window = titlePlayer->findLayer("window");
+    ASSERT_TRUE(window && !window->isHidden()) << "the title window is open";
+    const LayoutRect title = castRect(flitFindCast(window, "register_plate"));
+    const LayoutRect text = castRect(flitFindCast(window, "text"));
+    ASSERT_TRUE(title.valid && text.valid);
+    EXPECT_TRUE(title.contains(text)) << text << " on " << title;
+
+    ASSERT_NE(question->windowPlayer(), nullptr);
+    int layers = 0;
+    const std::vector<std::string> under = castsOver(question->windowPlayer()->scene(), title, &layers);
+    EXPECT_GT(layers, 0) << "the question's layers were looked at";
+    EXPECT_TRUE(under.empty()) << "under the title " << title << ": " << testing::PrintToString(under);
+
+    const LayoutRect index =
+        castRect(flitFindCast(entry()->kardReadScene()->player()->findLayer("index"), "index_plate"));
+    ASSERT_TRUE(index.valid);
+    EXPECT_FALSE(index.overlaps(title)) << "the index plate " << index << " and the title " << title;
 }
 
 TEST_F(EntryTest, EntryVersusLivesFollowTheOperatorSetting)

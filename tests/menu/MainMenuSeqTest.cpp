@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -665,7 +666,7 @@ TEST_F(MenuSequenceTest, MainMenuNoticeOpensOncePerPlayerAndIsCommitted)
 
 // The online question is answered by what its buttons say: each button's label is read from
 // the label sheet's source through the button's image cell, and the player moves to the button
-// that reads "No" or "Yes" before deciding. "Yes" stands on the left and the question opens on
+// that reads "No" or "Yes" before deciding. "Yes" stands on the right and the question opens on
 // it; "No" keeps the main menu, "Yes" opens the online menu.
 TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineMenu)
 {
@@ -694,7 +695,7 @@ TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineM
     float yesAt[2] = {}, noAt[2] = {};
     popupCastWorldPosition(flitFindCast(confirm->buttonLayers[yes], "window02_button_shadow"), yesAt);
     popupCastWorldPosition(flitFindCast(confirm->buttonLayers[no], "window02_button_shadow"), noAt);
-    EXPECT_LT(yesAt[0] + 300.0f, noAt[0]) << "Yes stands left of No";
+    EXPECT_GT(yesAt[0], noAt[0] + 300.0f) << "Yes stands right of No";
 
     press(kLeft);
     ASSERT_EQ(confirm->cursor, no);
@@ -708,7 +709,7 @@ TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineM
     press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 1; }, 60)) << "the next online decision asks again";
     h.frames(30);
-    if (confirm->cursor != yes) press(kLeft);
+    if (confirm->cursor != yes) press(kRight);
     ASSERT_EQ(confirm->cursor, yes);
     press(kDecide);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() == MainMenuSeq::kScreenOnlineTop; }, 200)) << "yes";
@@ -716,6 +717,55 @@ TEST_F(MenuSequenceTest, MainMenuOnlineAsksFirstThenNoStaysAndYesOpensTheOnlineM
     EXPECT_EQ(internetMenuTransition, 0);
     EXPECT_EQ(menuResumeState.cursor, 3);
     EXPECT_EQ(menuResumeState.pending, 1);
+}
+
+// The online question's direction keys, as a player reads the window: from either button,
+// the key that points at the other button moves there, and the key that points away from it
+// (nothing stands that way) leaves the cursor where it is. The sides come from where the two
+// buttons are drawn, not from their numbers. A player who refuses presses toward "No" and
+// decides, and stays in the main menu.
+TEST_F(MenuSequenceTest, MainMenuOnlineQuestionKeysMoveTowardTheButtonTheyReach)
+{
+    const std::vector<std::string> sheet = confirmLabelSheet(__FILE__, "menu/window02_popup.narc");
+    start(MainMenuSeq::kScreenMainMenu);
+    openMainMenu();
+    MainMenuTask* menu = mainMenu();
+    auto* confirm = dynamic_cast<ConfirmPopup*>(menu->confirmPopup);
+    ASSERT_NE(confirm, nullptr);
+    press(kDown);
+    press(kRight);
+    ASSERT_EQ(menu->cursor, MainMenuTask::kPanelOnline);
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 1 && !confirm->isAnimating(); }, 90));
+    h.frames(10);
+
+    float at[2][2] = {};
+    for (int i = 0; i < 2; ++i)
+        popupCastWorldPosition(flitFindCast(confirm->buttonLayers[i], "window02_button_shadow"), at[i]);
+    ASSERT_GT(std::abs(at[0][0] - at[1][0]), 100.0f) << "the buttons stand side by side";
+    // The key pointing from button i to the other one, and the one pointing away.
+    auto toward = [&](int i) { return at[1 - i][0] > at[i][0] ? kRight : kLeft; };
+    auto away = [&](int i) { return toward(i) == kRight ? kLeft : kRight; };
+
+    const int opened = confirm->cursor;
+    EXPECT_EQ(confirmButtonLabel(*confirm, opened, sheet), "Yes") << "the question opens on Yes";
+    for (const int from : {opened, 1 - opened}) {
+        SCOPED_TRACE(from);
+        ASSERT_EQ(confirm->cursor, from);
+        press(away(from));
+        EXPECT_EQ(confirm->cursor, from) << "no button stands that way";
+        press(toward(from));
+        EXPECT_EQ(confirm->cursor, 1 - from) << "the key points at the other button";
+    }
+
+    // Refusing: toward "No", then decide.
+    ASSERT_EQ(confirm->cursor, opened);
+    press(toward(opened));
+    ASSERT_EQ(confirmButtonLabel(*confirm, confirm->cursor, sheet), "No");
+    press(kDecide);
+    ASSERT_TRUE(h.runUntil([&] { return menu->confirmOpen == 0; }, 90));
+    EXPECT_EQ(menu->state, OutgameTask::kStateInput) << "no: the menu stays";
+    EXPECT_EQ(seq->changeRequested, 0);
 }
 
 TEST_F(MenuSequenceTest, MainMenuAtRestLaysNoTextOutAgain)

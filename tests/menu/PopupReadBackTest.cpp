@@ -129,7 +129,7 @@ TEST_F(PopupReadBackTest, ConfirmButtonsRideOnTheOpeningWindow)
     EXPECT_NEAR(first.y, y1, 12.0f);
     EXPECT_NEAR(second.x, x2, 12.0f);
     EXPECT_NEAR(second.y, y2, 12.0f);
-    EXPECT_GT(x1 - x2, 300.0f) << "the buttons stand apart, the second (\"Yes\") on the left";
+    EXPECT_GT(x2 - x1, 300.0f) << "the buttons stand apart, the second (\"Yes\") on the right";
     EXPECT_GT(first.count, opening.count) << "the plate grew with the window";
     // The pale window behind them, between the two buttons.
     const uint32_t panel = headlessPixelAt(960, 430);

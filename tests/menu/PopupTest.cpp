@@ -868,7 +868,8 @@ TEST(PopupFactoryTable, FactoryBuildsEveryIdOfTheTable)
 
 // Every yes/no question of the table, in the menus' window and in the online one, says on each
 // button what deciding there answers: the button whose result is 1 (go on) reads "Yes", the one
-// whose result is 0 reads "No", and "Yes" stands on the left.
+// whose result is 0 reads "No". "Yes" stands on the left in the online window; in the menus'
+// window, whose owner moves right from the first button to the second, it stands on the right.
 TEST(PopupFactoryTable, ConfirmButtonsSayWhatTheirResultsAnswer)
 {
     MenuHarness h;
@@ -892,7 +893,10 @@ TEST(PopupFactoryTable, ConfirmButtonsSayWhatTheirResultsAnswer)
             EXPECT_EQ(confirmButtonLabel(*confirm, i, sheet), confirm->results[i] == 1 ? "Yes" : "No") << i;
             popupCastWorldPosition(confirm->positionCasts[i], at[confirm->results[i]]);
         }
-        EXPECT_LT(at[1][0] + 100.0f, at[0][0]) << "Yes stands left of No";
+        if (kind == kPopupKindConfirmMenu)
+            EXPECT_GT(at[1][0], at[0][0] + 100.0f) << "Yes stands right of No";
+        else
+            EXPECT_LT(at[1][0] + 100.0f, at[0][0]) << "Yes stands left of No";
         delete p;
     }
     EXPECT_EQ(questions, 8);

@@ -789,7 +789,7 @@ TEST_F(CabinetRoad, CabinetRoadTournamentFindsEveryAsset)
             scene == SceneId::Tournament ? dynamic_cast<TournamentTask*>(currentSceneTask) : nullptr;
         if (tournament && tournament->dialog && tournament->dialog->state == SysDlg::SystemDialog::kStateInput &&
             tournament->dialog->cursor != 0) {
-            pulse(kVynInputLeft);  // yes is on the left, as in every yes/no window
+            pulse(kVynInputRight);  // yes stands right of no, on which the question opens
         } else if (tournament && tournament->model.state == TournamentModel::kStateSeating) {
             pulse(kVynInputButton3);  // all seats at random
         } else if (tournament && tournament->model.state == 23 && championFrames < kSettledFrames) {

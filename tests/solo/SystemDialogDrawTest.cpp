@@ -1,5 +1,5 @@
 // The tournament's yes/no question drawn by the real renderer from the menus' two-button
-// window: "Yes" (button 0) on the left, "No" (button 1, where the question opens) on the right.
+// window: "Yes" (button 0) on the right, "No" (button 1, where the question opens) on the left.
 // The screen is kept in the build folder ("tournament_question.png") for people to look at.
 #include "support/HeadlessUiScreenTest.h"
 #include "support/ScreenPng.h"
@@ -36,7 +36,7 @@ TEST_F(SystemDialogDraw, TournamentQuestionShowsItsTwoButtons)
     EXPECT_TRUE(screenPngWrite(std::filesystem::current_path().string() + "/tournament_question.png", width, height,
                                pixels));
     // The pale green button plates in the left and right halves of the button row: both
-    // buttons stand, and the one at the cursor (right, "No") is drawn larger by its "on".
+    // buttons stand, and the one at the cursor (left, "No") is drawn larger by its "on".
     auto plates = [&](int left, int right) {
         int n = 0;
         for (int y = 540; y < 700; y += 2)
@@ -47,8 +47,8 @@ TEST_F(SystemDialogDraw, TournamentQuestionShowsItsTwoButtons)
         return n;
     };
     const int left = plates(560, 960), right = plates(960, 1360);
-    EXPECT_GT(left, 1000);
-    EXPECT_GT(right, left) << "the question opens on the right button";
+    EXPECT_GT(right, 1000);
+    EXPECT_GT(left, right) << "the question opens on the left button";
 }
 
 } // namespace

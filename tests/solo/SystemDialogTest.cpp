@@ -25,10 +25,10 @@ namespace {
 using Dialog = SysDlg::SystemDialog;
 
 // The two buttons of "menu/window02_popup.narc": the window stands 40 units above the
-// screen's centre, its button places 110 under that, button 0 (yes) at x -190 and button 1
-// (no) at +190.
+// screen's centre, its button places 110 under that, button 0 (yes) at x +190 and button 1
+// (no) at -190.
 constexpr float kButtonY = 540.0f - (40.0f - 110.0f);
-constexpr float kButtonX[2] = {960.0f - 190.0f, 960.0f + 190.0f};
+constexpr float kButtonX[2] = {960.0f + 190.0f, 960.0f - 190.0f};
 
 class SystemDialogTest : public ::testing::Test {
 protected:
@@ -115,11 +115,11 @@ TEST_F(SystemDialogTest, SystemDialogButtonsSayWhatTheyAnswer)
             EXPECT_EQ(labels[size_t(cell)], answers[i]) << cast;
         }
     }
-    // Yes stands left of No, as in the menus' yes/no window.
+    // Yes stands right of No, as in the menus' yes/no window.
     float yes[2] = {}, no[2] = {};
     popupCastWorldPosition(flitFindCast(d->buttons[0], "window02_button_shadow"), yes);
     popupCastWorldPosition(flitFindCast(d->buttons[1], "window02_button_shadow"), no);
-    EXPECT_LT(yes[0], no[0]);
+    EXPECT_GT(yes[0], no[0]);
     // The window opens on "No"; left or right moves to "Yes" (it plays "on", "No" plays "off").
     EXPECT_EQ(d->cursor, 1);
     press(0, ::Input::kButtonLeft);

@@ -34,6 +34,10 @@ CODE_PLATE_WIDTH = 1440
 # The text's horizontal alignment, centred (bits 2-3 of its flags).
 TEXT_CENTRED = 1 << 2
 DIGITS = [str(d) for d in range(10)]
+# The registration window is the title of the entry's yes/no question, drawn in front of the
+# question's window (900 x 420 about the screen's centre, up to layout y 210): it stands in the
+# gap between that window and the screen's index plate (from y 402 up), covering neither.
+REGISTER_Y, REGISTER_W, REGISTER_H = 300, 1000, 128
 CHARA_COLOURS = ["#e4572e", "#f3a712", "#29335c", "#669bbc", "#a8c686", "#c1292e", "#7b2d26", "#0b6e4f",
                  "#f4d35e", "#ee964b", "#5f0f40", "#0f4c5c", "#9a031e", "#3a86ff", "#8338ec", "#ff006e",
                  "#fb5607", "#2ec4b6", "#6a994e", "#bc4749", "#577590", "#b5838d", "#6d6875", "#264653"]
@@ -76,7 +80,7 @@ PICTURES = {
     "en_hint": cells(["HOLD THE CARD STILL"], 640, 72, 36, fill=PAPER, plate="#2b2d42"),
     "en_code_plate": panel(CODE_PLATE_WIDTH, 200, "#eef1f8", 0.96),
     "en_code_glyphs": cells(CODE_GLYPHS, 40, 56, 44, fill=INK),
-    "en_register": panel(1000, 300, "#eef1f8", 0.96),
+    "en_register": panel(REGISTER_W, REGISTER_H, "#eef1f8", 0.96),
     "en_register_text": cells(["NEW CARD: REGISTER?", "REGISTER THIS CARD?", "UNKNOWN CARD: REGISTER?"], 900, 72, 44,
                               fill=INK),
     "en_button": cells(["AGREE", "RETRY"], 360, 110, 56, fill=PAPER, plate=BLUE, stroke=INK),
@@ -208,8 +212,9 @@ def kard_read_project():
         return [plate, code]
     simple_layer(P, L, "card_access_code", code_casts)
     L = P.scene("vyn3_kard_register")
-    simple_layer(P, L, "window", lambda c: [c.image("register_plate", 0, 260, 1000, 300, P.crops("en_register")),
-                                             c.image("text", 0, 330, 900, 72, P.crops("en_register_text"))])
+    simple_layer(P, L, "window", lambda c: [c.image("register_plate", 0, REGISTER_Y, REGISTER_W, REGISTER_H,
+                                                    P.crops("en_register")),
+                                             c.image("text", 0, REGISTER_Y, 900, 72, P.crops("en_register_text"))])
     return P
 
 
