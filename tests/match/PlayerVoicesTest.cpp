@@ -145,6 +145,29 @@ TEST_F(PlayerVoices, TheSeedLengthVoiceWaitsForTheChainsVoicesAndGivesUpAt240Fra
     }
 }
 
+// The chain voice of every link speaks only while the match's voices are on and the local
+// player's voices switch for the rule is on.
+TEST_F(PlayerVoices, ChainLinkVoicesFollowTheVoicesSwitchAndTheMatchsVoices)
+{
+    struct Case {
+        bool voicesSwitch;
+        bool matchVoices;
+        bool speaks;
+    };
+    const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("voices switch ") + (c.voicesSwitch ? "on" : "off") + ", match voices " + (c.matchVoices ? "on" : "off"));
+        taskSystemTerm();
+        taskSystemInit();
+        randSeed(1);
+        start(1, c.voicesSwitch);
+        manager->setVoicesOn(c.matchVoices);
+        // Links 1 to 4 of a 5-link chain speak their own voice (link - 1).
+        for (int link = 1; link <= 4; ++link) field(0)->raiseChainVoice(link, 5);
+        EXPECT_EQ(speaking.voicesOf(0), c.speaks ? (std::vector<int>{0, 1, 2, 3}) : std::vector<int>{});
+    }
+}
+
 } // namespace
 
 } // namespace player_voices_test
