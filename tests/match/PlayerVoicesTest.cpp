@@ -168,6 +168,23 @@ TEST_F(PlayerVoices, ChainLinkVoicesFollowTheVoicesSwitchAndTheMatchsVoices)
     }
 }
 
+// The counter-attack voice (a link that turned garbage back) takes over from the player's own
+// big-chain voice sequence: the rest of it is not spoken. Another player's sequence goes on.
+TEST_F(PlayerVoices, TheCounterAttackVoiceEndsThePlayersWaitingChainSequence)
+{
+    constexpr int kCounterAttack = 36;
+    start(1);
+    field(0)->raiseChainVoice(kBigChain, kBigChain);
+    field(1)->raiseChainVoice(kBigChain, kBigChain);
+    for (int i = 0; i < 60 && speaking.voicesOf(0).empty(); ++i) manager->update();
+    ASSERT_EQ(speaking.voicesOf(0), std::vector<int>{kBigChainVoice});
+    field(0)->raiseReversalReaction();
+    EXPECT_FALSE(player(0)->isVoiceBusy()) << "nothing of the sequence waits any more";
+    for (int i = 0; i < 60; ++i) manager->update();
+    EXPECT_EQ(speaking.voicesOf(0), (std::vector<int>{kBigChainVoice, kCounterAttack}));
+    EXPECT_EQ(speaking.voicesOf(1), std::vector<int>(4, kBigChainVoice));
+}
+
 } // namespace
 
 } // namespace player_voices_test
