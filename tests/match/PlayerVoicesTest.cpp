@@ -72,14 +72,19 @@ protected:
     }
 
     // A running two-player match of the rule (0 Blaze, 1 classic) with the local player's
-    // voices switch as given.
+    // voices switch as given, on a task tree of its own (a table's row starts afresh).
     void start(int rule, bool voicesSwitch = true)
     {
+        taskSystemTerm();
+        taskSystemInit();
+        randSeed(1);
         build(2, rule);
         for (DecorationSetting& d : playerTable.entries[0].game.decoration) d.voicesOn = voicesSwitch ? 1 : 0;
         manager->start();
         for (int i = 0; i < 5; ++i) manager->update();
         speaking.spoken.clear();
+        speaking.length = 0;
+        for (uint32_t& q : speaking.quietFrom) q = 0;
     }
 
     Nubi::Field::NubiFieldBase* field(int slot) { return player(slot)->getField(); }
@@ -112,14 +117,10 @@ TEST_F(PlayerVoices, TheSeedLengthVoiceWaitsForTheChainsVoicesAndGivesUpAt240Fra
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        taskSystemTerm();
-        taskSystemInit();
-        randSeed(1);
         start(0);
         Nubi::Player::NubiPlayerBase* p = player(0);
         Nubi::Field::NubiFieldBase* f = field(0);
         speaking.length = c.length;
-        for (uint32_t& q : speaking.quietFrom) q = 0;
         f->raiseChainVoice(kBigChain, kBigChain);
         const uint32_t queued = p->getFrame();
         new (f->getWorkPool()) Nubi::Field::VoicePlayTask(f->getWorkTask(0), p, kSeedLonger);
@@ -157,9 +158,6 @@ TEST_F(PlayerVoices, ChainLinkVoicesFollowTheVoicesSwitchAndTheMatchsVoices)
     const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("voices switch ") + (c.voicesSwitch ? "on" : "off") + ", match voices " + (c.matchVoices ? "on" : "off"));
-        taskSystemTerm();
-        taskSystemInit();
-        randSeed(1);
         start(1, c.voicesSwitch);
         manager->setVoicesOn(c.matchVoices);
         // Links 1 to 4 of a 5-link chain speak their own voice (link - 1).
