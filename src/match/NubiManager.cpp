@@ -3,7 +3,6 @@
 #include "match/NetPlay.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSound.h"
 #include "match/Player.h"
 #include "match/PlayerFactory.h"
 #include "match/ReplayPlayer.h"
