@@ -3,7 +3,6 @@
 #include "match/NetPlay.h"
 
 #include "match/InGameScene.h"
-#include "match/MatchSound.h"
 #include "match/Player.h"
 #include "match/PlayerFactory.h"
 #include "match/ReplayPlayer.h"
@@ -506,8 +505,7 @@ bool Manager::isResultReady() const
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
         Player::NubiPlayerBase* player = matchPlayers[slot];
         if (!player) continue;
-        if (voiceSequences[slot][0] & 1) return false;
-        if (matchSound().isVoiceBusy(slot)) return false;
+        if (isSlotVoiceBusy(slot)) return false;
         if (!player->isFieldFinished() && !player->isFieldWinner()) return false;
     }
     return voiceQueueCount == 0;
@@ -826,8 +824,7 @@ bool Manager::areLosersSettled() const
         Player::NubiPlayerBase* player = matchPlayers[slot];
         if (!player || !player->hasLost()) continue;
         if (!player->isFieldFinished()) return false;
-        if (voiceSequences[slot][0] & 1) return false;
-        if (matchSound().isVoiceBusy(slot)) return false;
+        if (isSlotVoiceBusy(slot)) return false;
     }
     return true;
 }

@@ -282,6 +282,9 @@ public:
     int getVoiceQueueCount() const { return voiceQueueCount; }
     // The voice-sequence record of a slot (flags, voice, countdown, interval).
     uint8_t* voiceSequence(int slot) final { return slot >= 0 && slot < kMaxPlayers ? voiceSequences[slot] : nullptr; }
+    // Whether a slot still speaks: a voice sequence of it waits, or its voice channel still
+    // sounds. Whatever would speak next for the slot waits for this to end.
+    bool isSlotVoiceBusy(int slot) const;
 
     // -- [SECTION] network synchronisation phases and levels ----------------------------------
     void setSyncPhase(int slot, int phase) final;

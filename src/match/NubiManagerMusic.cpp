@@ -125,6 +125,12 @@ void Manager::stepVoiceSequences()
     }
 }
 
+bool Manager::isSlotVoiceBusy(int slot) const
+{
+    if (slot < 0 || slot >= kMaxPlayers) return false;
+    return (voiceSequences[slot][0] & 1) != 0 || matchSound().isVoiceBusy(slot);
+}
+
 bool Manager::queueVoice(int slot, int voice)
 {
     // The queue holds four pairs: a fifth is dropped rather than written past the queue.
@@ -138,7 +144,7 @@ void Manager::stepVoiceQueue()
     MatchSound& sound = matchSound();
     if (voiceQueueState == 1 && voiceQueueCount > 0) {
         const int headSlot = voiceQueue[0].slot;
-        if (!(voiceSequences[headSlot][0] & 1) && !sound.isVoiceBusy(headSlot)) {
+        if (!isSlotVoiceBusy(headSlot)) {
             for (int i = 1; i < voiceQueueCount; ++i) voiceQueue[i - 1] = voiceQueue[i];
             --voiceQueueCount;
             voiceQueueState = 0;

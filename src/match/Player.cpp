@@ -395,6 +395,8 @@ void NubiPlayerBase::lose()
 void NubiPlayerBase::playWinVoice() { voicePlayCharacter(slot, 32); }
 void NubiPlayerBase::playLoseVoice() { voicePlayCharacter(slot, 33); }
 
+bool NubiPlayerBase::isVoiceBusy() const { return managerInstance && managerInstance->isSlotVoiceBusy(slot); }
+
 bool NubiPlayerBase::mayAdvanceAfterLoss() const
 {
     // A player that has lost plays out its fall no further ahead of the others than a player

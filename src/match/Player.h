@@ -179,6 +179,9 @@ public:
     virtual uint32_t offsetFromSources(const uint32_t* perSlot);
     virtual void clearGauges();
     void chainVoice(int link, int variant) override;
+    // The slot's voice sequence waits or its voice channel still sounds (the match manager's
+    // answer for the slot; nothing speaks without a manager).
+    bool isVoiceBusy() const override;
     bool isInBlazePhase() const override { return false; }
     void setAttacking(int targetSlot, bool on) override;
     // Whether an attack of this player is on its way to the slot (set at its launch, cleared

@@ -121,7 +121,8 @@ void NubiFieldBase::raiseReversalReaction()
 {
     if (matchContext() && player)
         if (CutIn::Base* cutIn = matchContext()->getCutInDisplay()) cutIn->chainCutIn(static_cast<uint8_t>(player->getSlot()), 5, 5, 30);
-    if (player) voicePlayCharacter(player->getSlot(), 36);
+    // The counter-attack voice takes over from a big-chain sequence still waiting to speak.
+    if (player) voicePlayCharacter(player->getSlot(), 36, true);
 }
 
 void NubiFieldBase::showWin()

@@ -3,6 +3,7 @@
 #include "rules/MatchContext.h"
 #include "rules/MatchServices.h"
 #include "rules/PlayerInterface.h"
+#include "rules/VoiceGate.h"
 
 namespace Nubi::Score {
 
@@ -244,7 +245,7 @@ void chainVoice(Player::IPlayer* player, int link, int chainLength)
         return;
     }
     const int voice = link <= 20 ? link - 1 : (link <= 24 ? 20 : 21);
-    soundGate().voicePlayCharacter(slot, voice < 0 ? 0 : voice);
+    voicePlayCharacter(slot, voice < 0 ? 0 : voice);
 }
 
 } // namespace Nubi::Score

@@ -142,7 +142,8 @@ private:
 uint32_t garbageHandicapPercent(int level);
 
 // The chain voice of a link: the big-chain cut-in and voice sequence at the last link of a
-// chain of 3 or more, else the character's voice for the link number.
+// chain of 3 or more, else the character's voice for the link number through the voice gate
+// (silent while the match's voices are off or the player's voice setting is).
 void chainVoice(Player::IPlayer* player, int link, int chainLength);
 
 } // namespace Nubi::Score

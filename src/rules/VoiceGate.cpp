@@ -39,11 +39,13 @@ int voicePlayGated(int index)
     return soundGate().playSe(static_cast<int>(id));
 }
 
-void voicePlayCharacter(int slot, int voiceIndex)
+void voicePlayCharacter(int slot, int voiceIndex, bool clearPending)
 {
     if (!matchContext() || !matchContext()->getVoicesOn() || !voiceIsEnabled()) return;
     Player::IPlayer* player = matchContext()->getPlayer(slot);
     if (!player || player->getCharacter() < 0) return;
+    if (clearPending)
+        if (uint8_t* sequence = matchContext()->voiceSequence(slot)) sequence[0] &= static_cast<uint8_t>(~1u);
     soundGate().voicePlayCharacter(slot, voiceIndex);
 }
 

@@ -20,9 +20,10 @@ bool voiceIsEnabled();
 // Play a table entry's sound effect when the gate is open; the sound serial or -1.
 int voicePlayGated(int index);
 
-// Play a character voice of a slot when the gate is open (voice index relative to the
-// character's base cue).
-void voicePlayCharacter(int slot, int voiceIndex);
+// Play a character voice of a slot when the match's voices are on and the gate is open (voice
+// index relative to the character's base cue). With `clearPending` the slot's waiting voice
+// sequence is cancelled first, so that it does not speak over this voice.
+void voicePlayCharacter(int slot, int voiceIndex, bool clearPending = false);
 
 // The voice a player gives at a chain link: none below link 6, the chain voice up to link
 // 17, and beyond that the big-chain cut-in with its own voice.

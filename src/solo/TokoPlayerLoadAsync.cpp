@@ -1,7 +1,6 @@
 #include "solo/TokoPlayerLoadAsync.h"
 
 #include "match/MatchSetup.h"
-#include "match/MatchSound.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
 #include "presentation/CutIn2P.h"
@@ -165,12 +164,10 @@ void TokoPlayerLoadAsync::update()
         break;
     }
     case kDefeatShown: {
-        // Bit 0 marks a queued voice still to come; the count beside it may stay behind once
-        // the queue has taken the voice over, and must not hold the next opponent.
-        const uint8_t* sequence = manager->voiceSequence(kSlot);
-        if (sequence && (sequence[0] & 1) != 0) return;
-        // The match sound's wait gives up on a voice that never ends (a stalled device).
-        if (matchSound().isVoiceBusy(kSlot)) return;
+        // Only bit 0 of the sequence counts: the count beside it may stay behind once the queue
+        // has taken the voice over, and must not hold the next opponent. The match sound's
+        // wait gives up on a voice that never ends (a stalled device).
+        if (manager->isSlotVoiceBusy(kSlot)) return;
         state = kSettle;
         break;
     }
