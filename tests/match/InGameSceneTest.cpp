@@ -1,3 +1,4 @@
+#include "HandicapAskingScene.h"
 #include "match/ArcadeRules.h"
 #include "match/ArcadeSystemDisplay.h"
 #include "platform/AssetReport.h"
@@ -1092,20 +1093,10 @@ TEST_F(SceneFixture, ARestartTellsTheCutInDisplayAndTheSceneOnce)
 // A scene that always wants the handicap menu, as a handicap match does: the scene base asks
 // it only when a match begins, so the menu opens before the first game of each match, not
 // before the later games of the set, and a new match from the result menu opens it again.
-class HandicapAskingScene : public HeadlessScene {
-public:
-    using HeadlessScene::HeadlessScene;
-    bool pollHandicapRequest() override
-    {
-        handicapRequested = 1;
-        return true;
-    }
-};
-
 TEST_F(SceneFixture, TheHandicapMenuOpensOnceAMatchAndAgainForTheNextMatch)
 {
     matchSettings.sceneKind = SceneKind::Versus;
-    auto* scene = new HandicapAskingScene(nullptr);
+    auto* scene = new match_test_support::HandicapAskingScene(nullptr);
     int gamesStarted = 0;
     for (int f = 0; f < 60000 && scene->state != SceneState::Menu; ++f) {
         const SceneState before = scene->state;
