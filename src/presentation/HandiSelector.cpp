@@ -29,16 +29,16 @@ constexpr float kCorner[4][2] = {{-40.0f, -14.0f}, {40.0f, -14.0f}, {-40.0f, 14.
 // slot it is (this machine's player, another human, a computer or another machine's slot).
 constexpr float kMarkerU = 272.0f, kMarkerV = 0.0f, kMarkerSize = 20.0f;
 constexpr float kLabelV = 176.0f, kLabelWidth = 80.0f, kLabelHeight = 40.0f;
-// The marker and the label stand on the same point. A label's tag is drawn in the corner of
-// its cell that this pivot puts against the marker: above the marker for the upper corners,
-// below it for the lower ones, running from the marker's outer edge toward the window's
-// middle, so that it stays on the screen by the window at the screen's left edge.
+// The marker and the label stand on the same point, on the line half-way between the row of
+// the level and the next row up (upper corners) or down (lower corners). A label's tag lies
+// on that line too, in the gap between the two rows' letters, beside the marker toward the
+// window's middle: it names the chooser without hiding a level's name, and by the window at
+// the screen's left edge it stays on the screen.
 SprPair labelPivot(int slot)
 {
     const bool left = kCorner[slot & 3][0] < 0.0f;
-    const bool upper = kCorner[slot & 3][1] < 0.0f;
     const float half = kMarkerSize / 2.0f;
-    return {left ? half : kLabelWidth - half, upper ? kLabelHeight + half : -half};
+    return {left ? -half : kLabelWidth + half, kLabelHeight / 2.0f};
 }
 
 const ::Input::InputPlayerState* inputOf(int player)

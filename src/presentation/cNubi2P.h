@@ -86,7 +86,8 @@ public:
     void releasePlayerResources();
     TaskBase* getIconDisplay() const { return iconDisplay.get(); }
     bool characterResourcesLoaded(int player) const { return player >= 0 && player < 4 && resourcesLoaded[player] != 0; }
-    // Before each game of a handicap match every player chooses a level.
+    // A handicap match asks every player for a level when the match begins (the scene base
+    // asks only then); its later games keep the levels.
     bool pollHandicapRequest() override;
     // The handicap menu: made, run, its windows closed and the levels stored in the entries.
     bool stepHandicapMenu() override;

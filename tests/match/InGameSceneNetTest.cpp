@@ -2,6 +2,7 @@
 // peer, and the rule-options hand-shake in both of its forms between two scenes of one
 // process joined by a socket pair.
 
+#include "HandicapAskingScene.h"
 #include "match/ArcadeRules.h"
 #include "match/MatchDialog.h"
 #include "match/HeadlessMatch.h"
@@ -872,16 +873,8 @@ TEST_F(PauseFixture, APauseFrameInTheExchangeHaltsTheComputersOnTheFrameBefore)
     resetTasks();
 }
 
-// A scene with a handicap menu: it asks for the menu before every game.
-class HandicapScene : public HeadlessScene {
-public:
-    using HeadlessScene::HeadlessScene;
-    bool pollHandicapRequest() override
-    {
-        handicapRequested = 1;
-        return true;
-    }
-};
+// A scene with a handicap menu.
+using HandicapScene = match_test_support::HandicapAskingScene;
 
 TEST_F(NetSceneFixture, AHandicapRequestPassesTheMenuStatesBeforeTheGame)
 {

@@ -1,3 +1,4 @@
+#include "HandicapAskingScene.h"
 #include "match/ArcadeRules.h"
 #include "match/ArcadeSystemDisplay.h"
 #include "platform/AssetReport.h"
@@ -1087,6 +1088,30 @@ TEST_F(SceneFixture, ARestartTellsTheCutInDisplayAndTheSceneOnce)
     EXPECT_EQ(cutIns.restarts, 1);
     EXPECT_EQ(scene->restarts, 1);
     EXPECT_EQ(scene->gameRunning, 1) << "the new match is running";
+}
+
+// A scene that always wants the handicap menu, as a handicap match does: the scene base asks
+// it only when a match begins, so the menu opens before the first game of each match, not
+// before the later games of the set, and a new match from the result menu opens it again.
+TEST_F(SceneFixture, TheHandicapMenuOpensOnceAMatchAndAgainForTheNextMatch)
+{
+    matchSettings.sceneKind = SceneKind::Versus;
+    auto* scene = new match_test_support::HandicapAskingScene(nullptr);
+    int gamesStarted = 0;
+    for (int f = 0; f < 60000 && scene->state != SceneState::Menu; ++f) {
+        const SceneState before = scene->state;
+        runFrames(1);
+        if (before != SceneState::Play && scene->state == SceneState::Play) {
+            ++gamesStarted;
+            EXPECT_EQ(scene->handicapMenuOpenings, 1u) << "game " << gamesStarted;
+        }
+    }
+    ASSERT_EQ(scene->state, SceneState::Menu);
+    ASSERT_GE(gamesStarted, 2) << "a set of more than one game";
+    EXPECT_EQ(scene->handicapMenuOpenings, 1u);
+    scene->menu.chosen = 1;  // play again
+    ASSERT_TRUE(runUntil(scene, SceneState::Play, 200));
+    EXPECT_EQ(scene->handicapMenuOpenings, 2u) << "the new match asks again";
 }
 
 } // namespace

@@ -243,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(CharaSelect, CharaSelectTimeUpTest,
 
 // A tournament of four entrants, two of them computers, as the play-with-everyone screen
 // prepares it: the computer entries carry their owner index. Only the two people choose here
-// (the menu player for both, each with a key layout); the computers' panels stay empty under
-// their computer labels, and their entries keep no choice of this screen, since they get
-// their characters when they take their seats in the bracket.
+// (the menu player for both, each with a key layout: player 2's keys do nothing); the
+// computers' panels stay empty under their computer labels, and their entries keep no choice
+// of this screen, since they get their characters when they take their seats in the bracket.
 TEST(CharaSelectRosterTest, CharaSelectRosterAsksOnlyThePeople)
 {
     prepare(SetupKind::Roster, 4, 2);
@@ -261,8 +261,13 @@ TEST(CharaSelectRosterTest, CharaSelectRosterAsksOnlyThePeople)
     for (int slot = 0; slot < 2; ++slot) {
         SCOPED_TRACE(testing::Message() << "slot " << slot);
         ASSERT_EQ(s.screen->controllingSlot, slot);
+        // The second person's own decide key is no key here, on the grid as on the controls.
+        s.press(1, kDecide);
+        ASSERT_EQ(s.screen->players[slot].playerStep, CharacterSelect::kPlayerChoose);
         s.press(0, kDecide);
         s.keyLayoutReady(slot);
+        s.press(1, kDecide);
+        ASSERT_EQ(s.screen->players[slot].playerStep, CharacterSelect::kPlayerKeyLayout);
         s.press(0, kDecide);
         ASSERT_EQ(s.screen->players[slot].playerStep, CharacterSelect::kPlayerDecided);
     }

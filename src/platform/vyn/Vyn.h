@@ -100,7 +100,7 @@ const char* vynDataDir();
 // (0 Blaze, 1 classic).
 int vynStartMatch();
 int vynStartMatchRule();
-// Whether that match opens the handicap menu before each game.
+// Whether that match opens the handicap menu (once a match, before its first game).
 bool vynStartMatchHandicap();
 // Whether the game starts at the main menu.
 bool vynStartMenu();

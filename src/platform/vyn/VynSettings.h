@@ -68,7 +68,7 @@ struct Settings {
     // computer) under a rule (0 Blaze, 1 classic).
     int32_t startMatch = 0;
     int32_t startMatchRule = 1;
-    // That match opens the handicap menu before each game.
+    // That match opens the handicap menu once a match, before its first game.
     bool startMatchHandicap = false;
     // The tester's shortcut into the menus: start at the main menu (scene 5).
     bool startMenu = false;
