@@ -37,10 +37,15 @@ bool TextAnchor::shown() const
         const Flitmark::Scene* scene = layer->scene();
         if (!scene || scene->isHidden() || !scene->shownByPlayer) return false;
     }
+    return strength() > 0.0f;
+}
+
+float TextAnchor::strength() const
+{
+    const Flitmark::Cast* cast = cast_.get();
+    if (!cast || !layer_.get()) return 1.0f;
     // Colours are bytes R, G, B, A from the low end.
     const Flitmark::Cast* parent = cast->parent;
-    if (parent && parent->getTransform() && (cast->flags & Flitmark::castflag::kInheritColor) &&
-        (parent->getWorldColor() >> 24) == 0)
-        return false;
-    return true;
+    if (!parent || !parent->getTransform() || !(cast->flags & Flitmark::castflag::kInheritColor)) return 1.0f;
+    return static_cast<float>(parent->getWorldColor() >> 24) / 255.0f;
 }

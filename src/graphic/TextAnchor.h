@@ -30,6 +30,10 @@ public:
     // left (a layer or window that has faded out). The cast's own display flag and colour do
     // not count: text casts are invisible boxes by design.
     bool shown() const;
+    // How strongly a text on the cast is drawn, from 0 to 1: the alpha left in the colour the
+    // cast takes from its parents, so that the text comes and goes with the layer or window
+    // fading in or out under it; 1 without a cast, and for a cast that keeps its own colour.
+    float strength() const;
 
 private:
     Flitmark::CastHandle cast_;

@@ -39,6 +39,7 @@ bool TextWriter::customGlyphRecord(const TextCustomGlyph& custom, FontGlyph& out
 void TextWriter::draw()
 {
     if (!graphic || !anchor.shown()) return;
+    strength_ = anchor.strength();
     graphic->setBlendMode(blendMode);
     graphic->pushMatrix();
     graphic->loadIdentity();
@@ -61,7 +62,7 @@ void TextWriter::page(ResTex* texture)
 
 void TextWriter::quad(const TextQuad& q)
 {
-    graphic->setAlpha(float(q.color & 0xFF) / 255.0f);
+    graphic->setAlpha(float(q.color & 0xFF) / 255.0f * strength_);
     graphic->setColor(float(q.color >> 24) / 255.0f, float((q.color >> 16) & 0xFF) / 255.0f,
                       float((q.color >> 8) & 0xFF) / 255.0f);
     // Two triangles: top-left, top-right, bottom-left; bottom-left, top-right, bottom-right.

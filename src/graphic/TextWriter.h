@@ -19,7 +19,8 @@ public:
     ~TextWriter() override;
 
     // Blend mode, matrix pushed and reset to identity, the walk, the matrix popped; nothing
-    // while the anchor's cast is off screen.
+    // while the anchor's cast is off screen, and each glyph's alpha taken down to the strength
+    // the anchor's cast is shown with.
     void draw() override;
 
     // The font the writer owns (the owner may load into it and select it).
@@ -39,4 +40,5 @@ private:
 
     ResArchiveFont* ownFont_ = nullptr;
     bool batchOpen_ = false;
+    float strength_ = 1.0f;  // the anchor's, for the draw under way
 };

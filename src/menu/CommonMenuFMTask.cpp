@@ -83,11 +83,7 @@ void CommonMenuFMTask::start()
     state = kStateInput;
     if (!noButtonGuide) {
         if (inSequencer) {
-            if (ButtonGuide* guide = sequencerGuide()) {
-                guide->setGuide(static_cast<uint8_t>(guideCaption));
-                guide->setWhiteBoxVisible(whiteBoxVisible);
-                guide->setControllerPanelsHidden(hideControllerPanels);
-            }
+            showSequencerGuide();
         } else {
             if (!background) {
                 const uint32_t handle = fileOpenArchive(kMenuBackground, 0, true);
@@ -103,6 +99,16 @@ void CommonMenuFMTask::start()
         }
     }
     onEnter();
+}
+
+void CommonMenuFMTask::showSequencerGuide()
+{
+    if (noButtonGuide || !inSequencer) return;
+    if (ButtonGuide* guide = sequencerGuide()) {
+        guide->setGuide(static_cast<uint8_t>(guideCaption));
+        guide->setWhiteBoxVisible(whiteBoxVisible);
+        guide->setControllerPanelsHidden(hideControllerPanels);
+    }
 }
 
 void CommonMenuFMTask::inputStep()

@@ -62,6 +62,9 @@ public:
     void requestBack();
     // Hand the delegate to the sequencer's bar, once.
     void attachButtonGuide();
+    // Inside the sequencer: its bar shows this screen's caption, white box and controller
+    // panels (when the screen starts, and already as the sequencer makes it).
+    void showSequencerGuide();
     // A scene player of the project's named scene that tells `owner` before it draws.
     static FlitmarkScenePlayerWithObserver* createScenePlayerWithObserver(CommonMenuFMTask* owner, TaskBase* parent,
                                                                           ResFlitmarkProject* resource,

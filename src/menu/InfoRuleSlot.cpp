@@ -67,6 +67,17 @@ void InfoRuleSlot::placeOnPosition()
     flitSetCastTransform(placement, position, nullptr);
 }
 
+void InfoRuleSlot::takeStrengthOfPosition()
+{
+    const Flitmark::CastHandle& placement = formCasts[form < kForms ? form : 0];
+    if (!placement || !positionCast) return;
+    positionCast->refreshTransform();
+    // Colours are bytes R, G, B, A from the low end.
+    const uint32_t alpha = positionCast->getWorldColor() & 0xFF000000u;
+    const uint32_t colour = placement->getColor();
+    if ((colour & 0xFF000000u) != alpha) placement->setColor((colour & 0x00FFFFFFu) | alpha);
+}
+
 void InfoRuleSlot::release()
 {
     for (int f = 0; f < kForms; ++f) {

@@ -31,6 +31,9 @@ public:
     void hideAll();
     // Move the current form's placement cast onto the position cast.
     void placeOnPosition();
+    // Give the current form's placement cast the alpha the position cast is shown with, so
+    // that the row comes and goes with the panel it stands on as that fades in or out.
+    void takeStrengthOfPosition();
     // Let go of every layer and cast.
     void release();
 

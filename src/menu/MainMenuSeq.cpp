@@ -8,6 +8,7 @@
 #include "menu/ButtonGuide.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/LayoutHolder.h"
+#include "menu/CommonMenuFMTask.h"
 #include "menu/CommonMenuTask.h"
 #include "menu/MenuResumeState.h"
 #include "menu/MenuScreenPlaceholder.h"
@@ -232,6 +233,10 @@ bool MainMenuSeq::createScreen(int32_t id)
         if (screenTable[row].screenId == id) screen = screenTable[row].factory(this, textManagers);
     if (!screen) screen = new MenuScreenPlaceholder(this, id);
     screen->inSequencer = 1;
+    // The screen is drawn from this frame on, while it waits for a fade to end before it
+    // starts: the bar shows its caption from the same frame, not the caption of the screen
+    // before.
+    if (auto* framed = dynamic_cast<CommonMenuFMTask*>(screen)) framed->showSequencerGuide();
     current.set(screen);
     if (beforeStillLives && soundSystem) {
         for (int i = 0; i < kSoundSeGroupSlots; ++i) keptSeGroups[i] = soundSystem->seGroups[i];

@@ -2,7 +2,10 @@
 // layout puts them, in their colour, with shadow, scale and rotation.
 #include "graphic/TextWriter.h"
 
+#include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/GraphicShared.h"
+#include "graphic/ResFlitmarkProject.h"
+#include "graphic/Flitmark/Layer.h"
 #include "graphic/ResArchiveFont.h"
 #include "graphic/ResTex.h"
 #include "graphic/VramAllocator.h"
@@ -11,7 +14,9 @@
 
 #include "formats/DdsWriter.h"
 #include "formats/FontWriter.h"
+#include "support/FlitmarkTestAllocator.h"
 #include "support/HeadlessGraphics.h"
+#include "support/MenuHarness.h"
 #include "support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +128,56 @@ TEST_F(TextWriterTest, GlyphsLandWhereTheLayoutPutsThem)
     // 'B' after the advance of 18: x from 118 + 2 over 8 + 4.
     expectBox(120, 53, 132, 73, headlessRgba(255, 255, 255, 255));
     EXPECT_EQ(headlessPixelAt(134, 60), kBlack);
+}
+
+// A window part way through fading: its frame holds 40 % alpha (102 of 255), and the label
+// box on it takes the frame's colour (flags 32), the loose box keeps its own.
+const char* const kFadingWindow = R"({"frameRate": 60, "startScene": 0,
+  "camera": {"name": "ui", "id": 0, "eye": [0, 0, 1303.6753], "target": [0, 0, 0], "fov": 8192, "near": 1, "far": 10000},
+  "scenes": [{"name": "window", "id": 0, "width": 1920, "height": 1080, "layers": [
+    {"name": "window", "id": 0, "3d": true, "casts": [
+      {"name": "frame", "id": 1, "kind": "plain", "position": [0, 0, 0], "color": [255, 255, 255, 102], "children": [
+        {"name": "label", "id": 2, "kind": "image", "flags": 32, "display": false, "position": [0, 80, 0],
+         "image": {"width": 400, "height": 60, "crops": []}},
+        {"name": "loose", "id": 3, "kind": "image", "display": false, "position": [0, -80, 0],
+         "image": {"width": 400, "height": 60, "crops": []}}]}],
+     "animations": []}]}]})";
+
+// Text placed on a box of a window that is fading in or out comes and goes with the window:
+// white on black is drawn at the window's 40 %, a grey of 102; on a box that keeps its own
+// colour it stays white.
+TEST_F(TextWriterTest, TextOnAFadingWindowIsDrawnWithTheWindowsStrength)
+{
+    FlitmarkTestAllocator::install();
+    Flitmark::setAspectRatio(1.0f);
+    Flitmark::setScreenSize(Flitmark::packScreenSize(1920, 1080));
+    resDatSystemInit();
+    ResFlitmarkProject* project = MenuHarness::projectFromJson(kFadingWindow, nullptr);
+    ASSERT_NE(project, nullptr);
+    auto* player = new FlitmarkScenePlayer(nullptr, project, "window");
+    player->setVisible(true);
+    player->updateScene();
+    Flitmark::LayerHandle window = player->findLayer("window");
+    ASSERT_TRUE(window);
+    const struct {
+        const char* cast;
+        int grey;
+    } cases[] = {{"label", 102}, {"loose", 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cast);
+        graphic->selectTarget(0, true);
+        writer->anchor.set(window->findCast(c.cast));
+        drawText(u"A", 100, 50);
+        const uint32_t pixel = headlessPixelAt(111, 63);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(static_cast<int>((pixel >> (8 * channel)) & 0xFF), c.grey, 2) << "channel " << channel;
+    }
+    writer->anchor.clear();
+    window.release();
+    delete player;
+    delete project;
+    resDatSystemTerm();
+    Flitmark::setScreenSize(0);
 }
 
 TEST_F(TextWriterTest, ColourScaleAndUnknownCodes)

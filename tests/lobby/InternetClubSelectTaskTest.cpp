@@ -323,6 +323,54 @@ TEST_F(ClubSelectTest, ARowWithoutARoomShowsNoNameOnAnyFrameOfTheEntry)
     }
 }
 
+// The rule rows are layers of their own, placed on the info panel: while the panel fades in at
+// the entry, and out as the screen leaves, each row that shows is drawn no stronger than the
+// panel under it (the scene drawn as the game draws it, the before-draw step included).
+TEST_F(ClubSelectTest, TheRuleRowsFadeWithTheInfoPanelUnderThem)
+{
+    std::vector<std::string> stronger;
+    int fading = 0, rowsSeen = 0;
+    const char* when = "coming in";
+    const auto before = h.afterTasks;
+    h.afterTasks = [&, before] {
+        before();
+        Screen* s = screen();
+        if (!s || !s->scenePlayer) return;
+        s->onSceneDraw(s->scenePlayer);
+        for (int32_t k = 0; k < InternetListOwnerBase::kInfoSlots; ++k) {
+            const InfoRuleSlot& slot = s->infoSlots[k];
+            const Flitmark::CastHandle& row = slot.formCasts[slot.form];
+            if (!slot.visible || !slot.positionCast || !row || slot.formLayers[slot.form]->isHidden()) continue;
+            slot.positionCast->refreshTransform();
+            row->refreshTransform();
+            const uint32_t panel = slot.positionCast->getWorldColor() >> 24, shown = row->getWorldColor() >> 24;
+            ++rowsSeen;
+            if (panel > 0 && panel < 250) ++fading;
+            if (shown > panel + 1)
+                stronger.push_back(std::string(when) + ": row " + std::to_string(k) + " at " + std::to_string(shown) +
+                                   " over the panel at " + std::to_string(panel));
+        }
+    };
+    openIdle();
+    when = "going out";
+    h.press(kBack);
+    ASSERT_TRUE(h.runUntil([&] { return screen() == nullptr; }, 120));
+    h.afterTasks = before;
+    EXPECT_GT(rowsSeen, 0);
+    EXPECT_GT(fading, 0) << "the panel was seen fading";
+    EXPECT_TRUE(stronger.empty()) << stronger.size() << " times, first " << stronger.front();
+}
+
+// The list is drawn from the frame it is made in: the guide bar shows the list's own caption
+// (19, "roommake_return_decision") on that frame already, not the caption of the screen before.
+TEST_F(ClubSelectTest, TheGuideBarShowsTheListsCaptionFromItsFirstFrame)
+{
+    openList();
+    ButtonGuide* guide = seq->buttonGuide();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->caption, 19);
+}
+
 // The info panel shows no room on every tab here, so it wears the marks of no room (NO KEY,
 // no style, no latency filter) on the first tab at the entry as after coming back to that tab,
 // and as an empty tab shows them.

@@ -29,6 +29,8 @@
 #include "runtime/PresenceStatus.h"
 #include "runtime/Scene.h"
 #include "runtime/SceneId.h"
+#include "support/CastRect.h"
+#include "support/GuideBarRect.h"
 #include "support/MenuHarness.h"
 #include "KitMatchingFace.h"
 #include "KitStandByMatching.h"
@@ -273,6 +275,54 @@ TEST_F(StandByRoomTest, AnAgreedStartCountsDownAndEndsTheSequenceWithTheRoomsFam
         EXPECT_EQ(presenceStatus.kind, c.presence);
         EXPECT_EQ(presenceStatus.value1, 2);
         EXPECT_FALSE(room.receiveInstalled);
+    }
+}
+
+// The buttons keep to their row above the guide bar: on no frame of the room's coming in, of
+// the owner's countdown and of the room's going out for the match, nor of the guest's greeting
+// mode coming and going, is a button that can be seen drawn over the bar.
+TEST_F(StandByRoomTest, NoButtonIsDrawnOverTheGuideBar)
+{
+    for (int local : {0, 1}) {
+        SCOPED_TRACE(local == 0 ? "the owner" : "the guest");
+        endSequence();
+        std::vector<std::string> over;
+        int looked = 0;
+        const char* when = "coming in";
+        const auto before = h.afterTasks;
+        h.afterTasks = [&, before] {
+            before();
+            Room* r = screen();
+            const LayoutRect bar = guideBarRect(seq);
+            if (!r || !bar.valid) return;
+            ++looked;
+            for (const Flitmark::LayerHandle& layer : r->buttonLayers)
+                for (const std::string& name : seenCastsOver(layer, bar)) over.push_back(std::string(when) + ": " + name);
+        };
+        enterRoom(local);
+        Room* r = screen();
+        ASSERT_NE(r, nullptr);
+        if (local == 0) {
+            // The owner starts; the room counts down and goes out for the match.
+            when = "the countdown";
+            startAgreed();
+            ASSERT_TRUE(h.runUntil([&] { return !r->countdownShown; }, 400));
+            when = "going out";
+            ASSERT_TRUE(h.runUntil([&] { return seq->state == MainMenuSeq::kStateEnding || seq->topId() != 20; }, 200));
+        } else {
+            // The guest opens the greeting picker (the row goes) and backs out of it (it comes).
+            when = "greeting mode";
+            r->pageCursor[0] = Room::kButtonGreeting;
+            h.press(kDecide);
+            ASSERT_TRUE(h.runUntil([&] { return r->picker() != nullptr; }, 200));
+            h.frames(20);
+            h.press(kBack);
+            ASSERT_TRUE(h.runUntil([&] { return !r->greetingMode && !r->busy && r->picker() == nullptr; }, 200));
+            h.frames(20);
+        }
+        h.afterTasks = before;
+        EXPECT_GT(looked, 60);
+        EXPECT_TRUE(over.empty()) << over.size() << " times, first " << over.front();
     }
 }
 

@@ -32,6 +32,8 @@
 #include "ranking/RateUserData.h"
 #include "rules/RuleOptions.h"
 #include "runtime/PlayerTable.h"
+#include "support/CastRect.h"
+#include "support/GuideBarRect.h"
 #include "support/MenuHarness.h"
 #include "support/RecordingNetworkManager.h"
 #include "support/ScopedNetworkManager.h"
@@ -184,6 +186,53 @@ TEST_F(LeagueStandbyTest, TheSceneMovesOnceAFrameInTheScreensUpdateAndNotWhenDra
     EXPECT_FLOAT_EQ(vs->frame(), 0.0f) << "being drawn does not move the scene";
     screen()->update();
     EXPECT_GT(vs->frame(), 0.0f) << "the screen's update does";
+}
+
+// The two buttons stand in a row between the sides' panels and the guide bar: on every frame
+// of the screen's coming in, at rest with READY under the cursor (its frame at its largest),
+// and as the row goes for the countdown, no picture of a button that can be seen lies over a
+// panel that can be seen or over the bar.
+TEST_F(LeagueStandbyTest, TheButtonsKeepClearOfThePanelsAndTheGuideBar)
+{
+    open(0);
+    const LayoutRect bar = guideBarRect(seq);
+    ASSERT_TRUE(bar.valid);
+    std::vector<std::string> over;
+    int looked = 0;
+    auto look = [&](const char* when) {
+        Standby* s = screen();
+        if (!s) return;
+        ++looked;
+        std::vector<LayoutRect> below = {bar};
+        for (const char* side : {"1p", "2p"}) {
+            Flitmark::LayerHandle panel = popupFindLayer(s->scenePlayer, (std::string("machiuke_panel_") + side).c_str());
+            Flitmark::CastHandle plate = panel ? panel->findCast((std::string("panel_") + side).c_str())
+                                               : Flitmark::CastHandle();
+            ASSERT_TRUE(plate) << side;
+            if (castSeen(plate)) below.push_back(castRect(plate));
+        }
+        for (int b = 0; b < 2; ++b)
+            for (const LayoutRect& r : below)
+                for (const std::string& name : seenCastsOver(s->layerLists->getLayer("button", b), r))
+                    over.push_back(std::string(when) + ": " + name + " over " + (r.top == bar.top ? "the bar" : "a panel"));
+    };
+    for (int i = 0; i < 400 && !(screen()->standbyState == Standby::kWaiting && screen()->screenFlags == 3 &&
+                                 !screen()->pressPending && !screen()->panelRefresh);
+         ++i) {
+        h.frame();
+        look("coming in");
+    }
+    h.frames(30);
+    look("at rest");
+    readyUp();
+    fromPeer(readyMessage(true));
+    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+    for (int i = 0; i < 20; ++i) {
+        h.frame();
+        look("going for the countdown");
+    }
+    EXPECT_GT(looked, 40);
+    EXPECT_TRUE(over.empty()) << over.size() << " times, first " << over.front();
 }
 
 TEST_F(LeagueStandbyTest, HostStartsOnlyOnceBothMarksAreShownAndStill)

@@ -69,3 +69,31 @@ inline std::vector<std::string> castsOver(Flitmark::Scene* scene, const LayoutRe
     }
     return over;
 }
+
+// Whether a picture can be seen now: its layer shown, neither it nor a parent hidden or
+// switched off, and some strength left in the colour it takes from its parents.
+inline bool castSeen(const Flitmark::CastHandle& cast)
+{
+    if (!cast || !cast->layer || cast->layer->isHidden()) return false;
+    cast->refreshTransform();
+    for (const Flitmark::Cast* c = cast.get(); c; c = c->parent)
+        if (c->flags & Flitmark::castflag::kHidden) return false;
+    return cast->isWorldDisplayed() && (cast->getWorldColor() >> 24) != 0;
+}
+
+// "layer/cast" of every picture of a layer that can be seen now (castSeen) and lies (partly)
+// over `place`.
+inline std::vector<std::string> seenCastsOver(const Flitmark::LayerHandle& layer, const LayoutRect& place)
+{
+    std::vector<std::string> over;
+    if (!layer) return over;
+    std::function<void(const Flitmark::CastHandle&)> visit = [&](const Flitmark::CastHandle& cast) {
+        for (Flitmark::CastHandle c = cast; c; c = c->nextSibling) {
+            if (castSeen(c) && castRect(c).overlaps(place)) over.push_back(std::string(layer->getName()) + "/" + c->getName());
+            if (c->firstChild) visit(c->firstChild);
+        }
+    };
+    Flitmark::CastIterator roots = layer->castsBegin();
+    visit(*roots.currentRef());
+    return over;
+}

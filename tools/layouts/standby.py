@@ -264,6 +264,10 @@ def room_lists(L, entry_at, panel_size):
     L.layer("latency_icon", [icon], tags + [held("in", 1), held("loop", 60, True), held("out", 10)])
 
 
+# How far the button row stands aside while out: its nearest button wholly off the screen.
+BUTTONS_AWAY = 1800
+
+
 def room_buttons(L, count):
     c = Casts()
     body = c.plain("button_body", 0, 0, [c.image("button_plate", 0, 0, 340, 96, L.crops("button_plate")),
@@ -285,11 +289,13 @@ def room_buttons(L, count):
             casts = [p for p in casts if "button2" in p[0] or "button3" in p[0]]
         else:
             casts = [p for p in casts if "button2" not in p[0] and "button3" not in p[0]]
+        # The row comes in from the left and goes out to the right at its own height, between
+        # the panels and the guide bar: no button is ever drawn over the bar.
         c = Casts()
         root = c.plain(name + "_root", 0, y, [c.plain(n, x, 0) for n, x in casts])
-        L.layer(name, [root], [anim("in", 14, [{"cast": name + "_root", "tracks": [keys("positionY", [(0, y - 260), (14, y)])]}]),
+        L.layer(name, [root], [anim("in", 14, [{"cast": name + "_root", "tracks": [keys("positionX", [(0, -BUTTONS_AWAY), (14, 0)])]}]),
                                held("loop", 60, True),
-                               anim("out", 12, [{"cast": name + "_root", "tracks": [keys("positionY", [(0, y), (12, y - 260)])]}])])
+                               anim("out", 12, [{"cast": name + "_root", "tracks": [keys("positionX", [(0, 0), (12, BUTTONS_AWAY)])]}])])
 
 
 def room_strip(L):

@@ -26,6 +26,13 @@ from menus import MenuLayout, fade_pair, keys, labels, panel_animations, pose, t
 SIDES = ("1p", "2p")
 SIDE_X = (-480, 480)
 SIDE_COLOURS = ("#0e93cb", "#eb2e66")
+# From top to bottom: the heading (its foot at y 462), the sides' panels, the row of buttons,
+# the guide bar (its top at y -452). The buttons sit between the panels' foot and the bar
+# with room for their highlight (the cursor's frame at its largest), and come and go
+# sideways, so that no frame of theirs is drawn over a panel or over the bar.
+PANEL_Y, PANEL_HEIGHT = 58, 714
+BUTTON_Y, BUTTON_SIZE, BUTTON_FRAME = -380, (380, 100), (400, 120)
+BUTTON_AWAY = 1700
 INFO_LABELS = ["RANK", "RATING", "LEAGUE", "HOMETOWN", "AREA RANK", "NATION RANK"]
 # Where each info text sits on the info plate (sysfont2 to sysfont7, right-aligned in a box
 # of 180), its label at the left of its column.
@@ -87,10 +94,10 @@ PICTURES = {
     "sl_change": strip(["PROMOTION!", "DEMOTION"], 360, 70, 38, plate=ACCENT, fill=INK),
     "sl_ranks": strip(["LEAGUE %d" % (15 - p) for p in range(15)], 220, 56, 28),
     "sl_latency": latency_bars(),
-    "sl_button": plate(400, 110, "#3a6fb0", 1, 36),
+    "sl_button": plate(BUTTON_SIZE[0], BUTTON_SIZE[1], "#3a6fb0", 1, 36),
     "sl_button_logos": labels(["GREETING", "READY", "CANCEL READY"], 360, 80, 40),
-    "sl_button_frame": menus.frame(420, 130),
-    "sl_grey": plate(400, 110, menus.GREY, 0.75, 36),
+    "sl_button_frame": menus.frame(BUTTON_FRAME[0], BUTTON_FRAME[1]),
+    "sl_grey": plate(BUTTON_SIZE[0], BUTTON_SIZE[1], menus.GREY, 0.75, 36),
     "sl_ok": svg(160, 80, '<rect x="3" y="3" width="154" height="74" rx="30" fill="#3aa655" stroke="%s" stroke-width="4"/>'
                  '<text x="80" y="56" font-family="Comfortaa" font-weight="bold" font-size="44" fill="%s" '
                  'text-anchor="middle">OK</text>' % (INK, PAPER)),
@@ -135,13 +142,13 @@ def side_layers(L, s, side):
     x = SIDE_X[s]
     away = x * 2.2
     c = Casts()
-    root = c.plain("panel_root_" + side, x, 10, [c.image("panel_" + side, 0, 0, 760, 790, L.crop("sl_side_panels", s),
+    root = c.plain("panel_root_" + side, x, PANEL_Y, [c.image("panel_" + side, 0, 0, 760, PANEL_HEIGHT, L.crop("sl_side_panels", s),
                                                           alpha=150)])
     L.layer("machiuke_panel_" + side, [root], [slide("panel_root_" + side, away, x, (0, 255), 14, "in"),
                                                slide("panel_root_" + side, x, away, (255, 0), 12, "out")])
 
     c = Casts()
-    root = c.plain("chara_root_" + side, x, 170, [
+    root = c.plain("chara_root_" + side, x, 190, [
         c.image(side + "_chara", 0, 0, 340, 340, L.crops("characters")),
         c.image(side + "_logo", -210, -150, 160, 48, L.crops("sl_who")),
         c.plain("pos_kettei_" + side, 210, -130)])
@@ -152,7 +159,7 @@ def side_layers(L, s, side):
     texts = [text_cast(c, "machiuke_%s_sysfont1" % side, 0, 110, 620, 50)]
     for i, (tx, ty) in enumerate(INFO_PLACES):
         texts.append(text_cast(c, "machiuke_%s_sysfont%d" % (side, i + 2), tx, ty, 180, 44, 2))
-    root = c.plain("info_root_" + side, x, -215, [c.image("info_" + side, 0, 0, 700, 300, L.crops("sl_info"))] + texts +
+    root = c.plain("info_root_" + side, x, -140, [c.image("info_" + side, 0, 0, 700, 300, L.crops("sl_info"))] + texts +
                    [c.plain("pos_latency_icon", 290, 110)])
     L.layer("machiuke_info_" + side, [root], [slide("info_root_" + side, away, x, (0, 255), 18, "in"),
                                               slide("info_root_" + side, x, away, (255, 0), 12, "out")])
@@ -182,7 +189,7 @@ def mark_layers(L, s, side):
                                                 keys("rotation", [(0, 0.0), (45, 0.12), (90, 0.0)])]}], True)] + poses)
 
     c = Casts()
-    root = c.plain("change_root_" + side, SIDE_X[s], 20, [
+    root = c.plain("change_root_" + side, SIDE_X[s], 95, [
         c.image("change_promoted_" + side, 0, 90, 360, 70, L.crop("sl_change", 0)),
         c.image("change_demoted_" + side, 0, 90, 360, 70, L.crop("sl_change", 1)),
         c.image("league_rank0_" + side, -140, 0, 220, 56, L.crops("sl_ranks")),
@@ -206,7 +213,7 @@ def standby():
         side_layers(L, s, side)
 
     c = Casts()
-    root = c.plain("waiting_root", SIDE_X[1], 0, [c.image("waiting", 0, 0, 700, 120, L.crops("sl_waiting"))])
+    root = c.plain("waiting_root", SIDE_X[1], PANEL_Y, [c.image("waiting", 0, 0, 700, 120, L.crops("sl_waiting"))])
     L.layer("sankauketuke", [root], fade_pair("waiting_root") + [anim("loop", 80, [{"cast": "waiting_root", "tracks": [
         keys("alpha", [(0, 255), (40, 140), (80, 255)])]}], True)])
 
@@ -231,18 +238,19 @@ def standby():
     L.layer("index_machiuke", [root], fade_pair("index_root"))
 
     c = Casts()
-    root = c.plain("button_area", 0, -425, [c.plain("pos_button2_0", -230, 0), c.plain("pos_button2_1", 230, 0)])
-    move = lambda name, y0, y1: anim(name, 12, [{"cast": "button_area", "tracks": [keys("positionY", [(0, y0), (12, y1)])]}])
-    L.layer("pos_button_2", [root], [move("in", -640, -425), move("out", -425, -640), move("next", -425, -640),
-                                     move("back", -640, -425)])
+    root = c.plain("button_area", 0, BUTTON_Y, [c.plain("pos_button2_0", -230, 0), c.plain("pos_button2_1", 230, 0)])
+    move = lambda name, x0, x1: anim(name, 12, [{"cast": "button_area", "tracks": [keys("positionX", [(0, x0), (12, x1)])]}])
+    L.layer("pos_button_2", [root], [move("in", -BUTTON_AWAY, 0), move("out", 0, BUTTON_AWAY),
+                                     move("next", 0, BUTTON_AWAY), move("back", BUTTON_AWAY, 0)])
 
     c = Casts()
-    root = c.plain("button_panel_shadow", 0, -425, [
-        c.image("button_plate", 0, 0, 400, 110, L.crops("sl_button")),
-        c.image("button_logo_on", 0, 0, 360, 80, L.crops("sl_button_logos")),
-        c.image("button_logo_off", 0, 0, 360, 80, L.crops("sl_button_logos"), alpha=0),
-        c.image("button_grey", 0, 0, 400, 110, L.crops("sl_grey"), alpha=0),
-        c.image("button_frame", 0, 0, 420, 130, L.crops("sl_button_frame"), alpha=0)])
+    bw, bh = BUTTON_SIZE
+    root = c.plain("button_panel_shadow", 0, BUTTON_Y, [
+        c.image("button_plate", 0, 0, bw, bh, L.crops("sl_button")),
+        c.image("button_logo_on", 0, 0, 340, 76, L.crops("sl_button_logos")),
+        c.image("button_logo_off", 0, 0, 340, 76, L.crops("sl_button_logos"), alpha=0),
+        c.image("button_grey", 0, 0, bw, bh, L.crops("sl_grey"), alpha=0),
+        c.image("button_frame", 0, 0, BUTTON_FRAME[0], BUTTON_FRAME[1], L.crops("sl_button_frame"), alpha=0)])
     animations = panel_animations("button_panel_shadow", "button_frame", "button_grey", False)
     animations.append(pose("button_panel_shadow", (255, 255), (1, 1), {"button_frame": (0, 0), "button_grey": (190, 190)},
                            60, True, "loop_black"))
