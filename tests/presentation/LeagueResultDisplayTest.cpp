@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -331,6 +333,64 @@ TEST_F(LeagueResultDraw, TheLeagueDisplayStandsInFrontOfTheWinnerDialogue)
             red += p[0] > 170 && p[1] < 120 && p[2] < 120;
         }
     EXPECT_GT(red, 400) << "the league display is hidden behind the winner dialogue";
+}
+
+// Over the winner dialogue the league display is a window of its own: nothing of the dialogue
+// (the winner's picture, the heading's stars, the name) shows between, beside or around its
+// parts. The same frame is drawn twice, with and without the dialogue, and the two pictures
+// are the same everywhere; a lost match (its arrow beside the heading) and a won one with the
+// count of matches left shown.
+TEST_F(LeagueResultDraw, NothingOfTheWinnerDialogueShowsAroundTheLeagueDisplay)
+{
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        shellConnect();
+        OnlineMatch match(MatchingInet_Win::kMatchRated);
+        match.play(won);
+        auto* owner = new TaskBase(1, nullptr);
+        Nubi::P2P::WinDialogue* dialogue = Nubi::P2P::winDialogueCreate(owner, 0, 12);
+        auto* display = new Nubi::League::PointGetTypeLeague(owner, won);
+        ASSERT_NE(dialogue->scenePlayer(), nullptr);
+        ASSERT_NE(display->scenePlayer(), nullptr);
+        dialogue->setState(Nubi::P2P::WinDialogue::kOpening);
+        for (int f = 0; f < 400 && dialogue->state() != Nubi::P2P::WinDialogue::kReady; ++f) frame();
+        ASSERT_EQ(dialogue->state(), Nubi::P2P::WinDialogue::kReady);
+        display->open();
+        for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
+        ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
+        for (int f = 0; f < 30; ++f) frame();
+
+        // One more frame, drawn with the dialogue and again with it hidden.
+        graphic->present(0);
+        taskManagerUpdate();
+        taskDeleteDead();
+        int width = 0, height = 0;
+        graphic->beginFrame();
+        drawListRender();
+        const std::vector<uint8_t> both = screenReadTopDown(&width, &height);
+        dialogue->scenePlayer()->setVisible(false);
+        graphic->beginFrame();
+        drawListRender();
+        const std::vector<uint8_t> alone = screenReadTopDown(&width, &height);
+        drawListClearHeads();
+        ASSERT_EQ(width, 1920);
+        ASSERT_EQ(both.size(), alone.size());
+        int differ = 0, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+                bool same = true;
+                for (int c = 0; c < 3; ++c) same = same && std::abs(int(both[at + c]) - int(alone[at + c])) <= 8;
+                if (same) continue;
+                ++differ;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        EXPECT_EQ(differ, 0) << "pixels of the winner dialogue show beside the league display, rows " << top << " to "
+                             << bottom;
+        TaskBase::kill(owner);
+        taskDeleteDead();
+    }
 }
 
 } // namespace
