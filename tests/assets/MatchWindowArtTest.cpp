@@ -77,58 +77,119 @@ TEST(MatchWindowPictures, WindowsOverTheMatchAreOpaque)
     }
 }
 
-// Every page of the menu after a match (two to six rows):
-// the title stands below the board's frame line, every row (and the replay row under the
-// last) stands apart from the title and the others, and all stand inside the frame.
-TEST(MatchWindowPictures, MatchMenuTitleAndRowsStandApartInsideTheFrame)
+// A page of the match menu's layout: its board, title, rows and replay row (y down).
+struct MenuPage {
+    std::string name;
+    const swif::Cast* board = nullptr;
+    const swif::Cast* title = nullptr;
+    std::vector<float> rows;  // sorted, top first
+    float replay = -1.0f;
+};
+
+std::vector<MenuPage> menuPages(const swif::Scene& scene)
+{
+    std::vector<MenuPage> pages;
+    for (const swif::Layer& layer : scene.layers) {
+        if (layer.name.rfind("pause_index_", 0) != 0) continue;
+        MenuPage page;
+        page.name = scene.name + " " + layer.name;
+        for (const swif::Cast& cast : layer.casts) {
+            if (cast.name == "board") page.board = &cast;
+            if (cast.name == "title") page.title = &cast;
+            if (cast.name.rfind("lay_panel_", 0) == 0) page.rows.push_back(cast.data.position[1]);
+            if (cast.name == "lay_replay") page.replay = cast.data.position[1];
+        }
+        std::sort(page.rows.begin(), page.rows.end());
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+// The height of an image cast of a layer of the scene, 0 without one.
+float imageHeight(const swif::Scene& scene, const std::string& layerName, const std::string& castName)
+{
+    for (const swif::Layer& layer : scene.layers)
+        for (const swif::Cast& cast : layer.casts)
+            if (layer.name == layerName && cast.name == castName) return cast.image.height;
+    return 0.0f;
+}
+
+swif::Layout matchMenuLayout()
 {
     swif::Layout layout;
     std::string error;
-    ASSERT_TRUE(swif::layoutFromJson(sourceText("vost/Nubi/menu/vyn3_nubi_menu.narc/00-vyn3_nubi_menu.json"), layout,
+    EXPECT_TRUE(swif::layoutFromJson(sourceText("vost/Nubi/menu/vyn3_nubi_menu.narc/00-vyn3_nubi_menu.json"), layout,
                                      error))
         << error;
-    // The board's art is 720 tall with its frame line 22 texels in from every edge.
-    constexpr float kArtHeight = 720.0f, kFrameIn = 22.0f, kGap = 12.0f;
+    return layout;
+}
+
+// The board's art is 720 tall with its frame line 22 texels in from every edge.
+constexpr float kBoardArtHeight = 720.0f, kBoardFrameIn = 22.0f;
+
+float boardFrame(const swif::Cast& board) { return kBoardFrameIn * board.image.height / kBoardArtHeight; }
+
+// Every page of the menu after a match (two to six rows): the title stands below the board's
+// frame line, every row stands apart from the title and the others, all inside the frame; the
+// replay row, when a list has one, stands under the board on its own small board.
+TEST(MatchWindowPictures, MatchMenuTitleAndRowsStandApartInsideTheFrame)
+{
+    const swif::Layout layout = matchMenuLayout();
+    constexpr float kGap = 12.0f;
     int pages = 0;
     for (const swif::Scene& scene : layout.scenes) {
         if (scene.name != "result_menu") continue;
-        float rowHeight = 0.0f;
-        for (const swif::Layer& layer : scene.layers)
-            for (const swif::Cast& cast : layer.casts)
-                if (layer.name == "pause_panel" && cast.name == "panel") rowHeight = cast.image.height;
-        for (const swif::Layer& layer : scene.layers) {
-            if (layer.name.rfind("pause_index_", 0) != 0) continue;
-            SCOPED_TRACE(scene.name + " " + layer.name);
-            const swif::Cast* board = nullptr;
-            const swif::Cast* title = nullptr;
-            std::vector<float> rows;
-            float replay = -1.0f;
-            for (const swif::Cast& cast : layer.casts) {
-                if (cast.name == "board") board = &cast;
-                if (cast.name == "title") title = &cast;
-                if (cast.name.rfind("lay_panel_", 0) == 0) rows.push_back(cast.data.position[1]);
-                if (cast.name == "lay_replay") replay = cast.data.position[1];
-            }
-            ASSERT_TRUE(board && title);
+        const float rowHeight = imageHeight(scene, "pause_panel", "panel");
+        const float tabHeight = imageHeight(scene, "replay_panel", "tab");
+        for (const MenuPage& page : menuPages(scene)) {
+            SCOPED_TRACE(page.name);
+            ASSERT_TRUE(page.board && page.title);
             ASSERT_GT(rowHeight, 0.0f);
-            ASSERT_GE(rows.size(), 2u);
+            ASSERT_GT(tabHeight, rowHeight);
+            ASSERT_GE(page.rows.size(), 2u);
             ++pages;
-            std::sort(rows.begin(), rows.end());
-            rows.push_back(replay);
-            const float frame = kFrameIn * board->image.height / kArtHeight;
-            const float top = board->data.position[1] - board->image.height / 2 + frame;
-            const float bottom = board->data.position[1] + board->image.height / 2 - frame;
-            const float titleTop = title->data.position[1] - title->image.height / 2;
-            float above = title->data.position[1] + title->image.height / 2;
+            const swif::Cast& board = *page.board;
+            const float top = board.data.position[1] - board.image.height / 2 + boardFrame(board);
+            const float edge = board.data.position[1] + board.image.height / 2;
+            const float bottom = edge - boardFrame(board);
+            const float titleTop = page.title->data.position[1] - page.title->image.height / 2;
+            float above = page.title->data.position[1] + page.title->image.height / 2;
             EXPECT_GE(titleTop, top + kGap);
-            for (float row : rows) {
+            for (float row : page.rows) {
                 EXPECT_GE(row - rowHeight / 2, above + kGap) << "row at " << row;
                 above = row + rowHeight / 2;
             }
             EXPECT_LE(above, bottom - kGap);
+            EXPECT_GE(page.replay - tabHeight / 2, edge) << "the replay row's board under the menu's board";
+            EXPECT_LE(page.replay + tabHeight / 2, 1080.0f);
         }
     }
     EXPECT_GE(pages, 5);
+}
+
+// A page's board ends under its last row as close as it begins over its title: a list that has
+// no replay row (the endless mode's menu after a play, the replay's end menu, every pause menu)
+// shows no empty band under its last item.
+TEST(MatchWindowPictures, MatchMenuBoardEndsUnderItsLastRowAsItBeginsOverItsTitle)
+{
+    const swif::Layout layout = matchMenuLayout();
+    int pages = 0;
+    for (const swif::Scene& scene : layout.scenes) {
+        const float rowHeight = imageHeight(scene, "pause_panel", "panel");
+        for (const MenuPage& page : menuPages(scene)) {
+            SCOPED_TRACE(page.name);
+            ASSERT_TRUE(page.board && page.title);
+            ASSERT_FALSE(page.rows.empty());
+            if (rowHeight <= 0.0f) continue;  // a scene of index pages only, drawn over another
+            ++pages;
+            const swif::Cast& board = *page.board;
+            const float over = page.title->data.position[1] - page.title->image.height / 2 -
+                               (board.data.position[1] - board.image.height / 2);
+            const float under = board.data.position[1] + board.image.height / 2 - (page.rows.back() + rowHeight / 2);
+            EXPECT_NEAR(under, over, 1.0f) << "room under the last row against room over the title";
+        }
+    }
+    EXPECT_GE(pages, 10);
 }
 
 // A cast of a layer of a layout source, found by name, as a screen rectangle (layouts of

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -265,10 +267,7 @@ protected:
     // first, 1920 x 1080), kept as build/online_gallery/<picture>.
     void showAndKeep(Nubi::League::PointGetTypeLeague* display, const char* picture, std::vector<uint8_t>& pixels)
     {
-        display->open();
-        for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
-        ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
-        for (int f = 0; f < 30; ++f) frame();
+        ASSERT_NO_FATAL_FAILURE(showAWhile(display));
         int width = 0, height = 0;
         pixels = screenReadTopDown(&width, &height);
         ASSERT_EQ(width, 1920);
@@ -276,6 +275,26 @@ protected:
         const std::string folder = std::filesystem::current_path().string() + "/online_gallery";
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(screenPngWrite(folder + "/" + picture, width, height, pixels));
+    }
+    // Opens the display and lets it stand shown a while.
+    void showAWhile(Nubi::League::PointGetTypeLeague* display)
+    {
+        display->open();
+        for (int f = 0; f < 240 && display->state() != Nubi::League::PointGetTypeLeague::kShown; ++f) frame();
+        ASSERT_EQ(display->state(), Nubi::League::PointGetTypeLeague::kShown);
+        for (int f = 0; f < 30; ++f) frame();
+    }
+    // As the result sequence makes them under `owner`: the winner dialogue first, on draw
+    // layer 12, shown until it is ready, and the league display of a match the local player
+    // won or lost (not opened yet).
+    Nubi::League::PointGetTypeLeague* overTheDialogue(TaskBase* owner, bool won, Nubi::P2P::WinDialogue** dialogue)
+    {
+        *dialogue = Nubi::P2P::winDialogueCreate(owner, 0, 12);
+        auto* display = new Nubi::League::PointGetTypeLeague(owner, won);
+        (*dialogue)->setState(Nubi::P2P::WinDialogue::kOpening);
+        for (int f = 0; f < 400 && (*dialogue)->state() != Nubi::P2P::WinDialogue::kReady; ++f) frame();
+        EXPECT_EQ((*dialogue)->state(), Nubi::P2P::WinDialogue::kReady);
+        return display;
     }
 };
 
@@ -311,26 +330,73 @@ TEST_F(LeagueResultDraw, TheLeagueDisplayStandsInFrontOfTheWinnerDialogue)
     shellConnect();
     OnlineMatch match(MatchingInet_Win::kMatchRated);
     match.play(false);
-    auto* owner = new TaskBase(1, nullptr);
-    // As the result sequence makes them: the dialogue first, on draw layer 12.
-    Nubi::P2P::WinDialogue* dialogue = Nubi::P2P::winDialogueCreate(owner, 0, 12);
-    auto* display = new Nubi::League::PointGetTypeLeague(owner, false);
+    Nubi::P2P::WinDialogue* dialogue = nullptr;
+    auto* display = overTheDialogue(new TaskBase(1, nullptr), false, &dialogue);
     ASSERT_NE(display->scenePlayer(), nullptr);
-    dialogue->setState(Nubi::P2P::WinDialogue::kOpening);
-    for (int f = 0; f < 400 && dialogue->state() != Nubi::P2P::WinDialogue::kReady; ++f) frame();
-    ASSERT_EQ(dialogue->state(), Nubi::P2P::WinDialogue::kReady);
     std::vector<uint8_t> pixels;
     ASSERT_NO_FATAL_FAILURE(showAndKeep(display, "league_result_over_winner.png", pixels));
     const int width = 1920;
-    // The loss's arrow, right of the heading (x 1260-1340, y 350-450 from the top), is red and
+    // The loss's arrow, right of the heading (x 1290-1370, y 290-390 from the top), is red and
     // drawn over the dialogue's blue panel.
     int red = 0;
-    for (int y = 350; y < 450; ++y)
-        for (int x = 1260; x < 1340; ++x) {
+    for (int y = 290; y < 390; ++y)
+        for (int x = 1290; x < 1370; ++x) {
             const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
             red += p[0] > 170 && p[1] < 120 && p[2] < 120;
         }
     EXPECT_GT(red, 400) << "the league display is hidden behind the winner dialogue";
+}
+
+// Over the winner dialogue the league display is a window of its own: nothing of the dialogue
+// (the winner's picture, the heading's stars, the name) shows between, beside or around its
+// parts. The same frame is drawn twice, with and without the dialogue, and the two pictures
+// are the same everywhere; a lost match (its arrow beside the heading) and a won one with the
+// count of matches left shown.
+TEST_F(LeagueResultDraw, NothingOfTheWinnerDialogueShowsAroundTheLeagueDisplay)
+{
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        shellConnect();
+        OnlineMatch match(MatchingInet_Win::kMatchRated);
+        match.play(won);
+        auto* owner = new TaskBase(1, nullptr);
+        Nubi::P2P::WinDialogue* dialogue = nullptr;
+        auto* display = overTheDialogue(owner, won, &dialogue);
+        ASSERT_NE(dialogue->scenePlayer(), nullptr);
+        ASSERT_NE(display->scenePlayer(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(showAWhile(display));
+
+        // One more frame, drawn with the dialogue and again with it hidden.
+        graphic->present(0);
+        taskManagerUpdate();
+        taskDeleteDead();
+        int width = 0, height = 0;
+        graphic->beginFrame();
+        drawListRender();
+        const std::vector<uint8_t> both = screenReadTopDown(&width, &height);
+        dialogue->scenePlayer()->setVisible(false);
+        graphic->beginFrame();
+        drawListRender();
+        const std::vector<uint8_t> alone = screenReadTopDown(&width, &height);
+        drawListClearHeads();
+        ASSERT_EQ(width, 1920);
+        ASSERT_EQ(both.size(), alone.size());
+        int differ = 0, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+                bool same = true;
+                for (int c = 0; c < 3; ++c) same = same && std::abs(int(both[at + c]) - int(alone[at + c])) <= 8;
+                if (same) continue;
+                ++differ;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        EXPECT_EQ(differ, 0) << "pixels of the winner dialogue show beside the league display, rows " << top << " to "
+                             << bottom;
+        TaskBase::kill(owner);
+        taskDeleteDead();
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/Layer.h"
+#include "graphic/FlitmarkScenePlayer.h"
 #include "match/ExitReason.h"
 #include "match/InGameScene.h"
 #include "match/MatchMenus.h"
@@ -133,13 +134,28 @@ std::optional<Box> bannerDrawn(Nubi::PointGet* display)
     return covered.box;
 }
 
-// The centres of the numbers a display wrote that its writers draw this frame.
-std::vector<Point> numbersDrawn(Nubi::PointGet* display)
+// What one layer of a window's scene covers on the screen this frame; nothing while the
+// window's player, its scene or the layer is not drawn. The scene's cells are in the screen's
+// pixels.
+std::optional<Box> layerDrawn(FlitmarkScenePlayer* player, const char* layerName)
+{
+    if (!drawnThisFrame(player) || !player->scene() || player->scene()->isHidden()) return std::nullopt;
+    Flitmark::LayerHandle layer = player->findLayer(layerName);
+    if (!layer || layer->isHidden()) return std::nullopt;
+    CoveredBox covered;
+    layer->draw(covered);
+    return covered.box;
+}
+
+// The centres of the texts a window (a display, the dialogue) wrote that its writers draw
+// this frame; with `visibleOnly`, those faded out wholly left out.
+std::vector<Point> textsDrawn(TaskBase* display, bool visibleOnly = false)
 {
     std::vector<Point> drawn;
     for (MessageManager* text : livingChildrenOf<MessageManager>(display)) {
         const TextWriter* writer = text->writer();
         if (writtenText(text).empty() || !drawnThisFrame(writer) || !writer->anchor.shown()) continue;
+        if (visibleOnly && (text->color & 0xFFu) == 0) continue;
         drawn.push_back({text->lineStartX + text->measureWidth(text->message()) / 2.0f,
                          text->lineStartY + text->measureHeight(text->message()) / 2.0f});
     }
@@ -377,6 +393,39 @@ TEST_F(ResultDialogueInMatch, TheWinnerIsTheFirstPlayerInAWinningPhase)
     EXPECT_EQ(dialogue->state(), WinDialogue::kDone);
 }
 
+// The winner's name is a part of the dialogue's window: through the whole entry, from the
+// frame the dialogue opens until it is ready, the name is drawn only on frames the window's
+// panel is, and always on the panel, never faded in at its resting place while the panel is
+// still coming in.
+TEST_F(ResultDialogueInMatch, TheWinnersNameIsDrawnOnlyOnThePanelThroughTheEntry)
+{
+    ASSERT_TRUE(startMatch(1));
+    const char16_t name[] = u"Winner";
+    std::memcpy(matchSettings.entries[1].name, name, sizeof name);
+    Nubi::managerInstance->getMatchPlayer(1)->phase = 4;
+    WinDialogue* dialogue = Nubi::P2P::winDialogueCreate(Nubi::Main::inGameScene, matchSettings.entries[1].character, 12);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_NE(dialogue->scenePlayer(), nullptr);
+    dialogue->setState(WinDialogue::kOpening);
+    ASSERT_EQ(std::u16string(dialogue->shownName()), u"Winner");
+    int panelFrames = 0, nameFrames = 0;
+    std::vector<int> nameOff;
+    for (int f = 1; f <= 400 && dialogue->state() != WinDialogue::kReady; ++f) {
+        frame();
+        const std::optional<Box> panel = layerDrawn(dialogue->scenePlayer(), "bg");
+        const std::vector<Point> names = textsDrawn(dialogue, true);
+        panelFrames += panel ? 1 : 0;
+        nameFrames += names.empty() ? 0 : 1;
+        for (const Point& at : names)
+            if (!panel || !panel->contains(at)) nameOff.push_back(f);
+    }
+    ASSERT_EQ(dialogue->state(), WinDialogue::kReady);
+    EXPECT_GT(nameFrames, 0) << "the name is shown";
+    EXPECT_LE(nameFrames, panelFrames);
+    EXPECT_TRUE(nameOff.empty()) << "frames of the entry where the name stands off the panel: "
+                                 << ::testing::PrintToString(nameOff);
+}
+
 // A decided local match: the result windows are passed with decide presses, the result menu
 // opens with no window left, "RETRY" (the first item) is chosen and the next match plays without any
 // window of the last result over the fields.
@@ -557,7 +606,7 @@ TEST_F(ResultWindows, TheSinglePlayNumbersAreDrawnOnlyOnTheirRowFromItsEntryToIt
         // A second of the row's loop, then its exit.
         if (display->state() == 2 && ++shownFrames == 60) display->close();
         const std::optional<Box> row = bannerDrawn(display);
-        const std::vector<Point> numbers = numbersDrawn(display);
+        const std::vector<Point> numbers = textsDrawn(display);
         rowFrames += row ? 1 : 0;
         numberFrames += numbers.size() == 2 ? 1 : 0;
         for (const Point& number : numbers)
@@ -926,7 +975,7 @@ TEST_F(FinishBanner, TheChainNumberIsDrawnOnlyOnItsBannerFromTheResultsStartToIt
         if (!display) return false;
         ++resultFrame;
         const std::optional<Box> banner = bannerDrawn(display);
-        const std::vector<Point> numbers = numbersDrawn(display);
+        const std::vector<Point> numbers = textsDrawn(display);
         bannerFrames += banner ? 1 : 0;
         numberFrames += numbers.empty() ? 0 : 1;
         for (const Point& number : numbers)

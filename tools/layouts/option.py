@@ -181,7 +181,9 @@ def option_scene(L):
 
     # The controller picture: the pad, its shoulder labels and one card per layout.
     c = Casts()
-    cards = [c.image("layout_card%d" % i, 0, -125, 340, 108, L.crop("layout_cards", i), alpha=0) for i in range(9)]
+    # A layout's card stands low on the pad's face, below the cross and the face buttons; its
+    # second line (what the turn buttons do) ends well above the body's lower outline.
+    cards = [c.image("layout_card%d" % i, 0, -100, 340, 108, L.crop("layout_cards", i), alpha=0) for i in range(9)]
     root = c.plain("control_root", 160, -50, [
         c.image("contorol_pic", 0, 0, 760, 420, L.crops("controller")),
         c.image("btn_l", -250, 150, 120, 60, L.crop("turn_names", 0)),

@@ -331,8 +331,35 @@ def tournament_end(root, aid, end=30):
         track("scaleY", [[0, 1.4], [end, 1.0]], end)]}])
 
 
+# The winner dialogue's panel: its centre in screen pixels and its size. The league display,
+# which comes up over it, stands on the same centre.
+DIALOGUE_X, DIALOGUE_Y = 960, 560
+DIALOGUE_W, DIALOGUE_H = 1100, 560
+
+
+def on_panel(root, cid, children):
+    """A root at the panel's centre over `children`, made at their screen pixels: what the
+    root plays (growing in, breathing) it plays around that centre."""
+    for child in children:
+        child["position"][0] -= DIALOGUE_X
+        child["position"][1] -= DIALOGUE_Y
+    return plain(root, cid, DIALOGUE_X, DIALOGUE_Y, children=children)
+
+
+def texts_on_panel(root, cid, children):
+    """The same for texts: a root at the panel's centre as text anchors hold it (around the
+    screen's centre, y up) over `children`, anchors made at their screen pixels."""
+    for child in children:
+        child["position"][1] += DIALOGUE_Y - 540
+    return plain(root, cid, 0, 540 - DIALOGUE_Y, children=children)
+
+
 def result_01():
-    """The winner dialogue: the winner's picture, a heading with two stars, the name and icon."""
+    """The winner dialogue: the winner's picture, a heading with two stars, the name and icon.
+    Every part stands on a root at the panel's centre and plays the same entry on it, so the
+    whole dialogue grows in around that centre: nothing of it stands at its resting place off
+    the panel while the panel is still coming in. The name follows its cast (a text anchor
+    around the screen's centre with y up), so its root is the same centre in those terms."""
     p = Project("result_01")
     panel = p.texture("result_panel", 512, 256, plate(512, 256, PANEL, radius=28))
     # Two headings: the winner of a match, and the end of a single arcade play, which shows
@@ -344,21 +371,42 @@ def result_01():
     frame = p.texture("dummy_playericon_frame_m", 96, 96, stand_in(96, "frame"))
     bg = p.texture("dummy_playericon_bg_m", 96, 96, stand_in(96, "bg"))
     icon = p.texture("dummy_playericon_chara_m", 96, 96, stand_in(96, "icon"))
+
+    # The name: its root at the panel's centre as a text anchor holds it, the name beside it
+    # where it stands on the panel. The text takes its cast's own alpha, so the cast fades.
+    name_root = texts_on_panel("name_text_root", 1, [
+        anchor("Ms_Systemfont", 2, 1130, 640, user={"font_align_h": 0, "font_align_v": 1})])
+    # The same entry as the other parts; it is held four frames longer, so the dialogue,
+    # which waits on this layer, takes the entry as ended once every part has come in.
+    name_animations = [
+        anim("in", 1, 24, [{"cast": "name_text_root", "tracks": [track("scaleY", [[0, 0.2], [20, 1.0], [24, 1.0]], 24)]},
+                           {"cast": "Ms_Systemfont", "tracks": [track("alpha", [[0, 0], [20, 255], [24, 255]], 24)]}]),
+        anim("loop", 2, 40, [{"cast": "name_text_root", "tracks": [
+            track("scaleX", [[0, 1.0], [20, 1.02], [40, 1.0]], 40)]}]),
+        anim("out", 3, 16, [fade("Ms_Systemfont", 16, 255, 0)]),
+    ]
     layers = [
-        layer("bg", 0, [plain("bg_root", 1, 0, 0, children=[image("panel", 2, 960, 560, 1100, 560, panel)])],
-              in_loop_out("bg_root", typ_poses("bg_root", 10, 8, 0, 0) + [tournament_end("bg_root", 20)])),
-        layer("Charactor", 1, [plain("chara_root", 1, 0, 0, children=[
-            image("chara", 2, 700, 560, 420, 420, chara), plain("text_winner", 3, 1180, 420)])],
+        layer("bg", 0, [on_panel("bg_root", 1, [
+            image("panel", 2, 960, 560, DIALOGUE_W, DIALOGUE_H, panel)])],
+              in_loop_out("bg_root", typ_poses("bg_root", 10, 8, DIALOGUE_X, 0) + [tournament_end("bg_root", 20)])),
+        layer("Charactor", 1, [on_panel("chara_root", 1, [
+            image("chara", 2, 700, 560, 420, 420, chara),
+            plain("text_winner", 3, 1180, 420)])],
               in_loop_out("chara_root", [tournament_end("chara_root", 10)])),
-        layer("Midasi", 2, [image("heading", 1, 960, 330, 512, 96, heading, patterns=2)], in_loop_out("heading")),
-        layer("Midasi_Star1", 3, [image("star1", 1, 660, 330, 64, 64, star)], in_loop_out("star1")),
-        layer("Midasi_Star2", 4, [image("star2", 1, 1260, 330, 64, 64, star)], in_loop_out("star2")),
-        layer("username", 5, [plain("name_root", 1, 0, 0, children=[
-            image("icon_bg", 2, 1060, 640, 96, 96, bg), image("icon_chara", 3, 1060, 640, 96, 96, icon),
+        layer("Midasi", 2, [on_panel("heading_root", 1, [
+            image("heading", 2, 960, 330, 512, 96, heading, patterns=2)])],
+              in_loop_out("heading_root")),
+        layer("Midasi_Star1", 3, [on_panel("star1_root", 1, [
+            image("star1", 2, 660, 330, 64, 64, star)])], in_loop_out("star1_root")),
+        layer("Midasi_Star2", 4, [on_panel("star2_root", 1, [
+            image("star2", 2, 1260, 330, 64, 64, star)])], in_loop_out("star2_root")),
+        layer("username", 5, [on_panel("name_root", 1, [
+            image("icon_bg", 2, 1060, 640, 96, 96, bg),
+            image("icon_chara", 3, 1060, 640, 96, 96, icon),
             image("icon_frame", 4, 1060, 640, 96, 96, frame)])],
-              in_loop_out("name_root", typ_poses("name_root", 10, 8, 0, 0))),
-        layer("Systemfont", 6, [anchor("Ms_Systemfont", 1, 1130, 640, user={"font_align_h": 0, "font_align_v": 1})],
-              in_loop_out("Ms_Systemfont", in_end=24)),
+              in_loop_out("name_root", typ_poses("name_root", 10, 8, DIALOGUE_X, 0))),
+        # Watched by the dialogue: its "in" ends last.
+        layer("Systemfont", 6, [name_root], name_animations),
     ]
     p.scenes = [scene("result_01", layers)]
     p.save("nubi/result/result_01/result_01.narc", "00-result_01", "01-result_01.packed")
@@ -414,10 +462,40 @@ def result_05():
     p.save("nubi/result/result_05/result_05.narc", "00-result_05", "01-result_05.packed")
 
 
+# The league display's box of the player's totals: its centre and size in screen pixels, and
+# where its four texts stand in it (columns and rows from its top-left corner): wins and
+# losses on the first row, rank and rating on the second, each named by a label at its left.
+LEAGUE_BOX_X, LEAGUE_BOX_Y = 960, 680
+LEAGUE_BOX_W, LEAGUE_BOX_H = 1000, 300
+LEAGUE_TEXT_COLUMNS = (300, 700)
+LEAGUE_TEXT_ROWS = (110, 190)
+LEAGUE_LABELS = (("WINS", "LOSSES"), ("RANK", "RATING"))
+LEAGUE_LABEL_X = (40, 470)
+
+
+def league_box():
+    """The box of the player's totals, drawn at its own size with the labels of its texts."""
+    labels = ['<text x="%d" y="%d">%s</text>' % (LEAGUE_LABEL_X[column], LEAGUE_TEXT_ROWS[row] + 8,
+                                                 LEAGUE_LABELS[row][column])
+              for column in range(2) for row in range(2)]
+    return svg(LEAGUE_BOX_W, LEAGUE_BOX_H,
+               "<!-- The league result's panel, drawn at its own size: what each of the four texts over it is\n"
+               "     (the player's league wins and losses, rank and rating; the texts stand at x %d and %d). -->\n"
+               '<rect x="4" y="4" width="%d" height="%d" rx="40" fill="%s" fill-opacity="1.0" stroke="%s" '
+               'stroke-width="6"/>\n'
+               '<g font-family="%s" font-weight="bold" font-size="22" fill="#f2b233">\n%s\n</g>'
+               % (LEAGUE_TEXT_COLUMNS + (LEAGUE_BOX_W - 8, LEAGUE_BOX_H - 8, PANEL, INK, FONT, "\n".join(labels))))
+
+
 def result_04():
-    """The league display: one status layer per league outcome, the totals, rank and rating."""
+    """The league display: one status layer per league outcome, the totals, rank and rating.
+    It comes up over the winner dialogue, which stays until the windows close: its own window
+    covers the dialogue's panel whole (drawn first, on "SubStatus"), so neither the winner's
+    picture nor the heading's stars show between or beside its parts. Like the dialogue it
+    grows in around the window's centre, its texts with it."""
     p = Project("result_04")
-    panel = p.texture("league_panel", 512, 256, plate(512, 256, PANEL, radius=28))
+    window = p.texture("league_window", 512, 256, plate(512, 256, PANEL, radius=28))
+    box = p.texture("league_panel", LEAGUE_BOX_W, LEAGUE_BOX_H, league_box())
     status = p.texture("league_status", 640, 480,
                        words(["LEAGUE MATCH", "PROMOTED!", "DEMOTED", "STAYED UP", "NOT PROMOTED"], 640, 96, 60, ACCENT),
                        rows_cells(5))
@@ -429,30 +507,45 @@ def result_04():
                        '<polygon points="64,248 120,136 8,136" fill="#f04d3d" stroke="%s" stroke-width="4"/>' % (INK, INK)),
                        rows_cells(2))
     left = p.texture("league_left", 384, 64, words(["matches left"], 384, 64, 36))
-    layers = []
+
+    heading_y, result_y, left_y = 340, 440, 790
+    # A little larger than the dialogue's panel, which breathes 2% wider.
+    layers = [layer("SubStatus", 5, [on_panel("sub_root", 1, [
+        image("league_window", 2, DIALOGUE_X, DIALOGUE_Y, DIALOGUE_W + 40, DIALOGUE_H + 40, window),
+        image("sub_panel", 3, LEAGUE_BOX_X, LEAGUE_BOX_Y, LEAGUE_BOX_W, LEAGUE_BOX_H, box)])],
+        in_loop_out("sub_root"), hidden=True)]
     for i in range(5):
         name = "Status%02d" % (i + 1)
-        casts = [image(name + "_root", 1, 960, 400, 640, 96, status, i)]
+        casts = [image(name + "_heading", 2, 960, heading_y, 640, 96, status, i)]
+        texts = []
         if i == 0:
-            casts += [image("Status01_Win", 2, 960, 500, 384, 96, result, 0),
-                      image("Status01_WinShadow", 3, 964, 504, 384, 96, result, 0),
-                      image("Status01_Lose", 4, 960, 500, 384, 96, result, 1),
-                      image("Status01_LoseShadow", 5, 964, 504, 384, 96, result, 1),
-                      image("Status01_RenshoLimit", 6, 900, 860, 384, 64, left),
-                      image("Cast_0129", 7, 1120, 860, 64, 64, left),
-                      anchor("Font_RenshoLimit", 8, 1180, 860, user={"font_type": 1})]
+            casts += [image("Status01_Win", 3, 960, result_y, 384, 96, result, 0),
+                      image("Status01_WinShadow", 4, 964, result_y + 4, 384, 96, result, 0),
+                      image("Status01_Lose", 5, 960, result_y, 384, 96, result, 1),
+                      image("Status01_LoseShadow", 6, 964, result_y + 4, 384, 96, result, 1),
+                      image("Status01_RenshoLimit", 7, 900, left_y, 384, 64, left),
+                      image("Cast_0129", 8, 1120, left_y, 64, 64, left)]
+            # The count of matches left, a text: on a root of its own, playing what the
+            # pictures' root plays.
+            texts = [texts_on_panel(name + "_text_root", 10, [
+                anchor("Font_RenshoLimit", 9, 1180, left_y, user={"font_type": 1})])]
         if i in (1, 2):
-            casts.append(image("Status%02d_League" % (i + 1), 2, 960, 520, 256, 64, leagues, patterns=15))
-        layers.append(layer(name, i, casts, in_loop_out(name + "_root"), hidden=True))
-    layers.append(layer("SubStatus", 5, [image("sub_panel", 1, 960, 680, 1000, 300, panel)], in_loop_out("sub_panel"),
+            casts.append(image("Status%02d_League" % (i + 1), 3, 960, result_y, 256, 64, leagues, patterns=15))
+        animations = in_loop_out(name + "_root")
+        for a in animations if texts else []:
+            a["bindings"] += [dict(b, cast=name + "_text_root") for b in a["bindings"]]
+        layers.append(layer(name, i, [on_panel(name + "_root", 1, casts)] + texts, animations, hidden=True))
+    # The texts on the box.
+    box_left, box_top = LEAGUE_BOX_X - LEAGUE_BOX_W // 2, LEAGUE_BOX_Y - LEAGUE_BOX_H // 2
+    texts = [anchor("SystemFont%02d" % (i + 1), i + 2, box_left + LEAGUE_TEXT_COLUMNS[i % 2],
+                    box_top + LEAGUE_TEXT_ROWS[i // 2],
+                    user={"font_type": 0 if i != 2 else 1, "font_align_h": 1, "font_align_v": 1}) for i in range(4)]
+    layers.append(layer("SystemFont", 6, [texts_on_panel("font_root", 1, texts)], in_loop_out("font_root"),
                         hidden=True))
-    texts = [anchor("SystemFont%02d" % (i + 1), i + 2, 760 + (i % 2) * 400, 640 + (i // 2) * 80,
-                   user={"font_type": 0 if i != 2 else 1, "font_align_h": 1, "font_align_v": 1}) for i in range(4)]
-    layers.append(layer("SystemFont", 6, [plain("font_root", 1, 0, 0, children=texts)], in_loop_out("font_root"),
-                        hidden=True))
-    layers.append(layer("Arrow_up", 7, [image("arrow_up", 1, 1300, 400, 128, 128, arrows, 0)], in_loop_out("arrow_up"),
-                        hidden=True))
-    layers.append(layer("Arrow_down", 8, [image("arrow_down", 1, 1300, 400, 128, 128, arrows, 1)],
+    # Right of the heading, clear of its words.
+    layers.append(layer("Arrow_up", 7, [image("arrow_up", 1, 1330, heading_y, 128, 128, arrows, 0)],
+                        in_loop_out("arrow_up"), hidden=True))
+    layers.append(layer("Arrow_down", 8, [image("arrow_down", 1, 1330, heading_y, 128, 128, arrows, 1)],
                         in_loop_out("arrow_down"), hidden=True))
     p.scenes = [scene("result_04", layers)]
     p.save("nubi/result/result_04/result_04.narc", "00-result_04", "01-result_04.packed")
