@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config lld
+  g++ cmake ninja-build ccache pkg-config lld python3
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   zlib1g-dev libcurl4-openssl-dev picojson-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
