@@ -246,6 +246,10 @@ struct Kick {
     int8_t column = 0;
     int8_t row = 0;
     Lift lift = Lift::None;
+    // With Lift::Lowered: the blob aligned by the lowering and how many rows below the axis's
+    // y before the turn it is aligned to.
+    int8_t lowerBlob = 0;
+    int8_t lowerRows = 0;
     Ground ground = Ground::Never;
     // With Ground::UnlessShifts: a ground contact unless the axis blob can make every shift.
     uint8_t shiftCount = 0;
@@ -265,11 +269,15 @@ struct Kick {
         k.lift = Lift::OntoBlocker;
         return k;
     }
-    // Lowered one row, the axis taking that row's y.
-    constexpr Kick lowered() const
+    // Lowered one row: `blob` is aligned to the axis's y before the turn plus `rows`, so the
+    // shape keeps the fraction of a cell it had fallen (it may have slid under a ledge that
+    // far) instead of dropping to the next whole row.
+    constexpr Kick lowered(int blob, int rows) const
     {
         Kick k = *this;
         k.lift = Lift::Lowered;
+        k.lowerBlob = static_cast<int8_t>(blob);
+        k.lowerRows = static_cast<int8_t>(rows);
         return k;
     }
     constexpr Kick grounded() const
@@ -306,18 +314,22 @@ constexpr Kick probe(int dx1, int dy1, int dx2, int dy2)
 constexpr int kKicksPerRotation = 3;
 
 // The kicks tried in order, by direction (clockwise first) and rotation before the turn. A
-// rotation with fewer kicks ends in ones that probe nothing and never match.
+// rotation with fewer kicks ends in ones that probe nothing and never match. A lowering in
+// place aligns the blob that swings into the axis's old cell to the axis's y; a lowering with
+// a push aligns the axis itself one row down.
 constexpr Kick kThreeKicks[2][4][kKicksPerRotation] = {
     {
         {probe(1, 0).groundedUnless(0, 2).groundedUnless(1, 1), probe(1, -1).move(0, -1).liftOnto().grounded(), {}},
         {probe(-1, 0).groundedUnless(0, 2), probe(1, 1).move(1, 0).groundedUnless(1, 2),
          probe(0, -1, 1, -1).move(1, -1).liftOnto().grounded()},
-        {probe(0, -1), probe(-1, 1).lowered().grounded(), probe(1, 0, 1, 1).move(1, 0).lowered().grounded()},
+        {probe(0, -1), probe(-1, 1).lowered(2, 0).grounded(),
+         probe(1, 0, 1, 1).move(1, 0).lowered(0, 1).grounded()},
         {probe(1, 0).groundedUnless(1, 1), probe(-1, -1).move(-1, 0), {}},
     },
     {
         {probe(-1, 0).groundedUnless(-1, 1), probe(1, -1).move(1, 0), {}},
-        {probe(0, -1), probe(1, 1).lowered().grounded(), probe(-1, 0, -1, 1).move(-1, 0).lowered().grounded()},
+        {probe(0, -1), probe(1, 1).lowered(1, 0).grounded(),
+         probe(-1, 0, -1, 1).move(-1, 0).lowered(0, 1).grounded()},
         {probe(1, 0).groundedUnless(0, 2), probe(-1, 1).move(-1, 0).groundedUnless(-1, 2),
          probe(0, -1, -1, -1).move(-1, -1).liftOnto().grounded()},
         {probe(0, 1).groundedUnless(0, 2).groundedUnless(-1, 1), probe(-1, -1).move(0, -1).liftOnto().grounded(), {}},
@@ -346,9 +358,8 @@ bool NubiOperateBase::turnThree(bool clockwise)
         if (kick.lift == Kick::Lift::OntoBlocker) {
             liftTo(p.firstOut, 2);
         } else if (kick.lift == Kick::Lift::Lowered) {
-            // A lowered shape lands on the row below; its axis takes that row's y.
             row = static_cast<uint8_t>(row + 1);
-            liftTo(static_cast<float>(row - 3), 0);
+            liftTo(y + static_cast<float>(kick.lowerRows), kick.lowerBlob);
         }
         bool contact = kick.ground == Kick::Ground::Always;
         if (kick.ground == Kick::Ground::UnlessShifts) {

@@ -380,8 +380,7 @@ void replayInfoSetupCasts(InfoDispTask& display)
         c->setPanelPosition(x, y);
 
         const uint8_t* block = h + kHeaderPlayerBlocks + kPlayerBlockBytes * slot;
-        const MatchEntry& entry = matchSettings.entries[slot];
-        const bool masked = (count <= 2 && entryComputerNumber(entry) != 0) || h[kHeaderSceneKind] == 4 || block[0x2c] == 0;
+        const bool masked = (count <= 2 && display.computerNumbers[slot] != 0) || h[kHeaderSceneKind] == 4 || block[0x2c] == 0;
         const int rating = field(block, 0x26).u16();
         const int hometown = block[0x2b] ? block[0x2b] : block[0x3b];
         c->setInfo(LayerControlReplayInfo::kColorIndex, slot, masked);
@@ -409,12 +408,14 @@ InfoDispTask::~InfoDispTask()
     if (infoDisp == this) infoDisp = nullptr;
 }
 
-void InfoDispTask::setup(const uint8_t* replayHeader)
+void InfoDispTask::setup(const uint8_t* replayHeader, const MatchEntry* entries)
 {
     if (!replayHeader) return;
     std::memcpy(header, replayHeader, kHeaderBytes);
     const int count = header[kHeaderPlayerCount];
     playerCount = count < 0 ? 0 : (count > kSlots ? kSlots : count);
+    for (int slot = 0; slot < kSlots; ++slot)
+        computerNumbers[slot] = static_cast<uint8_t>(entries && slot < playerCount ? entryComputerNumber(entries[slot]) : 0);
     const bool four = playerCount > 2;
     if (!project) {
         const uint32_t archive = fileOpenArchive("nubi/replay/replay_info.narc", 0, true);

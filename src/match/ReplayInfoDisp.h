@@ -13,6 +13,7 @@ class ResText;
 class ResFontBase;
 class ResTex;
 class TextWriter;
+struct MatchEntry;
 
 // The players' information panels over a replay: grade, rating, hometown, affiliation and the
 // regional and nationwide ranking of each player, in the player's colour, toggled by a
@@ -104,8 +105,11 @@ public:
     explicit InfoDispTask(TaskBase* owner);
     ~InfoDispTask() override;
 
-    // Load the panels' project and build the panels from a replay header (native order).
-    void setup(const uint8_t* header);
+    // Load the panels' project and build the panels from a replay header (native order) and
+    // the replay's own entries, one per slot of the replay (null: none is a computer). The
+    // match settings are not read: playback fills them only after the panels are built, so
+    // they still hold the previous match's players.
+    void setup(const uint8_t* header, const MatchEntry* entries);
     // Turn the panels on or off (only a change does anything).
     void show(bool on);
     void update() override;
@@ -120,6 +124,8 @@ public:
     FlitmarkScenePlayer* players[kSlots] = {};
     LayerControlReplayInfo* controls[kSlots] = {};
     uint8_t header[kHeaderBytes] = {};
+    // Each slot's computer number in the replay (0: a person).
+    uint8_t computerNumbers[kSlots] = {};
 };
 
 // Bind, place and fill the panels of every slot from the display's header.

@@ -155,7 +155,7 @@ bool Player::start(const uint8_t* source, uint32_t size)
         const uint8_t tag = j < playerCount ? h.players[j].rosterSlot : 0;
         matchRoster.slotTable[j] = static_cast<uint8_t>((tag & kRosterSlotValid) ? (tag & kRosterSlotMask) : j);
     }
-    if (infoDisp) infoDisp->setup(buffer);
+    if (infoDisp) infoDisp->setup(buffer, entries);
 
     matchSettings.sceneKind = h.sceneKind;
     matchSettings.rule = h.rule;

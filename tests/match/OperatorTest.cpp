@@ -687,6 +687,63 @@ TEST_P(ThreeBlobKicks, TurnAsTheTableSays)
 INSTANTIATE_TEST_SUITE_P(WallsAndCeilings, ThreeBlobKicks, ::testing::ValuesIn(kThreeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A shape may slide under a ledge that overlaps it by less than the slide's tolerance, so it
+// meets the ledge part-way through a cell. Turned there, a lowering kick moves it down one
+// row and no further: it keeps the fraction of a cell it had fallen, or it would reach the
+// stack below early.
+TEST_F(Operator, ThreeBlobLoweredUnderALedgeKeepsItsFractionOfACell)
+{
+    struct Case {
+        const char* what;
+        Rows rows;
+        int rotation;
+        int startColumn;  // the shape slides from here to column 3, under the ledge at (3, 9)
+        uint16_t command;
+        int columnAfter;
+        int rotationAfter;
+    };
+    // Rotation 2 has blob 1 below and blob 2 left of the axis; rotation 1 blob 1 right and
+    // blob 2 below.
+    const Case cases[] = {
+        {"clockwise, lowered in place", with({{3, 9}}), 2, 2, CW, 3, 3},
+        {"clockwise, pushed right and lowered", with({{3, 9}, {2, 11}}), 2, 4, CW, 4, 3},
+        {"counter-clockwise, lowered in place", with({{3, 9}}), 1, 2, CCW, 3, 0},
+        {"counter-clockwise, pushed left and lowered", with({{3, 9}, {4, 11}}), 1, 2, CCW, 2, 0},
+    };
+    constexpr float kFallen = 6.875f;  // under the ledge the axis overlaps row 9 by an eighth
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        placePair(c.rows, c.startColumn, 10, c.rotation);
+        op->descriptor.shape = 0x300;
+        op->pieceCount = 3;
+        op->y = kFallen;
+        op->snapToGrid();
+        op->placePieces();
+        op->commands = c.startColumn < 3 ? R : L;
+        for (int frame = 0; frame < 2; ++frame) op->moveSideways();
+        ASSERT_EQ(op->getColumn(), 3);
+        ASSERT_FALSE(op->isSliding());
+        ASSERT_FALSE(op->isCellFree(0, 0, -1, nullptr)) << "the ledge is right above the axis's cell";
+
+        EXPECT_TRUE(press(c.command));
+        EXPECT_EQ(op->getRotation(), c.rotationAfter);
+        EXPECT_EQ(op->getColumn(), c.columnAfter);
+        EXPECT_EQ(op->getRow(), 11);
+        finishTurn();
+        EXPECT_FLOAT_EQ(op->getY(), kFallen + 1.0f) << "one row lower, the fraction kept";
+        EXPECT_EQ(op->getRow(), 11);
+        // Every blob sits at its offset from the lowered axis, in a free cell.
+        for (int i = 0; i < 3; ++i) {
+            const Op::PieceOffset o = i == 0 ? Op::PieceOffset{0, 0} : Op::kPieceOffsets[op->getRotation()][i - 1];
+            EXPECT_FLOAT_EQ(op->getPiece(i)->getPosition().y, kFallen + 1.0f + o.row) << "blob " << i;
+            const Nubi::FieldCell* cell = field->cellAt(op->getPiece(i)->getColumn(), op->getPiece(i)->getRow());
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->kind, Nubi::kKindEmpty) << "blob " << i;
+        }
+        if (HasFailure()) return;
+    }
+}
+
 TEST_F(Operator, FourBlobSquareTurnsInPlace)
 {
     placePair(kEmpty, 3, 10, 0);

@@ -64,10 +64,10 @@ protected:
     }
     void TearDown() override { taskSystemTerm(); }
 
-    Replay::InfoDispTask* build(const Replay::ReplayHeader& h)
+    Replay::InfoDispTask* build(const Replay::ReplayHeader& h, const MatchEntry* entries = nullptr)
     {
         auto* d = new Replay::InfoDispTask(owner);
-        d->setup(reinterpret_cast<const uint8_t*>(&h));
+        d->setup(reinterpret_cast<const uint8_t*>(&h), entries);
         return d;
     }
 
@@ -135,9 +135,9 @@ TEST_F(InfoDisplay, MaskedPanelsShowOnlyPlaceholders)
     for (const Row& r : rows) {
         Replay::ReplayHeader h = makeHeader(r.players, r.sceneKind);
         h.players[1].league = r.league;
-        MatchEntry& e = matchSettings.entries[1];
-        e.slotFlags = static_cast<uint16_t>(r.computer ? (e.slotFlags | (1u << kSlotComputerShift)) : (e.slotFlags & ~kSlotComputerMask));
-        Replay::InfoDispTask* d = build(h);
+        MatchEntry entries[4] = {};
+        if (r.computer) entries[1].slotFlags = static_cast<uint16_t>(1u << kSlotComputerShift);
+        Replay::InfoDispTask* d = build(h, entries);
         const Panel& p = *d->controls[1];
         for (int i = 0; i < Panel::kTexts; ++i) EXPECT_EQ(textOf(p, i), kPlaceholder) << r.what << " text " << i;
         EXPECT_FALSE(p.logoShown) << r.what;

@@ -47,7 +47,7 @@ TEST_F(ReplayInfoPanelsDraw, EachPlayersPanelSitsUnderItsFieldInItsColours)
     }
     auto* owner = new TaskBase(1, nullptr);
     auto* d = new Replay::InfoDispTask(owner);
-    d->setup(reinterpret_cast<const uint8_t*>(&h));
+    d->setup(reinterpret_cast<const uint8_t*>(&h), nullptr);
     ASSERT_NE(d->project, nullptr);
     ASSERT_TRUE(d->controls[0]->isBound()) << "the generated layout has the panel layer";
     ASSERT_NE(d->font, nullptr) << "the network popups' font";

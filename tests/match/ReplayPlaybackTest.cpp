@@ -3,6 +3,7 @@
 #include "match/MatchLinks.h"
 #include "match/NubiManager.h"
 #include "match/Player.h"
+#include "match/ReplayInfoDisp.h"
 #include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
 #include "match/MatchSetup.h"
@@ -545,6 +546,47 @@ TEST_F(ReplayPlayback, PlayerPutsTheMatchSettingsBackWhenItGoes)
     EXPECT_EQ(Replay::replayPlayer, nullptr);
     EXPECT_EQ(0, std::memcmp(matchSettings.entries, before.entries, sizeof before.entries));
     EXPECT_EQ(matchSettings.options[MatchSettings::kListPlaybackOption], 0);
+}
+
+// The information panels hide the profile of a computer in a two-player replay. Who is a
+// computer is the replay's to say: when playback builds the panels the match settings still
+// hold the previous match's players.
+TEST_F(ReplayPlayback, InfoPanelsMaskTheReplaysComputerNotThePreviousMatchs)
+{
+    struct Row {
+        const char* what;
+        int computers;         // in the recorded match (the last slots)
+        void (*previous)();    // the match set up before the replay is watched
+        bool secondMasked;
+    };
+    const Row rows[] = {
+        {"two people, watched after a single play against the computer", 0, [] { matchSetupSingle(1); }, false},
+        {"a person and a computer, watched after a match of two people", 1, [] { matchSetupLocal(1, 2, 0); }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const MatchFacts live = record(1, 71, r.computers);
+        std::vector<uint8_t> block = live.block;
+        ASSERT_FALSE(block.empty());
+        // Both players have an affiliation: a panel without one is hidden whoever plays.
+        auto& header = reinterpret_cast<Replay::ReplayBlock*>(block.data())->header;
+        for (int slot = 0; slot < 2; ++slot) header.players[slot].league = 2;
+        r.previous();
+        matchSettings.matchKind = MatchKind::Replay;
+        Replay::setReplayToPlay(block.data(), static_cast<uint32_t>(block.size()));
+        new HeadlessScene(nullptr);
+        ASSERT_TRUE(Replay::replayPlayer && Replay::replayPlayer->valid);
+        ASSERT_NE(Replay::infoDisp, nullptr);
+        for (int slot = 0; slot < 2; ++slot) {
+            const Replay::LayerControlReplayInfo& panel = *Replay::infoDisp->controls[slot];
+            const bool masked = slot == 1 && r.secondMasked;
+            EXPECT_EQ(panel.logoShown != 0, !masked) << "slot " << slot;
+            for (int i = 0; i < Replay::LayerControlReplayInfo::kTexts - 2; ++i)
+                EXPECT_EQ(panel.texts[i].placeholder != 0, masked) << "slot " << slot << " text " << i;
+        }
+        restartTasks();
+        matchSettings.matchKind = MatchKind::Ordinary;
+    }
 }
 
 // Input streams read back as the recorder coded them.
