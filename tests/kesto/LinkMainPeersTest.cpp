@@ -221,6 +221,23 @@ protected:
         EXPECT_EQ(received[1], count);
     }
 
+    // The stand-in's clock, put ahead of the steady clock by a count of the test body's, for
+    // as long as the body runs: the server outlives the body, and a link still polling after
+    // the body has ended (one that failed half-way) must not read the count then.
+    class ServerClockAhead {
+    public:
+        ServerClockAhead(standin::LinkServerStandIn& server, const std::atomic<int64_t>& aheadMs) : server(server)
+        {
+            server.setClock([&aheadMs] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load()); });
+        }
+        ~ServerClockAhead() { server.setClock(nullptr); }
+        ServerClockAhead(const ServerClockAhead&) = delete;
+        ServerClockAhead& operator=(const ServerClockAhead&) = delete;
+
+    private:
+        standin::LinkServerStandIn& server;
+    };
+
     std::unique_ptr<TurnServerFixture> relay;
     KestoSettings settings;
     std::unique_ptr<standin::LinkServerStandIn> server;
@@ -399,7 +416,7 @@ TEST_F(LinkMainPeersTest, BlockedDirectPathMatchesThroughTheRelayAndRenewsItOnTi
 TEST_F(LinkMainPeersTest, ARoomWhosePartnerFallsQuietAfterHisFirstPollTakesTheNextNewcomer)
 {
     std::atomic<int64_t> aheadMs{0};
-    server->setClock([&] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load()); });
+    const ServerClockAhead clock(*server, aheadMs);
     LinkMain* room = standingLink();
     LinkMain* newcomer = standingLink();
     ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
