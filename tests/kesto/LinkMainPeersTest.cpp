@@ -472,6 +472,48 @@ TEST_F(LinkMainPeersTest, ARoomWhosePartnerFallsQuietAfterHisFirstPollTakesTheNe
     exchange(room, newcomer, 50);
 }
 
+// A newcomer's link is matched with a room's and checks the line; a second into the check the
+// newcomer's process is stopped (here its link's thread is held). The room's checks hear
+// nothing more: it gives the match up and searches again. The newcomer, continued after that,
+// must not take the answers from before its stop for a line to a room that has moved on: it
+// gives its attempt up and its next search meets the room's.
+TEST_F(LinkMainPeersTest, ANewcomerStoppedWhileCheckingTheLineMeetsTheRoomsNextSearchOnceContinued)
+{
+    LinkMain* room = standingLink();
+    LinkMain* newcomer = standingLink();
+    ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return room->isServerAvailable(); }, 10000));
+    ASSERT_EQ(room->start(startConfig()), 0);
+    ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
+    ASSERT_EQ(newcomer->start(startConfig()), 0);
+
+    // The newcomer's check has had answers from the room.
+    LinkContext& held = newcomer->getImpl()->getContext();
+    const auto* check =
+        static_cast<const LinkMainStateMatchingQualityCheck*>(newcomer->getImpl()->getState(kStateMatchingQualityCheck));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<std::recursive_mutex> guard(held.statusLock);
+            return newcomer->getImpl()->getCurrentStateId() == kStateMatchingQualityCheck && check->getStats(0).received > 0;
+        },
+        30000))
+        << describe(newcomer);
+
+    {
+        // Stopped: the newcomer's link thread stands still at its next turn, which takes the
+        // status lock, until the room has searched again.
+        std::lock_guard<std::recursive_mutex> stopped(held.statusLock);
+        ASSERT_TRUE(waitFor([&] { return room->getImpl()->getCurrentStateId() == kStateMatchingMatch; }, 60000))
+            << describe(room);
+        EXPECT_FALSE(room->isConnected());
+    }
+
+    ASSERT_TRUE(waitFor([&] { return server->matches().size() == 2 && room->isConnected() && newcomer->isConnected(); },
+                        60000))
+        << "matches " << server->matches().size() << "\n" << describe(room) << "\n" << describe(newcomer);
+    exchange(room, newcomer, 50);
+}
+
 TEST_F(LinkMainPeersTest, LossyDirectPathFailsTheQualityCheckAndFallsBackToTheRelay)
 {
     LinkMain* a = standingLink();
