@@ -139,6 +139,18 @@ protected:
 
     static bool bothEnded(LinkMain* a, LinkMain* b) { return a->isEnded() && b->isEnded(); }
 
+    // Two links set up: a room's, whose search has polled the link server, and a newcomer's,
+    // standing by.
+    void roomSearchingBesideANewcomer(LinkMain*& room, LinkMain*& newcomer)
+    {
+        room = standingLink();
+        newcomer = standingLink();
+        ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return room->isServerAvailable(); }, 10000));
+        ASSERT_EQ(room->start(startConfig()), 0);
+        ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
+    }
+
     // Where a link stands, for failure messages.
     static std::string describe(LinkMain* link)
     {
@@ -417,12 +429,9 @@ TEST_F(LinkMainPeersTest, ARoomWhosePartnerFallsQuietAfterHisFirstPollTakesTheNe
 {
     std::atomic<int64_t> aheadMs{0};
     const ServerClockAhead clock(*server, aheadMs);
-    LinkMain* room = standingLink();
-    LinkMain* newcomer = standingLink();
-    ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return room->isServerAvailable(); }, 10000));
-    ASSERT_EQ(room->start(startConfig()), 0);
-    ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
+    LinkMain* room = nullptr;
+    LinkMain* newcomer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(roomSearchingBesideANewcomer(room, newcomer));
 
     // The partner: one poll of a search the room's meets, from a machine nothing answers on.
     LinkHttpConfig http;
@@ -479,12 +488,9 @@ TEST_F(LinkMainPeersTest, ARoomWhosePartnerFallsQuietAfterHisFirstPollTakesTheNe
 // gives its attempt up and its next search meets the room's.
 TEST_F(LinkMainPeersTest, ANewcomerStoppedWhileCheckingTheLineMeetsTheRoomsNextSearchOnceContinued)
 {
-    LinkMain* room = standingLink();
-    LinkMain* newcomer = standingLink();
-    ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return room->isServerAvailable(); }, 10000));
-    ASSERT_EQ(room->start(startConfig()), 0);
-    ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
+    LinkMain* room = nullptr;
+    LinkMain* newcomer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(roomSearchingBesideANewcomer(room, newcomer));
     ASSERT_EQ(newcomer->start(startConfig()), 0);
 
     // The newcomer's check has had answers from the room.
