@@ -139,6 +139,18 @@ protected:
 
     static bool bothEnded(LinkMain* a, LinkMain* b) { return a->isEnded() && b->isEnded(); }
 
+    // Two links set up: a room's, whose search has polled the link server, and a newcomer's,
+    // standing by.
+    void roomSearchingBesideANewcomer(LinkMain*& room, LinkMain*& newcomer)
+    {
+        room = standingLink();
+        newcomer = standingLink();
+        ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return room->isServerAvailable(); }, 10000));
+        ASSERT_EQ(room->start(startConfig()), 0);
+        ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
+    }
+
     // Where a link stands, for failure messages.
     static std::string describe(LinkMain* link)
     {
@@ -220,6 +232,23 @@ protected:
         EXPECT_EQ(received[0], count);
         EXPECT_EQ(received[1], count);
     }
+
+    // The stand-in's clock, put ahead of the steady clock by a count of the test body's, for
+    // as long as the body runs: the server outlives the body, and a link still polling after
+    // the body has ended (one that failed half-way) must not read the count then.
+    class ServerClockAhead {
+    public:
+        ServerClockAhead(standin::LinkServerStandIn& server, const std::atomic<int64_t>& aheadMs) : server(server)
+        {
+            server.setClock([&aheadMs] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load()); });
+        }
+        ~ServerClockAhead() { server.setClock(nullptr); }
+        ServerClockAhead(const ServerClockAhead&) = delete;
+        ServerClockAhead& operator=(const ServerClockAhead&) = delete;
+
+    private:
+        standin::LinkServerStandIn& server;
+    };
 
     std::unique_ptr<TurnServerFixture> relay;
     KestoSettings settings;
@@ -399,13 +428,10 @@ TEST_F(LinkMainPeersTest, BlockedDirectPathMatchesThroughTheRelayAndRenewsItOnTi
 TEST_F(LinkMainPeersTest, ARoomWhosePartnerFallsQuietAfterHisFirstPollTakesTheNextNewcomer)
 {
     std::atomic<int64_t> aheadMs{0};
-    server->setClock([&] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(aheadMs.load()); });
-    LinkMain* room = standingLink();
-    LinkMain* newcomer = standingLink();
-    ASSERT_TRUE(waitFor([&] { return bothEnded(room, newcomer); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return room->isServerAvailable(); }, 10000));
-    ASSERT_EQ(room->start(startConfig()), 0);
-    ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
+    const ServerClockAhead clock(*server, aheadMs);
+    LinkMain* room = nullptr;
+    LinkMain* newcomer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(roomSearchingBesideANewcomer(room, newcomer));
 
     // The partner: one poll of a search the room's meets, from a machine nothing answers on.
     LinkHttpConfig http;
@@ -452,6 +478,45 @@ TEST_F(LinkMainPeersTest, ARoomWhosePartnerFallsQuietAfterHisFirstPollTakesTheNe
     ASSERT_EQ(matches.size(), 2u);
     EXPECT_TRUE(matches[0].ended);
     EXPECT_FALSE(matches[1].ended);
+    exchange(room, newcomer, 50);
+}
+
+// A newcomer's link is matched with a room's and checks the line; a second into the check the
+// newcomer's process is stopped (here its link's thread is held). The room's checks hear
+// nothing more: it gives the match up and searches again. The newcomer, continued after that,
+// must not take the answers from before its stop for a line to a room that has moved on: it
+// gives its attempt up and its next search meets the room's.
+TEST_F(LinkMainPeersTest, ANewcomerStoppedWhileCheckingTheLineMeetsTheRoomsNextSearchOnceContinued)
+{
+    LinkMain* room = nullptr;
+    LinkMain* newcomer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(roomSearchingBesideANewcomer(room, newcomer));
+    ASSERT_EQ(newcomer->start(startConfig()), 0);
+
+    // The newcomer's check has had answers from the room.
+    LinkContext& held = newcomer->getImpl()->getContext();
+    const auto* check =
+        static_cast<const LinkMainStateMatchingQualityCheck*>(newcomer->getImpl()->getState(kStateMatchingQualityCheck));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<std::recursive_mutex> guard(held.statusLock);
+            return newcomer->getImpl()->getCurrentStateId() == kStateMatchingQualityCheck && check->getStats(0).received > 0;
+        },
+        30000))
+        << describe(newcomer);
+
+    {
+        // Stopped: the newcomer's link thread stands still at its next turn, which takes the
+        // status lock, until the room has searched again.
+        std::lock_guard<std::recursive_mutex> stopped(held.statusLock);
+        ASSERT_TRUE(waitFor([&] { return room->getImpl()->getCurrentStateId() == kStateMatchingMatch; }, 60000))
+            << describe(room);
+        EXPECT_FALSE(room->isConnected());
+    }
+
+    ASSERT_TRUE(waitFor([&] { return server->matches().size() == 2 && room->isConnected() && newcomer->isConnected(); },
+                        60000))
+        << "matches " << server->matches().size() << "\n" << describe(room) << "\n" << describe(newcomer);
     exchange(room, newcomer, 50);
 }
 

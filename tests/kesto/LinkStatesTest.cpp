@@ -346,6 +346,82 @@ TEST_F(LinkStatesTest, QualityRunIsJudgedOnTheFirstTurnPastItsWholeSeconds)
     }
 }
 
+// A run measures the line only while the link turns. A link that stood still (its process
+// stopped) for longer than a run lasts, a second into a run whose probes the peer had answered,
+// must not pass the line on those answers: the peer has since judged the link's silence and
+// may have given the match up, and a link passed to a peer that is gone stands linked to
+// nobody. The run fails as it resumes; the next run judges the peer afresh: gone, the match is
+// given up; still there, the link plays. A shorter stall is judged as the run stands.
+TEST_F(LinkStatesTest, AQualityRunTheLinkStoodStillInFailsAndTheNextRunJudgesThePeerAfresh)
+{
+    constexpr int32_t kSilent = -1;
+    struct Case {
+        const char* name;
+        bool inSecondRun;       // the stand-still comes in the relay run (the direct one failed)
+        uint64_t stillMs;       // the stand-still, a second into the run
+        int32_t latencyAfter;   // the peer's answers once the link turns again (kSilent: none)
+        bool failsAtOnce;       // the first turn after the stand-still ends the run as failed
+        int32_t finalState;
+    };
+    const Case cases[] = {
+        {"stopped 20 s, the peer gone", false, 20000, kSilent, true, kStateCleanupMatch},
+        {"stopped 20 s, the peer still there", false, 20000, 30, true, kStatePlaying},
+        {"stopped 20 s in the relay run", true, 20000, kSilent, true, kStateCleanupMatch},
+        {"stopped just past a run's length", false, 6000, kSilent, true, kStateCleanupMatch},
+        {"a stall within a run's length is judged as the run stands", false, 5900, kSilent, false, kStatePlaying},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.lineQualityChecker->resetAll();
+        sent.clear();
+        addPeers(1);
+        context.connected = 0;
+        context.startConfig.worstLatency = 100;
+        LinkMainStateMatchingQualityCheck check;
+        // Turns 100 ms apart for `ms`, the probes answered after `latency` (or not at all);
+        // the state the last turn chose.
+        const auto turns = [&](int64_t ms, int32_t latency) {
+            int32_t next = kStateMatchingQualityCheck;
+            for (int64_t at = 0; at < ms && next == kStateMatchingQualityCheck; at += 100) {
+                for (auto& probe : takeProbes())
+                    if (latency != kSilent)
+                        answerProbe(probe, latency);
+                advanceMs(100);
+                next = check.execute(context);
+            }
+            return next;
+        };
+        ASSERT_EQ(check.execute(context), kStateMatchingQualityCheck);
+        if (c.inSecondRun) {
+            // The direct path carries nothing: the first run fails and the relay run begins.
+            ASSERT_EQ(turns(6000, kSilent), kStateMatchingQualityCheck);
+            ASSERT_TRUE(check.isRetried());
+            ASSERT_EQ(check.execute(context), kStateMatchingQualityCheck);
+        }
+        ASSERT_EQ(turns(1000, 20), kStateMatchingQualityCheck);
+        ASSERT_GT(check.getStats(0).received, 0u);
+        takeProbes();  // the probe out when the link stopped goes unanswered
+
+        advanceMs(c.stillMs);
+        const int32_t resumed = check.execute(context);
+        if (!c.failsAtOnce) {
+            EXPECT_EQ(resumed, c.finalState);
+            continue;
+        }
+        EXPECT_EQ(context.connected, 0);
+        if (c.inSecondRun) {
+            EXPECT_EQ(resumed, kStateCleanupMatch);
+            continue;
+        }
+        EXPECT_EQ(resumed, kStateMatchingQualityCheck) << "the run passed on the answers from before the stand-still";
+        if (resumed != kStateMatchingQualityCheck)
+            continue;
+        EXPECT_TRUE(check.isRetried());
+        EXPECT_EQ(turns(8000, c.latencyAfter), c.finalState);
+        EXPECT_EQ(context.connected, c.finalState == kStatePlaying ? 1 : 0);
+    }
+}
+
 TEST_F(LinkStatesTest, QualityCheckGivesTheMatchUpAfterTheSecondRunFailsAndLeavesAtOnceOnEnd)
 {
     addPeers(1);

@@ -243,6 +243,7 @@ private:
     bool started = false;
     bool retried = false;
     int64_t startTime = 0;
+    int64_t lastTurnTime = 0;  // the run's last turn
     int64_t probeIntervalMs = 300;
     PeerStats stats[kMaxPeers];
     uint8_t passed[kMaxPeers] = {};

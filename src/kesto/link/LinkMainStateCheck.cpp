@@ -87,15 +87,23 @@ int32_t LinkMainStateMatchingQualityCheck::execute(LinkContext& context)
         return kStatePlayEnd;
     }
     const int64_t now = linkNowTicks();
+    // A turn that comes more whole seconds after the run's last one than a run lasts: this
+    // link stood still (its process was stopped, its machine froze). Nothing of the peer was
+    // measured meanwhile, and the peer's own run has judged this link's silence and may have
+    // given the match up. The answers from before the stand-still would pass the line to a
+    // peer that is no longer there, and the link would stand linked to nobody: the run fails
+    // instead, and the peer's absence shows in the next run, or its presence lets that run pass.
+    const bool stoodStill = started && linkWholeSeconds(now, lastTurnTime) > int64_t(context.qualityRunSeconds);
+    lastTurnTime = now;
     if (!started) {
         startRun(context, now);
         return kStateMatchingQualityCheck;
     }
-    if (linkWholeSeconds(now, startTime) <= int64_t(context.qualityRunSeconds)) {
+    if (!stoodStill && linkWholeSeconds(now, startTime) <= int64_t(context.qualityRunSeconds)) {
         measure(context, now);
         return kStateMatchingQualityCheck;
     }
-    const bool ok = evaluate(context);
+    const bool ok = !stoodStill && evaluate(context);
     {
         std::lock_guard<std::recursive_mutex> guard(context.statusLock);
         context.connected = ok ? 1 : 0;

@@ -87,7 +87,8 @@ public:
     void setMatchSize(size_t members);
     void setRouteRewrite(RouteRewrite rewrite);
     // The time the stand-in judges a poller's silence by (the steady clock unless set): a test
-    // puts time forward instead of waiting.
+    // puts time forward instead of waiting. An empty function puts the steady clock back; once
+    // this returns, the clock it replaced is no longer called.
     void setClock(std::function<Clock::time_point()> clock);
     // How long a poller may be silent before it is taken to have left (at the current polling
     // interval).
