@@ -51,6 +51,9 @@ int main(int argc, char** argv)
     // Without its assets the game would show a black screen for ever: it finds them beside
     // itself when started elsewhere, or stops at once saying where it looked.
     if (!findAssetFolderOfThisProgram()) return 1;
+    // Before anything in the data folder is read or tidied: a second game on the same folder
+    // would store its own credits and bookkeeping over this cabinet's.
+    if (!vynClaimDataFolder(nullptr)) return 1;
     // The platform library and the clock are used before anything else is set up.
     vynStartup();
     buildCommandLine(argc, argv);

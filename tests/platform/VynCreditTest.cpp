@@ -1,8 +1,11 @@
 #include "support/VynFolderFixture.h"
 
+#include <csignal>
 #include <pthread.h>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vyn_credit_test {
@@ -163,6 +166,38 @@ TEST_F(VynCredit, CreditsSurviveARestart)
     restart();
     EXPECT_EQ(Credit_getCredit(), 2);
     EXPECT_EQ(Credit_getRemain(), 1);
+}
+
+// Two games on one data folder: the one that was paid stores its credit, and the other,
+// which never saw the coin, stores its own count of 0 over it (once a minute and at its
+// end), so the credit is gone at the next start. Only one game may hold a folder; a game
+// that was killed lets go of it.
+TEST_F(VynCredit, OneFolderServesOneRunningGame)
+{
+    const std::string folder = path("");
+    vynShutdown();  // no writer thread may be running across the fork
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char claimed = vynClaimDataFolder(folder.c_str()) ? 'y' : 'n';
+        (void)!write(ready[1], &claimed, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char claimed = 0;
+    ASSERT_EQ(read(ready[0], &claimed, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(claimed, 'y');
+    EXPECT_FALSE(vynClaimDataFolder(folder.c_str())) << "a second game took the folder of a running one";
+
+    kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(vynClaimDataFolder(folder.c_str())) << "the folder of a killed game stays taken";
+    restart();
 }
 
 TEST_F(VynCredit, BookkeepingLayoutAndPlayTimes)

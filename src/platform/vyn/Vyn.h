@@ -66,6 +66,11 @@ enum class VynExit {
 // settings (writing the defaults when the file is missing), the bookkeeping and the test-
 // mode marker, and start the backup writer. Any first library call does the same.
 void vynStartup();
+// Claim the data folder (`dataDir`, or null for the one vynStartup takes) for this process
+// until it ends. One folder keeps one cabinet's credits, bookkeeping and records: a second
+// game on it would store its own counts over them. False, said on stderr, while another
+// running game holds it; a folder that cannot be locked at all is used unclaimed.
+bool vynClaimDataFolder(const char* dataDir);
 // Store every pending write, stop the writer and drop the state. Call once at exit.
 void vynShutdown();
 // Wait until every backup write asked for so far is on disk.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr const char* kSettingsFile = "cabinet_settings.txt";
 constexpr const char* kTestModeMarker = "vyn_test_mode";
+constexpr const char* kFolderLock = "vyn_folder_lock";
 constexpr size_t kSettingsLimit = 64 * 1024;
 
 // The one instance. Created by the first call (or vynStartup / VynTest::reset), dropped by
@@ -175,6 +177,55 @@ using namespace Vyn;
 void vynStartup()
 {
     state();
+}
+
+bool vynClaimDataFolder(const char* dataDir)
+{
+    // The claim is a lock on an open file: the system lets go of it however the process
+    // ends, so a game that was killed never keeps the next one from starting.
+    static std::mutex claimLock;
+    static int claimFd = -1;
+    static std::string claimed;
+    std::lock_guard<std::mutex> guard(claimLock);
+    const std::string dir = resolveDataDir(dataDir);
+    if (claimFd >= 0 && dir == claimed)
+        return true;
+    if (!makeFolders(dir))
+        return true;
+    const std::string path = dir + kFolderLock;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "vyn: cannot open %s (%s); the data folder is used unclaimed\n", path.c_str(),
+                     std::strerror(errno));
+        return true;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK) {
+            char holder[32] = {};
+            const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+            holder[n > 0 ? n : 0] = 0;
+            holder[std::strcspn(holder, "\n")] = 0;
+            std::fprintf(stderr, "vyn: the data folder %s is in use by another running game%s%s%s; one folder serves one game\n",
+                         dir.c_str(), holder[0] ? " (process " : "", holder, holder[0] ? ")" : "");
+            ::close(fd);
+            return false;
+        }
+        std::fprintf(stderr, "vyn: cannot lock %s (%s); the data folder is used unclaimed\n", path.c_str(),
+                     std::strerror(errno));
+        ::close(fd);
+        return true;
+    }
+    char pid[32];
+    const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid, static_cast<size_t>(length), 0) != length)
+        std::fprintf(stderr, "vyn: cannot note this process in %s\n", path.c_str());
+    if (claimFd >= 0)
+        ::close(claimFd);
+    claimFd = fd;
+    claimed = dir;
+    return true;
 }
 
 void vynShutdown()
