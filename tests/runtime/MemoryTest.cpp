@@ -14,6 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(TUMBALO_ASAN_BUILD)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace memory_test {
 
 namespace {
@@ -532,8 +536,13 @@ public:
     }
     ~UntouchedArena()
     {
-        if (base_)
-            munmap(base_, kBytes);
+        if (!base_)
+            return;
+#if defined(TUMBALO_ASAN_BUILD)
+        // The allocator marked the headers unaddressable; a later mapping may reuse the range.
+        ASAN_UNPOISON_MEMORY_REGION(base_, kBytes);
+#endif
+        munmap(base_, kBytes);
     }
     UntouchedArena(const UntouchedArena&) = delete;
     UntouchedArena& operator=(const UntouchedArena&) = delete;
