@@ -754,8 +754,8 @@ MEM_UNCHECKED void* handOut(Header* block, unsigned heapId, uint64_t size, uint6
 
 // Splits move up an arena into pages nothing has touched yet, and the first write to such a
 // page (a new free header) stops the writing thread in the kernel while it holds the heap's
-// lock, and with it every thread that needs the lock: a large allocation on a quiet machine
-// then held the lock for tens of microseconds. So, outside the lock, whichever thread first
+// lock, and with it every thread that needs the lock (on an 8-core virtual machine an
+// allocation that reached fresh pages held the lock for some 30 microseconds). So, outside the lock, whichever thread first
 // sees the splits come within half of kResidentAhead of the resident part makes the next
 // kResidentAhead bytes above them resident. (Pages inside blocks that were handed out but
 // never written can still fault under the lock when a later split lands there; programs
@@ -770,13 +770,15 @@ void makeResidentAhead(HeapState& heap)
     if (top + kResidentAhead / 2 <= resident)
         return;
     // Made resident in whole pages: each step starts on the page where the last one ended.
+    // (A split near the arena's end may note a top a few bytes past the end sentinel.)
     const uintptr_t end = reinterpret_cast<uintptr_t>(heap.arenaLast);
-    const uintptr_t target = (end - top > kResidentAhead ? top + kResidentAhead : end) & ~(kResidentPageBytes - 1);
+    const uintptr_t target = (top < end && end - top > kResidentAhead ? top + kResidentAhead : end) &
+                             ~(kResidentPageBytes - 1);
     if (target <= resident ||
         !heap.residentTop.compare_exchange_strong(resident, target, std::memory_order_relaxed))
         return;
     const uintptr_t from = resident > top ? resident : top & ~(kResidentPageBytes - 1);
-    if (!sysMakeResident(reinterpret_cast<void*>(from), target - from))
+    if (from < target && !sysMakeResident(reinterpret_cast<void*>(from), target - from))
         heap.residentTop.store(end, std::memory_order_relaxed);  // the system cannot: stop asking
 }
 
