@@ -13,6 +13,12 @@
 // page by page as it is touched. Null when it cannot be reserved. Never returned.
 void* sysReserveArena(size_t bytes);
 
+// Make the whole pages inside [start, start + bytes) resident and writable now, as a first
+// write to each would, leaving their contents as they are (other threads may be using them).
+// The part of a page at either end is left alone. False when the system cannot do it; the
+// pages are then faulted in by their first writes, as before.
+bool sysMakeResident(void* start, size_t bytes);
+
 // Have the C library keep the memory freed to it instead of handing it back to the kernel.
 // The software renderer allocates and frees megabytes of scene memory every frame; by
 // default the C library unmaps blocks of 128 KiB and more on free and trims the heap's top,

@@ -24,6 +24,7 @@
 
 #include "runtime/Memory.h"
 
+#include "platform/SysMemory.h"
 #include "platform/SysThread.h"
 
 #include <atomic>
@@ -50,8 +51,6 @@
 #endif
 
 #if defined(MEM_ASAN)
-#include "platform/SysMemory.h"
-
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #define MEM_UNCHECKED __attribute__((no_sanitize_address))
@@ -103,8 +102,18 @@ struct HeapState {
     // Each heap has a lock of its own, so that threads on different heaps never meet; it is
     // made in place at start-up (a constructor here would run after the first allocations).
     alignas(64) unsigned char lockStorage[sizeof(CriticalSection::CriticalSectionObj)];
-    CriticalSection::CriticalSectionObj* lock;
-    HeapDescriptor descriptor;
+    // Read by every release (which checks the block against its arena) and before every
+    // locked call, written only when the heap is formatted: on a line of their own. The
+    // list and index below are rewritten by every locked call, and a release on another
+    // core would otherwise fetch their line again after each one.
+    alignas(64) CriticalSection::CriticalSectionObj* lock;
+    const Header* arenaFirst;
+    const Header* arenaLast;
+    // How far up the arena splits have written (under the lock), and how far the arena's
+    // pages have been made resident ahead of them (outside the lock).
+    alignas(64) std::atomic<uintptr_t> splitTop;
+    std::atomic<uintptr_t> residentTop;
+    alignas(64) HeapDescriptor descriptor;
     Header* freeListTail;
     uint64_t smallSummary;              // bit w: smallBits[w] is not zero
     uint64_t smallBits[kSmallWords];    // bit i: a free block of 4 * i bytes exists
@@ -491,6 +500,10 @@ MEM_UNCHECKED void formatLocked(int heapId, char* start, char* end)
     heap.descriptor.lastHeader = last;
     heap.descriptor.freeListHead = first;
     heap.descriptor.heapId = id;
+    heap.arenaFirst = first;
+    heap.arenaLast = last;
+    heap.splitTop.store(reinterpret_cast<uintptr_t>(first) + kHeaderBytes, std::memory_order_relaxed);
+    heap.residentTop.store(reinterpret_cast<uintptr_t>(first), std::memory_order_relaxed);
     heap.freeListTail = first;
     indexAdd(heap, sizeOf(first), first);
     MEM_POISON(first, kHeaderBytes);
@@ -591,6 +604,8 @@ void initialise()
     for (HeapState& heap : g_mem.heaps) {
         heap.lock = new (heap.lockStorage) CriticalSection::CriticalSectionObj();
         heap.descriptor = HeapDescriptor{};
+        heap.arenaFirst = nullptr;
+        heap.arenaLast = nullptr;
         heap.freeListTail = nullptr;
         indexReset(heap);
     }
@@ -684,6 +699,11 @@ MEM_UNCHECKED Header* takeBlock(HeapState& heap, uint64_t need)
         writeHeader(remainder, block, block->next, remainderSize | kFreeBit,
                     static_cast<uint16_t>(kMemGroupFree << 7 | (block->tag & kTagHeapAndFlags)));
         block->size = need;
+        // The remainder's header, and the index node a large free size keeps in its data,
+        // are the highest bytes the split writes.
+        const uintptr_t written = reinterpret_cast<uintptr_t>(remainder) + kHeaderBytes + sizeof(SizeNode);
+        if (written > heap.splitTop.load(std::memory_order_relaxed))
+            heap.splitTop.store(written, std::memory_order_relaxed);
     } else {
         remainder = block;
         used = headerAt(bytesOf(block) + size - need);
@@ -732,6 +752,36 @@ MEM_UNCHECKED void* handOut(Header* block, unsigned heapId, uint64_t size, uint6
     return pointer;
 }
 
+// Splits move up an arena into pages nothing has touched yet, and the first write to such a
+// page (a new free header) stops the writing thread in the kernel while it holds the heap's
+// lock, and with it every thread that needs the lock (on an 8-core virtual machine an
+// allocation that reached fresh pages held the lock for some 30 microseconds). So, outside the lock, whichever thread first
+// sees the splits come within half of kResidentAhead of the resident part makes the next
+// kResidentAhead bytes above them resident. (Pages inside blocks that were handed out but
+// never written can still fault under the lock when a later split lands there; programs
+// write what they allocate, so those are few.)
+constexpr uintptr_t kResidentAhead = uintptr_t(8) << 20;
+constexpr uintptr_t kResidentPageBytes = 4096;
+
+void makeResidentAhead(HeapState& heap)
+{
+    const uintptr_t top = heap.splitTop.load(std::memory_order_relaxed);
+    uintptr_t resident = heap.residentTop.load(std::memory_order_relaxed);
+    if (top + kResidentAhead / 2 <= resident)
+        return;
+    // Made resident in whole pages: each step starts on the page where the last one ended.
+    // (A split near the arena's end may note a top a few bytes past the end sentinel.)
+    const uintptr_t end = reinterpret_cast<uintptr_t>(heap.arenaLast);
+    const uintptr_t target = (top < end && end - top > kResidentAhead ? top + kResidentAhead : end) &
+                             ~(kResidentPageBytes - 1);
+    if (target <= resident ||
+        !heap.residentTop.compare_exchange_strong(resident, target, std::memory_order_relaxed))
+        return;
+    const uintptr_t from = resident > top ? resident : top & ~(kResidentPageBytes - 1);
+    if (from < target && !sysMakeResident(reinterpret_cast<void*>(from), target - from))
+        heap.residentTop.store(end, std::memory_order_relaxed);  // the system cannot: stop asking
+}
+
 MEM_UNCHECKED void* allocLocked(int heapId, uint64_t size, uint64_t need, uint64_t align, unsigned flags)
 {
     HeapState& heap = g_mem.heaps[heapId];
@@ -757,8 +807,8 @@ MEM_UNCHECKED Header* usedHeaderOf(const void* pointer)
     if (offset < static_cast<int32_t>(kHeaderBytes))
         memFatal("memFree: not a block of the allocator");
     Header* block = headerAt(const_cast<char*>(static_cast<const char*>(pointer)) - offset);
-    const HeapDescriptor& d = g_mem.heaps[heapOf(block)].descriptor;
-    if (!d.firstHeader || block < d.firstHeader || block >= d.lastHeader)
+    const HeapState& heap = g_mem.heaps[heapOf(block)];
+    if (!heap.arenaFirst || block < heap.arenaFirst || block >= heap.arenaLast)
         memFatal("memFree: not a block of the allocator");
     if (isFree(block) || block->reserved[0] == kCachedMark)
         memFatal("memFree: block is already free");
@@ -918,6 +968,13 @@ MEM_UNCHECKED inline void cacheAdopt(ThreadCache& cache)
 // Give `count` blocks of a bin, its oldest first, back to the heap.
 MEM_UNCHECKED void cacheReturn(ThreadCache& cache, unsigned bin, unsigned count)
 {
+    // The blocks have waited a while and their headers, and their successors' (a used
+    // block's next link never changes), are likely out of the cache: start loading them
+    // before the lock, so that the misses overlap here rather than one by one under it.
+    for (unsigned i = 0; i < count; ++i)
+        __builtin_prefetch(cache.blocks[bin][i], 1);
+    for (unsigned i = 0; i < count; ++i)
+        __builtin_prefetch(cache.blocks[bin][i]->next, 1);
     heapLock(kCachedHeap)->enter();
     for (unsigned i = 0; i < count; ++i) {
         cache.blocks[bin][i]->reserved[0] = 0;
@@ -1002,6 +1059,7 @@ MEM_UNCHECKED Header* cacheTake(uint64_t need)
         cachePut(cache, block, ownBin);
     }
     heap.lock->leave();
+    makeResidentAhead(heap);
     return first;
 }
 
@@ -1076,6 +1134,7 @@ void* memAlloc(size_t size, int heap, size_t alignment, unsigned flags)
         heapLock(heap)->enter();
         data = allocLocked(heap, size, need, align, flags);
         heapLock(heap)->leave();
+        makeResidentAhead(g_mem.heaps[heap]);
     }
     if (!data)
         return nullptr;

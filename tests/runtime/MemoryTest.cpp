@@ -9,8 +9,14 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#if defined(TUMBALO_ASAN_BUILD)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace memory_test {
 
@@ -509,6 +515,86 @@ TEST(MemoryThreads, FourThreadsAllocateAtOnce)
         thread.join();
     EXPECT_EQ(corrupt.load(), 0);
     EXPECT_EQ(memCheckHeap(0), nullptr);
+    EXPECT_EQ(memCheckHeap(TestArena::kHeap), nullptr);
+    EXPECT_EQ(heapBlocks(TestArena::kHeap).size(), 2u);
+}
+
+// An arena in pages nothing has touched, formatted as the test heap, unmapped at the end.
+class UntouchedArena {
+public:
+    static constexpr size_t kBytes = size_t(64) << 20;
+
+    UntouchedArena()
+    {
+        void* address = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base_ = address == MAP_FAILED ? nullptr : static_cast<char*>(address);
+        if (!base_)
+            return;
+        // Pages of their own size, so that a write makes exactly its page resident.
+        madvise(base_, kBytes, MADV_NOHUGEPAGE);
+        memFormatHeap(TestArena::kHeap, base_, base_ + kBytes);
+    }
+    ~UntouchedArena()
+    {
+        if (!base_)
+            return;
+#if defined(TUMBALO_ASAN_BUILD)
+        // The allocator marked the headers unaddressable; a later mapping may reuse the range.
+        ASAN_UNPOISON_MEMORY_REGION(base_, kBytes);
+#endif
+        munmap(base_, kBytes);
+    }
+    UntouchedArena(const UntouchedArena&) = delete;
+    UntouchedArena& operator=(const UntouchedArena&) = delete;
+
+    char* base() const { return base_; }
+
+    // Whether every page that [from, from + bytes) touches is resident.
+    static bool resident(const char* from, size_t bytes)
+    {
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(from) + bytes;
+        std::vector<unsigned char> pages((end - start + page - 1) / page);
+        if (mincore(reinterpret_cast<void*>(start), end - start, pages.data()) != 0)
+            return false;
+        for (unsigned char state : pages)
+            if (!(state & 1))
+                return false;
+        return true;
+    }
+
+private:
+    char* base_ = nullptr;
+};
+
+// The first write to a page nothing has touched stops the writing thread in the kernel. Were
+// that the allocator writing a new free header while it holds the heap's lock, every thread
+// that needs the lock would wait with it: by the time a split reaches a page, the page must
+// already be resident, while the arena far above the splits is left alone.
+TEST(MemoryArenaPages, SplitsFindTheirPagesResidentAndTheArenaAboveIsLeftAlone)
+{
+    UntouchedArena arena;
+    ASSERT_NE(arena.base(), nullptr);
+    constexpr size_t kAhead = size_t(3) << 20;  // what the next few splits can reach
+
+    // The remainder of each split is the new top free block, right after the block handed out.
+    std::vector<void*> blocks;
+    for (size_t size : {size_t(100) << 10, size_t(1) << 20, size_t(2) << 20, size_t(4) << 20, size_t(3) << 20,
+                        size_t(1) << 20, size_t(4) << 20}) {
+        SCOPED_TRACE(size);
+        char* data = static_cast<char*>(memAlloc(size, TestArena::kHeap, 4, 0));
+        ASSERT_NE(data, nullptr);
+        blocks.push_back(data);
+        EXPECT_TRUE(UntouchedArena::resident(data + size, kAhead));
+    }
+    const char* top = static_cast<const char*>(blocks.back()) + (size_t(4) << 20);
+    ASSERT_LT(top + (size_t(32) << 20), arena.base() + UntouchedArena::kBytes);
+    EXPECT_FALSE(UntouchedArena::resident(top + (size_t(24) << 20), 4096));
+    EXPECT_FALSE(UntouchedArena::resident(arena.base() + UntouchedArena::kBytes - (size_t(8) << 20), 4096));
+
+    for (void* block : blocks)
+        memFree(block);
     EXPECT_EQ(memCheckHeap(TestArena::kHeap), nullptr);
     EXPECT_EQ(heapBlocks(TestArena::kHeap).size(), 2u);
 }
