@@ -285,13 +285,6 @@ void InternetClubSelectTask::update()
     stepState();
 }
 
-void InternetClubSelectTask::onSceneDraw(FlitmarkScenePlayer* player)
-{
-    InternetListOwnerBase::onSceneDraw(player);
-    for (InfoRuleSlot& slot : infoSlots)
-        if (slot.visible) slot.takeStrengthOfPosition();
-}
-
 void InternetClubSelectTask::setState(int32_t next, bool sameWait)
 {
     screenState = next;

@@ -69,9 +69,6 @@ public:
     ~InternetClubSelectTask() override;
 
     void update() override;
-    // Once a frame just before the scene is drawn: the rule rows, layers of their own, take
-    // the strength of the info panel under them, so that they fade in and out with it.
-    void onSceneDraw(FlitmarkScenePlayer* player) override;
     void onEnter() override;
     bool onCursorMoved(int32_t newCursor) override;
     void onButton(int32_t kind, int32_t cursorIndex) override;

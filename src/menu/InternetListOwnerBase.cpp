@@ -78,6 +78,13 @@ InternetListOwnerBase::~InternetListOwnerBase()
     for (InfoRuleSlot& slot : infoSlots) slot.release();
 }
 
+void InternetListOwnerBase::onSceneDraw(FlitmarkScenePlayer* player)
+{
+    CommonPopupOwnerMenuTask::onSceneDraw(player);
+    for (InfoRuleSlot& slot : infoSlots)
+        if (slot.visible) slot.takeStrengthOfPosition();
+}
+
 void InternetListOwnerBase::applyFilter(uint8_t*) {}
 bool InternetListOwnerBase::canAcceptListEvent() { return true; }
 bool InternetListOwnerBase::canAcceptRow(int32_t) { return true; }

@@ -27,6 +27,9 @@ public:
     // Deletes the layer list cache, the list and the filter block and lets go of the slots;
     // the layout holder and guide bar go with the base.
     ~InternetListOwnerBase() override;
+    // Once a frame just before the scene is drawn: the rule rows, layers of their own, take
+    // the strength of the info panel under them, so that they fade in and out with it.
+    void onSceneDraw(FlitmarkScenePlayer* player) override;
 
     // A list event of a visible row: 1 and 2 put the cursor on the row (2 marks a pointer
     // move), 3 presses the cursor row; a decide on a row past the visible ones goes to
