@@ -157,7 +157,9 @@ Vyn3SystemDisp::Vyn3SystemDisp(MessageManager* closingBox, MessageManager* warni
         if (box->table()) box->table()->load(kTextPath);
         box->layer = kDrawLayer;
         box->typingOff = true;
-        box->alignMode = 1;  // every line centred, as the first is
+        // The block is centred on the layout's text cast and its lines start at one left
+        // edge: the notices read as short paragraphs.
+        box->alignMode = 0;
         if (TextWriter* writer = box->writer()) {
             writer->layer = kDrawLayer;
             writer->extraSpacing = 0.0f;
@@ -347,6 +349,8 @@ void Vyn3SystemDisp::updateAttract()
 
 void Vyn3SystemDisp::switchTextLayer(const Flitmark::LayerHandle& layer, MessageManager* box, bool shown)
 {
+    // A layout without the layer has no notice to show: its box stays empty and hidden.
+    if (!layer) return;
     layer->setHidden(!shown);
     setBoxShown(box, shown);
 }

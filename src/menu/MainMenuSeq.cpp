@@ -353,9 +353,11 @@ void MainMenuSeq::ending()
     } else if (top == kScreenEndClassic || top == kScreenEndBlaze) {
         sceneChangeMade = 1;
         if (internetConnected()) {
-            // Only a network game comes back to the menus: a single play chosen while the
-            // cabinet is online for its nationwide search keeps the game over its select
-            // screen asked for.
+            // Only a network game is told to come back to the menus. The single-player
+            // select has already said where its play returns: a paid play to the game over,
+            // which books it and closes the platform's play. Sent to the menus instead, that
+            // play would stay open and the next single play chosen there would run on it
+            // unpaid.
             if (matchSettings.matchKind == MatchKind::Network) Nubi::Main::matchReturnSceneId = kFlowToMenus;
         } else if (sceneHistory.top < kHistoryTop) {
             sceneHistory.push(SceneId::MainMenu);

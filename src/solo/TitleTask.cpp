@@ -205,8 +205,9 @@ void TitleTask::setUpSoloMatch(int32_t rule)
     if (rule == 1) resetRuleOptions(classicRuleOptions);
     else resetRuleOptions(blazeRuleOptions);
     matchSetupSolo(rule, 2);
+    // The player at the middle handicap level; the match's own garbage handicap starts clear.
     MatchEntry& player = matchSettings.entries[0];
-    player.options = static_cast<uint16_t>((player.options & ~kOptionHandicapMask) | (2u << kOptionHandicapShift));
+    player.slotFlags = static_cast<uint16_t>((player.slotFlags & ~kSlotKindMask) | 2u);
     // The opponent: computer 1 at level 2, a character drawn at every game, seated; its team
     // stays as set up.
     MatchEntry& computer = matchSettings.entries[1];

@@ -5,6 +5,7 @@
 #include "runtime/SceneId.h"
 #include "support/CastRect.h"
 #include "support/MenuHarness.h"
+#include "support/MenuLayoutJson.h"
 #include "support/WrittenText.h"
 #include "support/TempAssetRoot.h"
 #include "support/VynFolderFixture.h"
@@ -16,6 +17,10 @@
 #include "cabinet/Vyn3PreloadTask.h"
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/Vyn3SystemDisp.h"
+#include "formats/DdsWriter.h"
+#include "formats/NarcWriter.h"
+#include "formats/SwifJson.h"
+#include "formats/SwifWriter.h"
 #include "graphic/Flitmark/Cast.h"
 #include "support/ButtonRing.h"
 #include "graphic/Flitmark/ImageCast.h"
@@ -45,6 +50,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 #include <string>
 
@@ -601,6 +607,119 @@ TEST_F(SystemDisplayTest, SystemDisplayNewChallengerHoldsItsLoopThenLeaves)
     // In (15), sixty updates of the loop, out (15): about 90 frames, never for ever.
     EXPECT_GE(frames, 80);
     EXPECT_LT(frames, 120);
+}
+
+// The lines of a box's text as written: where each starts (the pen x of its first character)
+// and ends (the pen x of its last plus that character's advance), read from the position
+// codes the box hands its writer before every character.
+struct WrittenLine {
+    float start;
+    float end;
+};
+std::vector<WrittenLine> writtenLines(const MessageManager* box)
+{
+    std::vector<WrittenLine> lines;
+    const TextWriter* writer = box ? box->writer() : nullptr;
+    if (!writer) return lines;
+    const uint16_t* codes = writer->codes();
+    float x = 0.0f, y = 0.0f, lineY = 0.0f;
+    for (size_t i = 0; i < writer->codeCount(); ++i) {
+        const uint16_t code = codes[i];
+        if (!TextCode::isControl(code)) {
+            if (lines.empty() || y != lineY) lines.push_back({x, x});
+            lines.back().end = x + writer->glyphAdvance(code);
+            lineY = y;
+            continue;
+        }
+        if (code == TextCodeBuffer::kFont) {
+            i += 4;
+            continue;
+        }
+        const float value = std::bit_cast<float>(uint32_t(codes[i + 1]) | uint32_t(codes[i + 2]) << 16);
+        if (code == TextCodeBuffer::kCursorX) x = value;
+        if (code == TextCodeBuffer::kCursorY) y = value;
+        i += 2;
+    }
+    return lines;
+}
+
+// Both notices are short paragraphs: the block is centred on its layout cast and every line
+// starts at the block's left edge, so lines of different widths start at one x and the
+// widest one spans the block.
+TEST_F(SystemDisplayTest, SystemDisplayNoticeLinesStartAtTheBlocksLeftEdge)
+{
+    kestoManager = &manager;
+    // The warning with everything down after the prompt (three lines), and 59:30 to closing
+    // with 20 minutes of plays (two lines).
+    operatorSettings.nationwideEnabled = 1;
+    operatorSettings.inStoreEnabled = 1;
+    VynTest::setCardDbAlive(false);
+    manager.serverOk = 0;
+    matchingAvailable = false;
+    cabinetMatchingQuery = [] { return matchingAvailable; };
+    closeAt(13, 0, kNoon + 30);
+    start(SceneId::Notice);
+    display->showPressStart(true, false);
+    h->frames(2);
+    struct Box {
+        const char* name;
+        MessageManager* box;
+        Flitmark::LayerHandle layer;
+        size_t lines;
+    };
+    for (const Box& b : {Box{"warning", warningBox, display->warningLayer(), 3},
+                         Box{"closing", closingBox, display->closingLayer(), 2}}) {
+        SCOPED_TRACE(b.name);
+        ASSERT_TRUE(b.layer && !b.layer->isHidden());
+        EXPECT_EQ(b.box->alignMode, 0);
+        const std::vector<WrittenLine> lines = writtenLines(b.box);
+        ASSERT_EQ(lines.size(), b.lines) << "the text's lines as composed";
+        float right = lines[0].end, widest = 0.0f, narrowest = 1e9f;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_FLOAT_EQ(lines[i].start, lines[0].start) << "line " << i;
+            right = std::max(right, lines[i].end);
+            widest = std::max(widest, lines[i].end - lines[i].start);
+            narrowest = std::min(narrowest, lines[i].end - lines[i].start);
+        }
+        ASSERT_GT(widest, narrowest + 20.0f) << "lines of different widths";
+        // The block, from the common left edge to the widest line's end, is centred on the cast.
+        TextCastParameter cast;
+        cast.readFromCast(flitFindCast(b.layer, "SystemFont01"));
+        EXPECT_NEAR((lines[0].start + right) / 2.0f, cast.x, 0.5f);
+    }
+}
+
+// A layout without the closing and warning layers has no notices: the display runs on with
+// both boxes empty and hidden while closing time is near and the warning would be on.
+TEST_F(SystemDisplayTest, SystemDisplayLayoutWithoutNoticeLayersShowsNoNotice)
+{
+    TempAssetRoot root;
+    swif::Layout layout;
+    std::string error;
+    ASSERT_TRUE(swif::layoutFromJson(
+        menuJsonLayout("vyn3_system", menuJsonLayer("networkicon", 0, menuJsonImageCast("icon", 1, 3), "") + "," +
+                                          menuJsonLayer("press_start", 1, menuJsonImageCast("press", 1, 1),
+                                                        menuJsonAnimations({{"in", 4}, {"loop", 8}, {"press", 4}}))),
+        layout, error))
+        << error;
+    Formats::NarcWriter narc;
+    narc.add(swif::writeSwif(layout));
+    narc.add(Formats::texturePackWrite({}));
+    root.write("common/vyn3_system.narc", narc.build());
+
+    kestoManager = &manager;
+    operatorSettings.nationwideEnabled = 0;
+    closeAt(13, 0, kNoon + 30);
+    start(SceneId::Notice);
+    ASSERT_FALSE(display->closingLayer());
+    ASSERT_FALSE(display->warningLayer());
+    display->showPressStart(true, false);
+    h->frames(3);
+    EXPECT_TRUE(display->isPressStartShown()) << "the rest of the display goes on";
+    EXPECT_FALSE(closingBox->visible);
+    EXPECT_FALSE(warningBox->visible);
+    EXPECT_EQ(display->closingTextBuilds(), 0u);
+    EXPECT_EQ(display->warningTextBuilds(), 0u);
 }
 
 TEST_F(SystemDisplayTest, SystemDisplayWithoutLayoutDoesNothing)

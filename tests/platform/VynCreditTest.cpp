@@ -191,7 +191,15 @@ TEST_F(VynCredit, OneFolderServesOneRunningGame)
     ASSERT_EQ(read(ready[0], &claimed, 1), 1);
     close(ready[0]);
     EXPECT_EQ(claimed, 'y');
-    EXPECT_FALSE(vynClaimDataFolder(folder.c_str())) << "a second game took the folder of a running one";
+    testing::internal::CaptureStderr();
+    const bool second = vynClaimDataFolder(folder.c_str());
+    const std::string refusal = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(second) << "a second game took the folder of a running one";
+    // The refusal names the folder and its holder, and says what to do instead.
+    EXPECT_NE(refusal.find(folder), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("(process " + std::to_string(holder) + ")"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("end that game"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("TUMBALO_DATA_DIR naming another folder"), std::string::npos) << refusal;
 
     kill(holder, SIGKILL);
     int status = 0;

@@ -490,8 +490,11 @@ TEST_F(AttractTitleTest, AttractTitleSoloRowsSetUpTheComputerSlot)
         // level 2 (bits 0-2), computer 1 (bits 3-6), draw at every game (0x100); 0x80 and the
         // empty bit 0x200 clear; team 0 as the solo set-up leaves it
         EXPECT_EQ(computer.slotFlags, 0x0002 | 0x0008 | 0x0100);
-        EXPECT_EQ(entryHandicap(matchSettings.entries[0]), 2);
-        EXPECT_EQ(entryHandicap(computer), 0) << "the level goes into the slot word only";
+        // The player's handicap level is the slot word's bits 0-2 too, as for the computer;
+        // the garbage handicap of the option word stays clear for both.
+        EXPECT_EQ(matchSettings.entries[0].slotFlags & 0x0007, 2);
+        EXPECT_EQ(matchSettings.entries[0].options & 0x000E, 0) << "the level goes into the slot word only";
+        EXPECT_EQ(computer.options & 0x000E, 0);
     }
 }
 

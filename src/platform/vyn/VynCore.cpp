@@ -207,7 +207,9 @@ bool vynClaimDataFolder(const char* dataDir)
             const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
             holder[n > 0 ? n : 0] = 0;
             holder[std::strcspn(holder, "\n")] = 0;
-            std::fprintf(stderr, "vyn: the data folder %s is in use by another running game%s%s%s; one folder serves one game\n",
+            std::fprintf(stderr,
+                         "vyn: the data folder %s is in use by another running game%s%s%s; one folder serves one game: "
+                         "end that game, or start this one with TUMBALO_DATA_DIR naming another folder\n",
                          dir.c_str(), holder[0] ? " (process " : "", holder, holder[0] ? ")" : "");
             ::close(fd);
             return false;
