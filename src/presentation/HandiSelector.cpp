@@ -31,9 +31,11 @@ constexpr float kMarkerU = 272.0f, kMarkerV = 0.0f, kMarkerSize = 20.0f;
 constexpr float kLabelV = 176.0f, kLabelWidth = 80.0f, kLabelHeight = 40.0f;
 // The marker and the label stand on the same point, on the line half-way between the row of
 // the level and the next row up (upper corners) or down (lower corners). A label's tag lies
-// on that line too, in the gap between the two rows' letters, beside the marker toward the
-// window's middle: it names the chooser without hiding a level's name, and by the window at
-// the screen's left edge it stays on the screen.
+// on that line too, in the gap between the two rows' letters, toward the window's middle: it
+// names the chooser without hiding a level's name, and by the window at the screen's left
+// edge it stays on the screen. The cell starts beside the marker; an upper corner's tag
+// stands at the cell's near end, a lower corner's past the window's middle, since a lower
+// slot one level above its window's upper partner shares his line.
 SprPair labelPivot(int slot)
 {
     const bool left = kCorner[slot & 3][0] < 0.0f;
