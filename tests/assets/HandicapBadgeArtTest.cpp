@@ -103,6 +103,16 @@ Box paintedBox(const Formats::RgbaImage& sheet, const Sprite& sprite)
             top + cell.bottom * sprite.scale.y};
 }
 
+// The menu of a versus of people and computers (after the people), built with the sheet.
+HandiMenu* builtMenu(int players, int computers)
+{
+    menutest::setUpEntries(players, computers, 0);
+    auto* menu = new HandiMenu(new menutest::StillScene(nullptr), 5);
+    menu->setTextures(new ResTex(menu, 3), new ResTex(menu, 3));
+    menu->build();
+    return menu;
+}
+
 class HandicapBadgeArt : public ::testing::Test {
 protected:
     void SetUp() override { menutest::startMenuTest(); }
@@ -126,11 +136,7 @@ TEST_F(HandicapBadgeArt, ABadgeHidesNoLetterOfTheLevelRows)
     // Four people (one window each for slots 0 and 2, 1 and 3; every corner taken), and a
     // person with a computer (the computer's own tag).
     for (const Case& c : {Case{4, 0}, Case{2, 1}}) {
-        menutest::setUpEntries(c.players, c.computers, 0);
-        auto* scene = new menutest::StillScene(nullptr);
-        auto* menu = new HandiMenu(scene, 5);
-        menu->setTextures(new ResTex(menu, 3), new ResTex(menu, 3));
-        menu->build();
+        HandiMenu* menu = builtMenu(c.players, c.computers);
         RecordingGraphic g;
         setPresentGfx(&g);
         for (int slot = 0; slot < c.players; ++slot) {
@@ -179,11 +185,7 @@ TEST_F(HandicapBadgeArt, TheTagsOfTwoPeopleInOneWindowKeepApartAtEveryPairOfLeve
 {
     const Formats::RgbaImage sheet = paintSheet();
     ASSERT_GT(sheet.width, 0u);
-    menutest::setUpEntries(4, 0, 0);
-    auto* scene = new menutest::StillScene(nullptr);
-    auto* menu = new HandiMenu(scene, 5);
-    menu->setTextures(new ResTex(menu, 3), new ResTex(menu, 3));
-    menu->build();
+    HandiMenu* menu = builtMenu(4, 0);
     for (int upperSlot : {0, 1}) {
         HandiSelector* upper = menu->selector(upperSlot);
         HandiSelector* lower = menu->selector(upperSlot + 2);
@@ -223,11 +225,7 @@ TEST_F(HandicapBadgeArt, EveryLevelsWordStaysInsideItsRowsPlate)
 {
     const Formats::RgbaImage sheet = paintSheet();
     ASSERT_GT(sheet.width, 0u);
-    menutest::setUpEntries(1, 0, 0);
-    auto* scene = new menutest::StillScene(nullptr);
-    auto* menu = new HandiMenu(scene, 5);
-    menu->setTextures(new ResTex(menu, 3), new ResTex(menu, 3));
-    menu->build();
+    HandiMenu* menu = builtMenu(1, 0);
     HandiDrawerTex* window = menu->window(0);
     ASSERT_NE(window, nullptr);
     window->scale = 1.0f;
