@@ -31,9 +31,11 @@ constexpr float kMarkerU = 272.0f, kMarkerV = 0.0f, kMarkerSize = 20.0f;
 constexpr float kLabelV = 176.0f, kLabelWidth = 80.0f, kLabelHeight = 40.0f;
 // The marker and the label stand on the same point, on the line half-way between the row of
 // the level and the next row up (upper corners) or down (lower corners). A label's tag lies
-// on that line too, in the gap between the two rows' letters, beside the marker toward the
-// window's middle: it names the chooser without hiding a level's name, and by the window at
-// the screen's left edge it stays on the screen.
+// on that line too, in the gap between the two rows' letters, toward the window's middle: it
+// names the chooser without hiding a level's name, and by the window at the screen's left
+// edge it stays on the screen. The cell starts beside the marker; an upper corner's tag
+// stands at the cell's near end, a lower corner's past the window's middle, since a lower
+// slot one level above its window's upper partner shares his line.
 SprPair labelPivot(int slot)
 {
     const bool left = kCorner[slot & 3][0] < 0.0f;
@@ -218,17 +220,21 @@ bool HandiSelector::input(bool* allOk)
     Main::Base* scene = menu_->scene();
     const int matchKind = scene ? scene->matchKind : 0;
     const bool ownSlot = scene && slot == scene->localSlot && menu_->isHumanSlot(slot);
+    const bool forPlayerOne = slot == 0 || menu_->isComputerSlot(slot);
     const int oldLevel = level;
     bool decidedNow = false;
-    // An online player who does not choose plays with the level shown.
-    if (matchKind == MatchKind::Network && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames) {
+    // An online player who does not choose plays with the level shown. The all-OK goes with
+    // it only where its button stands (slot 0's machine, with computers to choose for): any
+    // other machine deciding for player 1 would take his choice out of his hands.
+    const bool timedOut = matchKind == MatchKind::Network && ownSlot && menu_->frames >= HandiMenu::kAutoDecideFrames;
+    const bool chosenHere = menu_->isLocalSlot(slot) && (ownSlot || menu_->isComputerSlot(slot) || !menu_->isLinked());
+    if (timedOut) {
         decidedNow = true;
-        *allOk = menu_->allReady();
-    } else if (menu_->isLocalSlot(slot) && (ownSlot || menu_->isComputerSlot(slot) || !menu_->isLinked())) {
+        *allOk = menu_->allOkDisplay() && menu_->allReady();
+    } else if (chosenHere) {
         const ::Input::InputPlayerState* in = inputOf(inputPlayer());
         if (!in) return false;
         const uint32_t trigger = in->trigger;
-        const bool forPlayerOne = slot == 0 || menu_->isComputerSlot(slot);
         // A pointer press: on the all-OK button, or on a level row of the window.
         const ::Input::InputPointer* pointer =
             (trigger & ::Input::kButtonPointer) && in == inputOf(0) ? &::Input::inputPointers[0] : nullptr;
@@ -254,20 +260,13 @@ bool HandiSelector::input(bool* allOk)
             }
         }
         if (decidedNow && matchKind != MatchKind::Network) {
-            // Player 1 choosing for a computer in a local match holds key 6 of the menu
-            // player for the variant; a player's own choice holds key 4.
+            // In a local match the menu player gives every other slot's choice (a computer's
+            // or a second person's) its variant with key 6; his own choice takes it from key 4.
             const ::Input::InputPlayerState* menuIn = inputOf(::menuInputPlayer);
-            if (!ownSlot && menu_->isComputerSlot(slot) && matchKind == MatchKind::Ordinary)
+            if (!ownSlot && matchKind == MatchKind::Ordinary)
                 variant = menuIn && (menuIn->held & ::Input::kButtonKey6) ? 1 : 0;
             else
                 variant = (in->held & ::Input::kButtonKey4) ? 1 : 0;
-        }
-        if (menu_->isLinked()) {
-            uint8_t block = static_cast<uint8_t>(level & HandiMenu::kLevelMask);
-            if (decidedNow) block |= HandiMenu::kDecidedBit;
-            if (*allOk) block |= HandiMenu::kAllOk;
-            if (variant) block |= HandiMenu::kVariant;
-            if (decidedNow || level != oldLevel) menu_->enqueueBlock(slot, block);
         }
     } else {
         uint8_t block = 0;
@@ -275,8 +274,19 @@ bool HandiSelector::input(bool* allOk)
         if (block & HandiMenu::kCancel) return false;
         level = block & HandiMenu::kLevelMask;
         decidedNow = (block & (HandiMenu::kDecidedBit | HandiMenu::kAllOk)) != 0;
-        *allOk = (block & HandiMenu::kAllOk) != 0;
+        // Only player 1's choices confirm the rest of his: an all-OK from another slot's
+        // machine decides that slot alone.
+        *allOk = (block & HandiMenu::kAllOk) && forPlayerOne;
         variant = (block & HandiMenu::kVariant) ? 1 : 0;
+    }
+    // What is chosen on this machine goes out to the peers, the choice made for a player who
+    // ran out of time too: they wait for every slot's decision.
+    if ((timedOut || chosenHere) && menu_->isLinked() && (decidedNow || level != oldLevel)) {
+        uint8_t block = static_cast<uint8_t>(level & HandiMenu::kLevelMask);
+        if (decidedNow) block |= HandiMenu::kDecidedBit;
+        if (*allOk) block |= HandiMenu::kAllOk;
+        if (variant) block |= HandiMenu::kVariant;
+        menu_->enqueueBlock(slot, block);
     }
     if (decidedNow || *allOk) soundPlaySe(kSoundDecide);
     else if (level != oldLevel) soundPlaySe(kSoundMove);

@@ -401,6 +401,111 @@ TEST_F(HandiMenuFixture, AnOnlinePlayerIsDecidedAfter840FramesAndCannotCancelThe
     EXPECT_EQ(own->level, 2);
 }
 
+// A linked player who does not choose in time decides only his own slot; the all-OK that
+// confirms player 1's and the computers' choices goes with it only on the machine that shows
+// its button (slot 0's, with computers to choose for). Slot 1's time-out leaves slot 0's
+// pending choice to slot 0's player on both machines, and an all-OK in a block for slot 1
+// (an older build sent one) decides slot 1 alone. Either way the time-out's decision
+// reaches the other machine, which waits for it.
+TEST_F(HandiMenuFixture, ALinkedTimeOutDecidesTheOwnSlotAndAllOkOnlyWhereTheButtonIs)
+{
+    struct Case {
+        const char* what;
+        int players, computers;
+        int late;  // the slot whose machine runs out of time first
+        bool computerDecided, slotZeroDecided;
+    };
+    const Case cases[] = {
+        {"slot 1's time-out", 2, 0, 1, false, false},
+        {"slot 0's time-out with the all-OK button", 3, 1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setUpEntries(c.players, c.computers, 0);
+        matchSettings.matchKind = MatchKind::Network;
+        a = std::make_unique<Cabinet>(0, c.players);
+        b = std::make_unique<Cabinet>(1, c.players);
+        support::pairLoop(a->matching, b->matching);
+        HandiMenu* menus[2] = {makeMenu(a->scene, 5), makeMenu(b->scene, 5)};
+        const Cabinet* cabinets[2] = {a.get(), b.get()};
+        for (int m = 0; m < 2; ++m) {
+            cabinets[m]->scene->matchKind = MatchKind::Network;
+            menus[m]->useExchange(cabinets[m]->exchange.get());
+            menus[m]->build();
+        }
+        frame();
+        // The late slot's menu opened earlier than the other machine's.
+        menus[c.late]->frames = HandiMenu::kAutoDecideFrames - 1;
+        frames(HandiSelector::kBlinkFrames + 12);
+        for (int m = 0; m < 2; ++m) {
+            SCOPED_TRACE(m == 0 ? "on slot 0's machine" : "on slot 1's machine");
+            EXPECT_TRUE(menus[m]->selector(c.late)->decided) << "the late slot";
+            EXPECT_EQ(menus[m]->selector(0)->decided != 0, c.slotZeroDecided) << "slot 0";
+            if (c.computers) {
+                EXPECT_EQ(menus[m]->selector(2)->decided != 0, c.computerDecided) << "the computer";
+            }
+            EXPECT_FALSE(menus[m]->done);
+        }
+        // The other player chooses: both machines end together.
+        press(0, kKey0);
+        frames(HandiSelector::kBlinkFrames + 12);
+        EXPECT_TRUE(menus[0]->done && menus[1]->done);
+        EXPECT_EQ(menus[0]->levelOf(c.late), menus[1]->levelOf(c.late));
+        TaskBase::kill(a->scene);
+        TaskBase::kill(b->scene);
+        frame();
+        a.reset();
+        b.reset();
+    }
+
+    // A block for slot 1 that carries the all-OK bit, as an older build's time-out sent it.
+    setUpEntries(2, 0, 0);
+    matchSettings.matchKind = MatchKind::Network;
+    a = std::make_unique<Cabinet>(0, 2);
+    b = std::make_unique<Cabinet>(1, 2);
+    support::pairLoop(a->matching, b->matching);
+    a->scene->matchKind = MatchKind::Network;
+    HandiMenu* menuA = makeMenu(a->scene, 5);
+    menuA->useExchange(a->exchange.get());
+    menuA->build();
+    frame();
+    a->matching.deliver(1, bytesOf(NP::buildHandicapMenu(1, 1, HandiMenu::kMarker,
+                                                         HandiMenu::kReliable | HandiMenu::kAllOk | HandiMenu::kDecidedBit | 2, 1, 0)));
+    frames(HandiSelector::kBlinkFrames + 2);
+    EXPECT_TRUE(menuA->selector(1)->decided);
+    EXPECT_FALSE(menuA->selector(0)->decided) << "slot 0's choice stays with its player";
+    EXPECT_EQ(menuA->selector(0)->state, HandiSelector::kChoosing);
+}
+
+// In a local match a second person's choice takes its variant from key 6 of the menu player,
+// as a computer's does; key 4 gives the variant only to the menu player's own choice.
+TEST_F(HandiMenuFixture, ALocalSecondPersonsVariantComesFromKeySixOfTheMenuPlayer)
+{
+    struct Case {
+        int heldBy;
+        uint32_t held;
+        uint8_t variant;
+    };
+    for (const Case& c : {Case{1, ::Input::kButtonKey4, 0}, Case{0, ::Input::kButtonKey6, 1}, Case{1, ::Input::kButtonKey6, 0}}) {
+        SCOPED_TRACE("player " + std::to_string(c.heldBy + 1) + " holds " + std::to_string(c.held));
+        setUpEntries(2, 0, 0);
+        auto* scene = new StillScene(nullptr);
+        HandiMenu* menu = makeMenu(scene, 5);
+        menu->build();
+        HandiSelector* second = menu->selector(1);
+        ASSERT_TRUE(second && second->active);
+        frame();
+        pressFor(1, kKey0, kKey0, kKey0 | (c.heldBy == 1 ? c.held : 0));
+        pressFor(0, 0, 0, c.heldBy == 0 ? c.held : 0);
+        frame();
+        EXPECT_EQ(second->state, HandiSelector::kConfirming) << "player 2 decided";
+        EXPECT_EQ(second->variant, c.variant);
+        EXPECT_FALSE(menu->selector(0)->decided);
+        TaskBase::kill(scene);
+        frame();
+    }
+}
+
 TEST_F(HandiMenuFixture, WithoutItsPicturesTheMenuBuildsNothingAndIsDone)
 {
     setUpEntries(2, 1, 0);
