@@ -45,8 +45,8 @@ void NetworkSyncManager::receive(int sender, const uint8_t* payload, size_t leng
     Entry* e = findEntry(owner->getPlayerId(sender));
     if (!e) return;
     apply(*e, payload);
-    // A member announces only after starting again, which forgot the announcements it had:
-    // ours may be among them, so it is told once more (an answer is not answered).
+    // An announcement may come from a member that started again and so forgot ours: it is
+    // told ours once more (an answer is not answered).
     if (payload[0] == kTypeAgreed && payload[1] != kAnswer && state >= kAnnounced) answerDue = true;
 }
 
@@ -77,9 +77,17 @@ void NetworkSyncManager::restartCollecting()
 
 void NetworkSyncManager::update()
 {
-    // Only while our announcement stands: one made after starting again goes out anyway.
-    if (answerDue && state >= kAnnounced) send(kTypeAgreed, kAnswer, static_cast<uint8_t>(announced), 0);
+    // The answer repeats an announcement that still stands after this frame's checks: one
+    // that no longer holds is not told again, and an announcement made this frame is news.
+    const bool announcedBefore = state >= kAnnounced;
+    step();
+    if (answerDue && announcedBefore && state >= kAnnounced)
+        send(kTypeAgreed, kAnswer, static_cast<uint8_t>(announced), 0);
     answerDue = false;
+}
+
+void NetworkSyncManager::step()
+{
     switch (state) {
     case kIdle: return;
     case kCollecting:

@@ -12,7 +12,7 @@ class PeerSyncLink;
 // (or force is set) a member announces how many members it counts; all agree when every
 // announcement names the same count. A member that starts again forgets the announcements it
 // had, so an announcement that reaches a member who has announced is answered with its own
-// (b1 = 1 marks the answer, which is not answered; the others leave b1 of type 2 alone).
+// (b1 = 1 marks the answer, which is not answered; older cabinets ignore b1 of type 2).
 class NetworkSyncManager {
 public:
     enum State : int32_t { kIdle = 0, kCollecting = 1, kAnnounced = 2, kAgreed = 3 };
@@ -52,6 +52,7 @@ private:
     bool answerDue = false;  // an announcement came while ours stood
     void apply(Entry& entry, const uint8_t message[4]);
     void restartCollecting();
+    void step();  // the state's work of one update
     int readySum() const;
 
     PeerSyncLink* owner;
