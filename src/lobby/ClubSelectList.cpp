@@ -104,22 +104,6 @@ int32_t ClubSelectList::rowType(int32_t dataIndex, bool isCursorRow)
     return row && row->panelState <= 4 ? row->panelState : 0;
 }
 
-void ClubSelectList::placeCellString(const char16_t* text, int32_t row, int32_t column, const char* castName)
-{
-    if (column != 0) {
-        InternetListObject::placeCellString(text, row, column, castName);
-        return;
-    }
-    if (row < 0 || row >= kTextSlots || !rowLayers[row]) return;
-    Flitmark::CastHandle cast = rowLayers[row]->findCast(castName);
-    if (!nameOffsetTaken[row] && cast) {
-        Flitmark::CastHandle measured = cast;  // the measure lets go of its handle
-        menuCastBoxOffset(nameOffsets[row], measured);
-        nameOffsetTaken[row] = true;
-    }
-    menuTextPutString(cellMessages[row][0], cast, textPlacementOption, text, nameOffsets[row]);
-}
-
 void ClubSelectList::refreshRow(int32_t v)
 {
     if (v == 0) updateEmptyMessage();

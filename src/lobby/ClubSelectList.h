@@ -35,8 +35,9 @@ public:
     void putPlaceholderRooms(int32_t count);
     ~ClubSelectList() override;
 
-    // Draw visible row `row`: name, member text, tag picture, near and latency-filter marks
-    // (row 0 first updates the empty-list message).
+    // Draw visible row `row`: name (through the row's text control, the base's column 0),
+    // member text, tag picture, near and latency-filter marks (row 0 first updates the
+    // empty-list message).
     void refreshRow(int32_t row) override;
     // Whether a record's panel state is 2 (marked).
     bool isRowFlagged(int32_t dataIndex) override;
@@ -47,9 +48,6 @@ public:
     void setCellValue(int32_t dataIndex, int32_t kind, int32_t value) override;
     // 1 for the cursor row, else the record's panel state (0 above 4).
     int32_t rowType(int32_t dataIndex, bool isCursorRow) override;
-    // The name column goes through the row's own text box, whose font has the kana the room
-    // names use (the system font of the base's text control has none).
-    void placeCellString(const char16_t* text, int32_t row, int32_t column, const char* castName) override;
 
     // Redraw every visible row (rows past the items blanked first).
     void redrawRows();
@@ -74,7 +72,5 @@ public:
 private:
     void updateEmptyMessage();
 
-    float nameOffsets[kTextSlots][2] = {};
-    bool nameOffsetTaken[kTextSlots] = {};
     bool emptyShown = false;
 };

@@ -355,11 +355,13 @@ void InternetListObject::refreshRows()
 
 void InternetListObject::fillVisibleRows()
 {
-    const int32_t columns = columnCount() < kColumns - 1 ? columnCount() : kColumns - 1;
+    // Only the columns the list has: a value kind past them is no cell of the row (the club
+    // list keeps its capacity there) and stays.
+    const int32_t columns = columnCount() < kColumns ? columnCount() : kColumns;
     for (int32_t i = 0; i < visibleRows; ++i) {
         const int32_t dataIndex = scroll + i;
         if (dataIndex < itemCount) continue;
-        for (int32_t column = 0; column <= columns; ++column) {
+        for (int32_t column = 0; column < columns; ++column) {
             setCellText(dataIndex, column, u"");
             setCellValue(dataIndex, column, -1);
         }

@@ -90,7 +90,8 @@ public:
     void playInOut(bool in);
     // The panel patterns of every visible row.
     void refreshRows();
-    // Blank the cells of the rows past the last item and refresh every visible row.
+    // Blank the cells (columns below columnCount) of the rows past the last item and refresh
+    // every visible row.
     void fillVisibleRows();
 
     // Whether a visible row shows an item.

@@ -10,7 +10,7 @@ void NetworkSyncManager::apply(Entry& entry, const uint8_t message[4])
     switch (message[0]) {
     case 0: entry.value = message[3]; break;
     case 1: entry.ready = message[1]; break;
-    case 2: entry.agreed = message[2]; break;
+    case kTypeAgreed: entry.agreed = message[2]; break;
     case 3: force = 1; break;
     default: break;
     }
@@ -35,13 +35,19 @@ void NetworkSyncManager::clear()
     count = 0;
     announced = 0;
     force = 0;
+    answerDue = false;
     state = kIdle;
 }
 
 void NetworkSyncManager::receive(int sender, const uint8_t* payload, size_t length)
 {
     if (length != 4 || !payload || !owner) return;
-    if (Entry* e = findEntry(owner->getPlayerId(sender))) apply(*e, payload);
+    Entry* e = findEntry(owner->getPlayerId(sender));
+    if (!e) return;
+    apply(*e, payload);
+    // An announcement may come from a member that started again and so forgot ours: it is
+    // told ours once more (an answer is not answered).
+    if (payload[0] == kTypeAgreed && payload[1] != kAnswer && state >= kAnnounced) answerDue = true;
 }
 
 bool NetworkSyncManager::send(uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3)
@@ -71,23 +77,37 @@ void NetworkSyncManager::restartCollecting()
 
 void NetworkSyncManager::update()
 {
+    // The answer repeats an announcement that still stands after this frame's checks: one
+    // that no longer holds is not told again, and an announcement made this frame is news.
+    const bool announcedBefore = state >= kAnnounced;
+    step();
+    if (answerDue && announcedBefore && state >= kAnnounced)
+        send(kTypeAgreed, kAnswer, static_cast<uint8_t>(announced), 0);
+    answerDue = false;
+}
+
+void NetworkSyncManager::step()
+{
     switch (state) {
     case kIdle: return;
     case kCollecting:
         if (readySum() == target || force) {
             announced = count;
-            send(2, 0, static_cast<uint8_t>(count), 0);
+            send(kTypeAgreed, 0, static_cast<uint8_t>(count), 0);
             state = kAnnounced;
         }
         return;
     case kAnnounced: {
+        // What was announced must still hold: the same count, the ready marks still adding up
+        // (or the owner's start), and no member naming another count. A member who took his
+        // mark back, or one who came or went, is agreed on again from the start.
         bool consistent = true, allAgreed = true;
         for (int i = 0; i < count && i < kMaxEntries; ++i) {
             if (entries[i].agreed != 0 && entries[i].agreed != announced) consistent = false;
             if (entries[i].agreed == 0) allAgreed = false;
         }
-        if (!consistent) return restartCollecting();
-        if (count == announced && (force || readySum() == target) && allAgreed) state = kAgreed;
+        if (!consistent || count != announced || !(force || readySum() == target)) return restartCollecting();
+        if (allAgreed) state = kAgreed;
         return;
     }
     case kAgreed:

@@ -10,11 +10,15 @@ class PeerSyncLink;
 // with a readiness message (matching kind 6, 4 bytes: type, b1, b2, b3; type 0 value := b3,
 // 1 ready := b1, 2 agreed count := b2, 3 force). Once the ready bytes add up to the target
 // (or force is set) a member announces how many members it counts; all agree when every
-// announcement names the same count.
+// announcement names the same count. A member that starts again forgets the announcements it
+// had, so an announcement that reaches a member who has announced is answered with its own
+// (b1 = 1 marks the answer, which is not answered; older cabinets ignore b1 of type 2).
 class NetworkSyncManager {
 public:
     enum State : int32_t { kIdle = 0, kCollecting = 1, kAnnounced = 2, kAgreed = 3 };
     static constexpr int kMaxEntries = 4;
+    static constexpr uint8_t kTypeAgreed = 2;  // the message type of an announcement
+    static constexpr uint8_t kAnswer = 1;      // its b1 when it answers another's
 
     struct Entry {
         uint32_t playerId = 0;
@@ -45,8 +49,10 @@ public:
     uint8_t force = 0;
 
 private:
+    bool answerDue = false;  // an announcement came while ours stood
     void apply(Entry& entry, const uint8_t message[4]);
     void restartCollecting();
+    void step();  // the state's work of one update
     int readySum() const;
 
     PeerSyncLink* owner;

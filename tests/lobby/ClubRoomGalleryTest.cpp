@@ -3,6 +3,7 @@
 // notice of a member who left a standby room, and the entry and a reload kept waiting by the
 // online service.
 
+#include "graphic/Flitmark/Layer.h"
 #include "lobby/ClubSelectList.h"
 #include "lobby/InternetClubSelectTask.h"
 #include "lobby/InternetMenuStatics.h"
@@ -12,6 +13,7 @@
 #include "runtime/SystemTextTable.h"
 #include "runtime/shell/SystemInit.h"
 #include "support/OnlineGallery.h"
+#include "support/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,35 @@ bool listAtRest(GalleryRun& run)
         600);
 }
 
+// Each room's name is drawn by its row's text control on the row's "list_sysfont0", in the
+// system font, from the left edge of the name's box and in the middle of its height. The box
+// is the row's own: 600 wide from 400 units left of the row's centre, its middle 22 units
+// below the centre, scaled with the row (the cursor row grows).
+void expectRoomNamesInTheirBoxes(ClubSelectList& list)
+{
+    constexpr float kBoxLeft = -400.0f, kBoxMiddle = 22.0f;
+    const std::u16string names[3] = {u"abc", u"いいい", u"ううう"};
+    for (int32_t v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const SystemTextControl& control = list.rowTexts[v];
+        ASSERT_TRUE(control.cast) << "the name is not on the row's text control";
+        EXPECT_EQ(std::string(control.cast->getName()), "list_sysfont0");
+        EXPECT_EQ(control.cast.get(), list.rowLayers[v]->findCast("list_sysfont0").get());
+        ASSERT_EQ(writtenText(control.text), names[v]);
+        // The row's panel stands on the row's centre and takes the row's scale.
+        TextCastParameter row;
+        row.readFromCast(list.rowLayers[v]->findCast("list_panel0"));
+        ASSERT_GT(row.scaleX, 0.9f);
+        const float left = row.x + kBoxLeft * row.scaleX;
+        const float middle = row.y + kBoxMiddle * row.scaleY;
+        const LayoutRect drawn = writtenExtent(control.text);
+        ASSERT_TRUE(drawn.valid);
+        EXPECT_GE(drawn.left, left - 1.0f) << drawn;
+        EXPECT_LE(drawn.left, left + 8.0f) << drawn << " a glyph's bearing from " << left;
+        EXPECT_NEAR((drawn.top + drawn.bottom) / 2.0f, middle, 3.0f) << drawn;
+    }
+}
+
 class ClubRoomGalleryTest : public support::OnlineGalleryTest {};
 
 TEST_F(ClubRoomGalleryTest, RoomList)
@@ -64,7 +95,8 @@ TEST_F(ClubRoomGalleryTest, RoomList)
                   run.press(OutgameTask::kButtonDown);
                   run.harness.frames(2);
                   return listAtRest(run) && roomList(run)->listFocus;
-              }},
+              },
+              [](GalleryRun& run) { expectRoomNamesInTheirBoxes(*roomList(run)->roomList); }},
              // The empty-list message is a system text, which the game loads at start-up.
              {"empty_tab",
               [] {

@@ -216,12 +216,10 @@ TEST_F(ClubSelectTest, TabsWrapAndEachChangeLoadsTheList)
 // empty names.
 TEST_F(ClubSelectTest, TheFirstTabShowsItsRoomsByNameAfterAnEmptyTab)
 {
-    // The name last put on each row's name cast: the rows are drawn top to bottom, so the
-    // last five puts are rows 0 to 4.
+    // The name each row's text control shows.
     const auto shownNames = [&] {
         std::vector<std::u16string> names;
-        for (auto it = h.texts.rbegin(); it != h.texts.rend() && names.size() < 5; ++it)
-            if (it->cast == "list_sysfont0" && it->row == -1) names.insert(names.begin(), it->text);
+        for (int32_t v = 0; v < ClubSelectList::kVisibleRows; ++v) names.push_back(writtenText(rows()->rowTexts[v].text));
         return names;
     };
     const std::u16string names[3] = {u"abc", u"いいい", u"ううう"};
@@ -298,7 +296,7 @@ TEST_F(ClubSelectTest, TheWaitingLogoKeepsItsOwnPlaceAndCoversNothingOfTheList)
 // placeholder its record still holds included; the rooms' rows end with their names.
 TEST_F(ClubSelectTest, ARowWithoutARoomShowsNoNameOnAnyFrameOfTheEntry)
 {
-    const auto nameOn = [&](int32_t v) { return writtenText(rows()->cellMessages[v][0]); };
+    const auto nameOn = [&](int32_t v) { return writtenText(rows()->rowTexts[v].text); };
     for (const int32_t family : {1, 2}) {
         SCOPED_TRACE(family);
         clubRuleFamily = family;
@@ -836,6 +834,40 @@ TEST_F(ClubSelectTest, RowRecordsTakeValuesAndTextsByKindAndColumn)
     EXPECT_EQ(list.rowType(6, true), 1);
     list.rows[6].panelState = 9;
     EXPECT_EQ(list.rowType(6, false), 0) << "above 4 reads as 0";
+}
+
+// Rows past the rooms are blanked through the first three value kinds: the name and the
+// second text emptied, no tag picture, no members; the capacity and the other values stay.
+TEST_F(ClubSelectTest, BlankingTheRowsPastTheRoomsLeavesTheCapacityAndLaterKinds)
+{
+    openIdle();
+    ClubSelectList& list = *rows();
+    ASSERT_EQ(list.itemCount, 3);
+    ASSERT_EQ(list.scroll, 0);
+    for (const int32_t index : {3, 4}) {
+        list.setCellText(index, 0, u"room");
+        list.setCellText(index, 1, u"second");
+        list.setCellValue(index, ClubSelectList::kTagImage, 4);
+        list.setCellValue(index, ClubSelectList::kMembers, 3);
+        list.setCellValue(index, ClubSelectList::kCapacity, 4);
+        list.setCellValue(index, ClubSelectList::kLatency, 120);
+        list.setCellValue(index, ClubSelectList::kLatencyFilter, 1);
+        list.setCellValue(index, ClubSelectList::kDistanceClass, 3);
+    }
+    list.redrawRows();
+    for (const int32_t index : {3, 4}) {
+        SCOPED_TRACE(index);
+        const ClubRoomRow& row = list.rows[index];
+        EXPECT_EQ(std::u16string(row.name), u"");
+        EXPECT_EQ(std::u16string(row.text2), u"");
+        EXPECT_EQ(row.tagImage, 0u);
+        EXPECT_EQ(row.members, ClubRoomRow::kNone);
+        EXPECT_EQ(row.capacity, 4) << "the capacity stays";
+        EXPECT_EQ(row.latency, 120u);
+        EXPECT_EQ(row.latencyFilter, 1);
+        EXPECT_EQ(row.distanceClass, 3u);
+    }
+    EXPECT_EQ(std::u16string(list.rows[2].name), u"ううう") << "a room's row is not blanked";
 }
 
 TEST_F(ClubSelectTest, TheEmptyMessageWaitsForALoad)

@@ -145,18 +145,18 @@ TEST_F(InternetListTest, ListThreeItemsInFiveRowsBlankTheEmptyRows)
     EXPECT_EQ(menuLayerAnimation(list->rowLayers[2]), "in_off");
     EXPECT_EQ(menuLayerAnimation(list->rowLayers[3]), "in_no_replay") << "variant 2 by default";
     EXPECT_EQ(menuLayerAnimation(list->rowLayers[4]), "in_no_replay");
-    // The refill blanks data indices 3 and 4 in every column (0 the row text, 1-3 cells).
+    // The refill blanks data indices 3 and 4 in the list's three columns (0 the row text, 1
+    // and 2 cells); what a subclass keeps past them stays.
     std::vector<std::vector<int32_t>> texts, values;
     for (const auto& t : list->cellTexts) {
         EXPECT_EQ(t.text, u"");
         texts.push_back({t.dataIndex, t.column});
     }
     for (const auto& v : list->cellValues) values.push_back({v.dataIndex, v.column, v.value});
-    const std::vector<std::vector<int32_t>> wantTexts = {{3, 0}, {3, 1}, {3, 2}, {3, 3},
-                                                         {4, 0}, {4, 1}, {4, 2}, {4, 3}};
+    const std::vector<std::vector<int32_t>> wantTexts = {{3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 1}, {4, 2}};
     EXPECT_EQ(texts, wantTexts);
-    const std::vector<std::vector<int32_t>> wantValues = {{3, 0, -1}, {3, 1, -1}, {3, 2, -1}, {3, 3, -1},
-                                                          {4, 0, -1}, {4, 1, -1}, {4, 2, -1}, {4, 3, -1}};
+    const std::vector<std::vector<int32_t>> wantValues = {{3, 0, -1}, {3, 1, -1}, {3, 2, -1},
+                                                          {4, 0, -1}, {4, 1, -1}, {4, 2, -1}};
     EXPECT_EQ(values, wantValues);
     // Panels: the cursor row shows pattern 1, the flagged item 2, the others and the empty
     // rows 0.

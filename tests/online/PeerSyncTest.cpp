@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace peer_sync_test {
@@ -58,7 +59,11 @@ public:
     Cabinet(support::LossyPipe& p, int index) : pipe(p), local(index), channel(ReliableChannel::Config{}, this) {}
     int getPlayerCount() const override { return 2; }
     int getLocalPlayerIndex() const override { return local; }
-    bool sendReliable(const uint8_t* data, size_t length) override { return channel.pushBlock(data, length); }
+    bool sendReliable(const uint8_t* data, size_t length) override
+    {
+        if (length >= 2 && (data[0] | data[1] << 8) == MatchingMessage::kPeerReadiness) ++readinessSent;
+        return channel.pushBlock(data, length);
+    }
     bool isResultQueued() const override { return false; }
     bool send(int, int, const uint8_t* data, size_t length) override
     {
@@ -81,6 +86,7 @@ public:
                     readiness.receive(1 - local, m.payload, m.length);
             }
         }
+        if (beforeUpdate) beforeUpdate();
         sync.update();
         readiness.update();
         channel.buildPacket();
@@ -91,6 +97,8 @@ public:
     ReliableChannel channel;
     FrameSync sync{this};
     NetworkSyncManager readiness{this};
+    std::function<void()> beforeUpdate;  // what the room does between the messages and the updates
+    int readinessSent = 0;
 };
 
 // The record a cabinet's player writes on a frame: runs of equal records (so all three
@@ -384,6 +392,150 @@ TEST(PeerSyncReadiness, TwoMembersAgreeAndALeaverStartsAgain)
     EXPECT_EQ(lone.findEntry(1)->ready, 0);
     lone.receive(0, ready, 4);
     EXPECT_EQ(lone.findEntry(1)->ready, 1);
+}
+
+// An announced member (state 2) goes on only while everything it announced still holds: the
+// count it announced, the ready marks adding up (or the owner's start), and no member naming
+// another count. Otherwise it starts collecting again with its announcements forgotten, so a
+// start the room no longer agrees on is never finished.
+TEST(PeerSyncReadiness, AnAnnouncedMemberStartsAgainWhenItsAnnouncementNoLongerHolds)
+{
+    constexpr int kCollecting = NetworkSyncManager::kCollecting, kAnnounced = NetworkSyncManager::kAnnounced,
+                  kAgreed = NetworkSyncManager::kAgreed;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> fromOther;  // readiness messages of player 2 this frame
+        bool forced;                                  // the owner's start before the announcement
+        bool ownWithdrawn;                            // this cabinet's ready mark taken back
+        int addedMembers;                             // members linked after the announcement
+        int state;
+    };
+    const Case cases[] = {
+        {"the other has not announced yet", {}, false, false, 0, kAnnounced},
+        {"the other agrees", {{2, 0, 2, 0}}, false, false, 0, kAgreed},
+        {"the other names another count", {{2, 0, 3, 0}}, false, false, 0, kCollecting},
+        {"the count changed", {}, false, false, 1, kCollecting},
+        {"the other agrees as the count changes", {{2, 0, 2, 0}}, false, false, 1, kCollecting},
+        {"the other withdrew its ready mark", {{1, 0, 0, 0}}, false, false, 0, kCollecting},
+        {"the other withdrew and agrees in one frame", {{1, 0, 0, 0}, {2, 0, 2, 0}}, false, false, 0, kCollecting},
+        {"this cabinet withdrew", {}, false, true, 0, kCollecting},
+        {"the other withdrew and readied again in one frame", {{1, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 2, 0}}, false,
+         false, 0, kAgreed},
+        {"started by the owner, the other not ready and agreeing", {{1, 0, 0, 0}, {2, 0, 2, 0}}, true, false, 0,
+         kAgreed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureLink link(2, 0);
+        NetworkSyncManager sync(&link);
+        sync.addPlayer(1);
+        sync.addPlayer(2);
+        sync.findEntry(1)->ready = 1;
+        sync.findEntry(2)->ready = 1;
+        sync.findEntry(1)->value = sync.findEntry(2)->value = 5;
+        sync.state = NetworkSyncManager::kCollecting;
+        if (c.forced) {
+            const uint8_t start[4] = {3, 0, 0, 0};
+            sync.receive(1, start, sizeof start);
+        }
+        sync.update();
+        ASSERT_EQ(sync.state, kAnnounced);
+        ASSERT_EQ(sync.findEntry(1)->agreed, 2);
+        for (const std::vector<uint8_t>& message : c.fromOther) sync.receive(1, message.data(), message.size());
+        if (c.ownWithdrawn) sync.findEntry(1)->ready = 0;
+        for (int i = 0; i < c.addedMembers; ++i) sync.addPlayer(uint32_t(3 + i));
+        sync.update();
+        EXPECT_EQ(sync.state, c.state);
+        if (c.state == kCollecting) {
+            EXPECT_EQ(sync.force, 0);
+            for (int i = 0; i < sync.count; ++i) {
+                EXPECT_EQ(sync.entries[i].agreed, 0) << "entry " << i;
+                EXPECT_EQ(sync.entries[i].value, 0) << "entry " << i;
+            }
+            EXPECT_EQ(sync.findEntry(2)->ready, c.fromOther.empty() ? 1 : sync.findEntry(2)->ready) << "ready stays";
+        }
+    }
+}
+
+// Two cabinets over a link with a delay: a member who takes back his ready mark while the
+// other has announced leaves both collecting again, and a member who readies again is agreed
+// on by both, however his withdrawal met the other's announcement.
+TEST(PeerSyncReadiness, AWithdrawnReadyMarkNeverLeavesTheRoomWaitingOrStartingAlone)
+{
+    constexpr int kDelay = 3;
+    const auto ready = [](Cabinet& c, uint8_t on) { c.readiness.send(1, on, 0, 0); };
+    const auto run = [](Cabinet& a, Cabinet& b, support::LossyPipe& pipe, int frames) {
+        for (int f = 0; f < frames; ++f) {
+            a.frame();
+            b.frame();
+            pipe.advance();
+        }
+    };
+    struct Case {
+        const char* name;
+        bool readiesAgain;
+        // b takes his mark back before his own announcement (a has announced), or in the
+        // frame a's announcement reaches him (both have announced).
+        bool afterBothAnnounced;
+    };
+    const Case cases[] = {
+        {"before his announcement, and stays so", false, false},
+        {"before his announcement, then readies again", true, false},
+        {"as the other's announcement reaches him, then readies again", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::LossyPipe pipe({7, 0, 0, kDelay, kDelay});
+        Cabinet a(pipe, 0), b(pipe, 1);
+        for (Cabinet* cabinet : {&a, &b}) {
+            cabinet->readiness.addPlayer(1);
+            cabinet->readiness.addPlayer(2);
+        }
+        const auto collect = [&] {
+            for (Cabinet* cabinet : {&a, &b}) cabinet->readiness.state = NetworkSyncManager::kCollecting;
+        };
+        if (!c.afterBothAnnounced) {
+            collect();
+            ready(b, 1);
+            run(a, b, pipe, 2 * kDelay);
+            ready(a, 1);
+            run(a, b, pipe, 1);
+            ASSERT_EQ(a.readiness.state, NetworkSyncManager::kAnnounced);
+            ASSERT_EQ(b.readiness.state, NetworkSyncManager::kCollecting) << "a's mark is still on its way";
+            ready(b, 0);
+        } else {
+            // Both marks known before the room collects: both announce in one frame, and b
+            // withdraws in the frame a's announcement reaches him, before his update; a takes
+            // b's announcement in that same frame.
+            ready(a, 1);
+            ready(b, 1);
+            run(a, b, pipe, 2 * kDelay);
+            collect();
+            bool withdrawn = false;
+            b.beforeUpdate = [&] {
+                if (withdrawn || b.readiness.findEntry(1)->agreed == 0) return;
+                ASSERT_EQ(b.readiness.state, NetworkSyncManager::kAnnounced);
+                ready(b, 0);
+                withdrawn = true;
+            };
+            for (int f = 0; f < 4 * kDelay && !withdrawn; ++f) run(a, b, pipe, 1);
+            ASSERT_TRUE(withdrawn);
+        }
+        run(a, b, pipe, 6 * kDelay);
+        if (!c.readiesAgain) {
+            EXPECT_EQ(a.readiness.state, NetworkSyncManager::kCollecting) << "a does not wait on a withdrawn mark";
+            EXPECT_EQ(b.readiness.state, NetworkSyncManager::kCollecting);
+            continue;
+        }
+        ready(b, 1);
+        run(a, b, pipe, 10 * kDelay);
+        EXPECT_EQ(a.readiness.state, NetworkSyncManager::kAgreed);
+        EXPECT_EQ(b.readiness.state, NetworkSyncManager::kAgreed);
+        // Agreed, the two say nothing more to each other.
+        const int sent = a.readinessSent + b.readinessSent;
+        run(a, b, pipe, 20 * kDelay);
+        EXPECT_EQ(a.readinessSent + b.readinessSent, sent);
+    }
 }
 
 } // namespace peer_sync_test

@@ -48,6 +48,8 @@ INFO_ROWS_TOP, INFO_ROWS_STEP = 185, 47
 MARKS_Y = 262
 TOUROKU_Y = -250
 ROW_SIZE = (880, 112)
+# Image flag: the cast's place is the middle of the box's left edge (pivot 3 of the 3 x 3 grid).
+PIVOT_LEFT_MIDDLE = 3 << 19
 
 
 def row_panels():
@@ -200,6 +202,15 @@ def empty_message(c):
     return cast
 
 
+def name_cast(c):
+    """The room name's box, 600 wide at the row's left: its place is the middle of its left
+    edge, where the row's text control starts the name (left-aligned, centred in height)."""
+    cast = dark(c.text("list_sysfont0", -400, -22, 600, 50))
+    cast["image"]["flags"] = PIVOT_LEFT_MIDDLE
+    cast["userData"]["font_align_h"] = 0
+    return cast
+
+
 def row_layer(L):
     c = Casts()
     w, h = ROW_SIZE
@@ -209,7 +220,7 @@ def row_layer(L):
         c.image("roomtag_txt", -310, 22, 200, 48, L.crops("tag_marks")),
         c.image("near_icon", 250, 22, 120, 48, L.crops("near_marks")),
         c.image("latencyfilter_icon", 375, 22, 120, 48, L.crops("filter_marks")),
-        text_cast(c, "list_sysfont0", -100, -22, 600, 50, 0),
+        name_cast(c),
         text_cast(c, "list_sysfont1", 330, -22, 160, 50),
         empty_message(c)])
     marks_alpha = lambda a0, a1, end: [{"cast": cast, "tracks": [keys("alpha", [(0, a0), (end, a1)])]}
