@@ -373,6 +373,9 @@ def texts_on_panel(root, cid, children):
     return texts_centred_on(root, cid, DIALOGUE_Y, children)
 
 
+PREVIEW_GLYPHS = "AEMN"
+
+
 def result_01():
     """The winner dialogue: the winner's picture, a heading with two stars, the name and icon.
     Every part stands on a root at the panel's centre and plays the same entry on it, so the
@@ -390,6 +393,7 @@ def result_01():
     frame = p.texture("dummy_playericon_frame_m", 96, 96, stand_in(96, "frame"))
     bg = p.texture("dummy_playericon_bg_m", 96, 96, stand_in(96, "bg"))
     icon = p.texture("dummy_playericon_chara_m", 96, 96, stand_in(96, "icon"))
+    preview = p.texture("text_winner_glyphs", 40, 4 * 48, words(list(PREVIEW_GLYPHS), 40, 48, 40), rows_cells(4))
 
     # The name: its root at the panel's centre as a text anchor holds it, the name beside it
     # where it stands on the panel. The text takes its cast's own alpha, so the cast fades.
@@ -408,9 +412,11 @@ def result_01():
         layer("bg", 0, [on_panel("bg_root", 1, [
             image("panel", 2, 960, 560, DIALOGUE_W, DIALOGUE_H, panel)])],
               in_loop_out("bg_root", typ_poses("bg_root", 10, 8, DIALOGUE_X, 0) + [tournament_end("bg_root", 20)])),
+        # "text_winner" holds the editor's preview of where the winner's name goes; the
+        # dialogue clears it, as the name is written in the system font on "Ms_Systemfont".
         layer("Charactor", 1, [on_panel("chara_root", 1, [
             image("chara", 2, 700, 560, 420, 420, chara),
-            plain("text_winner", 3, 1180, 420)])],
+            glyph_text("text_winner", 3, 1180, 420, 240, 48, preview, PREVIEW_GLYPHS, "NAME")])],
               in_loop_out("chara_root", [tournament_end("chara_root", 10)])),
         layer("Midasi", 2, [on_panel("heading_root", 1, [
             image("heading", 2, 960, 330, 512, 96, heading, patterns=2)])],
