@@ -324,8 +324,8 @@ TEST_F(LeagueResultDraw, AWonLeagueMatchShowsItsNewRating)
     std::vector<uint8_t> pixels;
     ASSERT_NO_FATAL_FAILURE(showAndKeep(display, "league_result_win.png", pixels));
     // Light text pixels where the new rating stands, right of the rank name on the band under
-    // the dialogue (x 1230, y 1000 from the top): the rating is drawn.
-    EXPECT_GT(lightPixels(pixels, 1170, 1290, 980, 1020), 100);
+    // the dialogue (x 1230, y 972 from the top): the rating is drawn.
+    EXPECT_GT(lightPixels(pixels, 1170, 1290, 952, 992), 100);
 }
 
 // The league display and its four texts draw on the result windows' layers: the display's
@@ -372,13 +372,13 @@ TEST_F(LeagueResultDraw, TheLeagueDisplayReadsWholeBesideTheWinnerDialogue)
         ASSERT_NO_FATAL_FAILURE(showAndKeep(display, won ? "league_result_over_winner_in_store.png"
                                                          : "league_result_over_winner.png", kept));
         if (won) {
-            // "matches left" and the count, 3 (x 1775, y 962), are drawn.
-            EXPECT_GT(lightPixels(kept, 1420, 1700, 940, 985), 200) << "the words";
-            EXPECT_GT(lightPixels(kept, 1755, 1795, 940, 985), 40) << "the count";
+            // "matches left" and the count, 3 (x 1775, y 940), are drawn.
+            EXPECT_GT(lightPixels(kept, 1420, 1700, 918, 962), 200) << "the words";
+            EXPECT_GT(lightPixels(kept, 1755, 1795, 918, 962), 40) << "the count";
         } else {
-            // The loss's arrow, right of the result (x 500-580, y 970-1050 from the top), is red.
+            // The loss's arrow, right of the result (x 500-580, y 945-1025 from the top), is red.
             int red = 0;
-            for (int y = 970; y < 1050; ++y)
+            for (int y = 945; y < 1025; ++y)
                 for (int x = 500; x < 580; ++x) {
                     const uint8_t* p = &kept[(size_t(y) * 1920 + size_t(x)) * 4];
                     red += p[0] > 170 && p[1] < 120 && p[2] < 120;

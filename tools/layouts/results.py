@@ -489,18 +489,19 @@ def result_05():
 
 # The league display stands while the winner dialogue still shows, on the same draw layer and
 # drawn behind it: it is a band under the dialogue's panel (which spans y 280..840), where the
-# point displays after it stand too. Its centre and size in screen pixels.
-BAND_X, BAND_Y = 960, 962
-BAND_W, BAND_H = 1840, 212
+# point displays after it stand too, clear of the credit line at the foot of the screen. Its
+# centre and size in screen pixels.
+BAND_X, BAND_Y = 960, 940
+BAND_W, BAND_H = 1840, 186
 # The box of the player's totals in the band: its centre and size, and where its four texts
 # stand in it (columns and rows from its top-left corner): wins and losses on the first row,
 # rank and rating on the second, each named by a label at its left.
-LEAGUE_BOX_X, LEAGUE_BOX_Y = 1000, 962
-LEAGUE_BOX_W, LEAGUE_BOX_H = 740, 184
-LEAGUE_TEXT_COLUMNS = (250, 600)
-LEAGUE_TEXT_ROWS = (62, 130)
+LEAGUE_BOX_X, LEAGUE_BOX_Y = 1000, 940
+LEAGUE_BOX_W, LEAGUE_BOX_H = 720, 164
+LEAGUE_TEXT_COLUMNS = (250, 590)
+LEAGUE_TEXT_ROWS = (50, 114)
 LEAGUE_LABELS = (("WINS", "LOSSES"), ("RANK", "RATING"))
-LEAGUE_LABEL_X = (24, 380)
+LEAGUE_LABEL_X = (24, 370)
 DIGITS = "0123456789"
 
 
@@ -540,7 +541,7 @@ def result_04():
     count_plate = p.texture("league_count_plate", 128, 96, plate(128, 96, DARK, radius=20))
     digits = p.texture("league_digits", 32, 480, words(list(DIGITS), 32, 48, 40), rows_cells(10))
 
-    heading_y, result_y = 912, 1010
+    heading_y, result_y = 893, 985
     layers = [layer("SubStatus", 5, [centred_on("sub_root", 1, BAND_X, BAND_Y, [
         image("league_window", 2, BAND_X, BAND_Y, BAND_W, BAND_H, window),
         image("sub_panel", 3, LEAGUE_BOX_X, LEAGUE_BOX_Y, LEAGUE_BOX_W, LEAGUE_BOX_H, box)])],
