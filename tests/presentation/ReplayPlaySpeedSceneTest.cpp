@@ -1,5 +1,6 @@
 // The replay play-speed display inside the drawn 2-player scene: it draws only while the match
-// scene, the scene's effect dispatcher and the replay player all exist.
+// scene, the scene's effect dispatcher and the replay player all exist, and a watched game's
+// end neither brings its banner back nor takes its marks away.
 #include "DrawnSceneFixture.h"
 
 #include "match/HeadlessMatch.h"
@@ -67,9 +68,9 @@ TEST_F(ReplayPlaySpeedInScene, DrawsOnlyWithTheSceneItsEffectDispatcherAndTheRep
 
 // A watched set: the display the scene made is drawn once after every frame. At the frame a
 // game is decided the viewer picks another speed: its marks fade in and are held through the
-// game's end
-// (decided, settling, stopped: the match has started all the while) and the banner, faded out
-// since the start, stays away. Only a match being set up (run state 0) brings it back.
+// game's end (decided, settling, stopped: the match has started all the while) and the
+// banner, faded out since the start, stays away. Only a match being set up (run state 0)
+// brings it back.
 class ReplayPlaySpeedOfAWatchedSet : public DrawnSceneFixture {
 protected:
     void TearDown() override
