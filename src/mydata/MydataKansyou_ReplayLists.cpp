@@ -65,9 +65,10 @@ bool replayHeaderUsable(const uint8_t* header)
 {
     if (!header || std::memcmp(header, "PREP", 4) != 0) return false;
     const uint8_t players = header[bytes::kPlayerCount];
-    const uint8_t origin = header[bytes::kOrigin];
-    return players >= 1 && players <= 4 && origin <= 1;
+    return players >= 1 && players <= 4;
 }
+
+int replayKindOf(const uint8_t* header) { return header[bytes::kOrigin] == 0 ? 0 : 1; }
 
 uint32_t replayDateKey(const uint8_t* header, int kind)
 {
@@ -115,7 +116,7 @@ void ReplayLibrary::build(NetworkRadioManager* store, bool* resetPosition)
             ++skipped;
             continue;
         }
-        const int kind = header[bytes::kOrigin];
+        const int kind = replayKindOf(header);
         found[kind][foundCount[kind]++] = {header, replayDateKey(header, kind), n};
     }
 
@@ -165,7 +166,7 @@ uint8_t* ReplayLibrary::header(NetworkRadioManager* store, int kind, int positio
     if (!store || n < 0) return nullptr;
     uint8_t* found = store->getReplay(n);
     // The store may have changed under the list: only a header of this kind is this position's.
-    return replayHeaderUsable(found) && found[bytes::kOrigin] == kind ? found : nullptr;
+    return replayHeaderUsable(found) && replayKindOf(found) == kind ? found : nullptr;
 }
 
 bool ReplayLibrary::removeAt(int kind, int position)

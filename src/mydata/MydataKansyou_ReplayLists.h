@@ -37,9 +37,12 @@ constexpr size_t kPostedDate = 0x160;
 
 constexpr uint32_t kFlagSeen = 1, kFlagFavourite = 2;
 
-// Whether a store header may be listed: the magic, a player count of 1-4 and an origin of 0
-// (own) or 1 (everyone's). Anything else is outside input the list never trusts.
+// Whether a store header may be listed: the magic and a player count of 1-4. Anything else is
+// outside input the list never trusts.
 bool replayHeaderUsable(const uint8_t* header);
+// The list a header belongs to: 0 (own) for a replay recorded on this cabinet (origin byte 0),
+// 1 (everyone's) for any other origin.
+int replayKindOf(const uint8_t* header);
 // The order key of a date (own list: recorded date; everyone's list: posting date):
 // year * 10^8 + month * 10^6 + day * 10^4 + hour * 100 + minute in unsigned 32-bit arithmetic.
 // Stored libraries are ordered by it, so a stored year of 43 or more wraps as it always did.

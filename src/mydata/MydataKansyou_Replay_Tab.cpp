@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -230,7 +232,8 @@ MydataKansyou_Replay_Tab::MydataKansyou_Replay_Tab(MydataKansyouTask* owner_) : 
         mydataShowLayer(newMarks[r], false);
         popupPlay(stars[r], "on");
         mydataShowLayer(stars[r], false);
-        rowDates[r] = makeText(ownRows[r], "list_sysfont0");
+        RowDate& date = rowDates[r];
+        makeCastMessage(date.box, owner, ownRows[r], "list_sysfont0", date.cast, date.offset);
         rowPosters[r] = makeText(everyoneRows[r], "list_sysfont0");
     }
     for (int j = 0; j < kPlayers; ++j) {
@@ -287,10 +290,7 @@ MydataKansyou_Replay_Tab::~MydataKansyou_Replay_Tab()
         if (ownsRadioManager) delete radioManager;
     }
     radioManager = nullptr;
-    for (int r = 0; r < kRows; ++r) {
-        delete rowDates[r];
-        delete rowPosters[r];
-    }
+    for (int r = 0; r < kRows; ++r) delete rowPosters[r];
     for (int j = 0; j < kPlayers; ++j) {
         delete ownNames[j];
         delete everyoneNames[j];
@@ -299,6 +299,10 @@ MydataKansyou_Replay_Tab::~MydataKansyou_Replay_Tab()
     for (TaskHandle* box : {&postDate, &postTime}) {
         if (TaskBase* task = box->get()) TaskBase::kill(task);
         box->reset();
+    }
+    for (RowDate& date : rowDates) {
+        if (TaskBase* task = date.box.get()) TaskBase::kill(task);
+        date.box.reset();
     }
 }
 
@@ -363,8 +367,35 @@ void MydataKansyou_Replay_Tab::emptyRow(int32_t r)
     showCast(row, "list_gamemode", false);
     showCast(row, "list_katagaki", false);
     mydataShowLayer(newMarks[r], false);
-    if (rowDates[r]) rowDates[r]->clear();
+    clearRowDate(r);
     if (rowPosters[r]) rowPosters[r]->clear();
+}
+
+void MydataKansyou_Replay_Tab::putRowDate(int32_t r, const char16_t* date)
+{
+    if (!date || !date[0]) {
+        clearRowDate(r);
+        return;
+    }
+    RowDate& row = rowDates[r];
+    float at[2] = {0.0f, 0.0f};
+    if (row.cast) popupCastWorldPosition(row.cast, at);
+    size_t length = 0;
+    while (length + 1 < std::size(row.text) && date[length]) ++length;
+    const std::u16string_view wanted(date, length);
+    if (wanted == std::u16string_view(row.text) && at[0] == row.at[0] && at[1] == row.at[1]) return;
+    // The box reads the page's own copy while it shows it.
+    wanted.copy(row.text, length);
+    row.text[length] = u'\0';
+    row.at[0] = at[0], row.at[1] = at[1];
+    putMessage(row.box, row.cast, row.text, row.offset);
+}
+
+void MydataKansyou_Replay_Tab::clearRowDate(int32_t r)
+{
+    RowDate& row = rowDates[r];
+    row.text[0] = u'\0';
+    clearMessage(row.box);
 }
 
 void MydataKansyou_Replay_Tab::refreshReplayRows()
@@ -386,7 +417,7 @@ void MydataKansyou_Replay_Tab::refreshReplayRows()
         mydataShowLayer(newMarks[r], record->isNew());
         popupPlayUnlessCurrent(newMarks[r], "in");
         if (subList == 0) {
-            setText(rowDates[r], owner, record->getRecordedDate());
+            putRowDate(r, record->getRecordedDate());
             mydataSelectImage(rows[r], "list_gamemode", modePicture(record->getStyle()));
             showCast(rows[r], "list_gamemode", true);
         } else if (const uint8_t* header = replay::replayLibrary.header(radioManager, 1, topIndex + r)) {
@@ -1106,7 +1137,7 @@ void MydataKansyou_Replay_Tab::normalUpdate()
 void MydataKansyou_Replay_Tab::clearTexts()
 {
     for (int r = 0; r < kRows; ++r) {
-        if (rowDates[r]) rowDates[r]->clear();
+        clearRowDate(r);
         if (rowPosters[r]) rowPosters[r]->clear();
     }
     for (int j = 0; j < kPlayers; ++j) {
@@ -1121,7 +1152,7 @@ void MydataKansyou_Replay_Tab::clearTexts()
 void MydataKansyou_Replay_Tab::setTextsVisible(bool visible)
 {
     for (int r = 0; r < kRows; ++r) {
-        showText(rowDates[r], visible);
+        if (MessageManager* date = messageOf(rowDates[r].box)) date->setTextVisible(visible);
         showText(rowPosters[r], visible);
     }
     for (int j = 0; j < kPlayers; ++j) {
@@ -1143,10 +1174,8 @@ void MydataKansyou_Replay_Tab::refreshPanelTexts()
         }
     }
     if (posterName) posterName->update();
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kRows; ++r)
         if (rowPosters[r]) rowPosters[r]->update();
-        if (rowDates[r]) rowDates[r]->update();
-    }
 }
 
 // [SECTION] Information panel

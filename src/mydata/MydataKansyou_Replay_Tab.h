@@ -6,11 +6,11 @@
 
 #include "graphic/Flitmark/Handle.h"
 #include "mydata/MydataKansyouLibraryPage.h"
+#include "ranking/ReplayToukouData.h"
 #include "runtime/TaskBase.h"
 
 class MydataKansyouTask;
 class NetworkRadioManager;
-class ReplayToukouData;
 class SystemTextControl;
 struct CursorTable;
 
@@ -113,9 +113,20 @@ public:
     Flitmark::LayerHandle playerPanels[kPlayers];
     Flitmark::LayerHandle playerPanelsShown[kPlayers];
 
+    // The date of an own replay on its row: a message box in the font its cast names, put
+    // again whenever the row's cast has moved or the date has changed (the row slides in).
+    struct RowDate {
+        TaskHandle box;
+        Flitmark::CastHandle cast;
+        float offset[2] = {};
+        // What the box shows (empty: nothing) and where its cast stood when it was put.
+        char16_t text[ReplayToukouData::kDateUnits] = {};
+        float at[2] = {};
+    };
+
     // Texts: per row the own replay's date and everyone's replay's poster; per player the
     // name for the own list and for everyone's list; the poster, the posting date and time.
-    SystemTextControl* rowDates[kRows] = {};
+    RowDate rowDates[kRows];
     SystemTextControl* rowPosters[kRows] = {};
     SystemTextControl* ownNames[kPlayers] = {};
     SystemTextControl* everyoneNames[kPlayers] = {};
@@ -142,6 +153,8 @@ private:
     void showTotal(int32_t count);
     void showListNumber(int32_t number);
     void refreshRowPosters();
+    void putRowDate(int32_t row, const char16_t* date);
+    void clearRowDate(int32_t row);
     void placeRows();
     void clearTexts();
     void setTextsVisible(bool visible);

@@ -33,8 +33,8 @@ constexpr const char* kTextCasts[4] = {"SystemFont01", "SystemFont02", "SystemFo
 
 bool inStorePlay() { return (arcadePlayState.flags & ArcadePlayState::kInStoreMode) != 0; }
 
-// In front of the display's own scene.
-constexpr uint8_t kTextDrawLayer = PointGet::kDrawLayer - 2;
+// In front of the display's own scene, and of the winner dialogue it stands beside.
+constexpr uint8_t kTextDrawLayer = PointGet::kDrawLayer - 1;
 
 } // namespace
 
@@ -72,10 +72,6 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
         }
     }
     buildPlayer("result_04");
-    // The display comes up while the winner dialogue still shows on the same draw layer, where
-    // the one queued later is drawn behind: one layer nearer, with its texts nearer still, the
-    // player's own league result is read on its panel, not over the winner's name.
-    if (player_) player_->layer = kDrawLayer - 1;
     isLeagueResult(&matchType_);
     const PlayerSaveNet* net = playerTable.count > 0 ? &playerTable.entries[0].net : nullptr;
     rating_ = net ? net->rating : 0;

@@ -77,13 +77,13 @@ void ReplayPlaySpeed2P::drawMarks(Graphic_if& g, int index)
     if (index >= 0 && index <= kLastIndex) drawRect(g, kLabels[index], kLabelX, kLabelY);
 }
 
-void ReplayPlaySpeed2P::render(Graphic_if& g, bool running, bool seeking, bool paused, int speedStep)
+void ReplayPlaySpeed2P::render(Graphic_if& g, bool notStarted, bool seeking, bool paused, int speedStep)
 {
     g.setBlendMode(1);
     g.setColor(1.0f, 1.0f, 1.0f);
     g.setTexture(texture);
     g.pushMatrix();
-    if (!running) {
+    if (notStarted) {
         bannerAlpha = seeking ? 0 : kFull;
         g.setAlpha(static_cast<float>(bannerAlpha) / kFull);
         drawRect(g, kBanner, kBannerX, kBannerY);
@@ -127,7 +127,7 @@ void ReplayPlaySpeed2P::draw()
     // Without the effect dispatcher the scene is being built or torn down: nothing to show.
     Manager* manager = nubi2PScene->getManager();
     if (!manager || !manager->getEffectDispatcher()) return;
-    render(*g, manager->isRunning(), player->seekMode != Replay::Player::kSeekNone, player->paused != 0,
+    render(*g, manager->isIdle(), player->seekMode != Replay::Player::kSeekNone, player->paused != 0,
            player->speedIndex);
 }
 

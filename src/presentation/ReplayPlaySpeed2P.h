@@ -6,7 +6,8 @@
 
 // While a replay plays, which playback speed is chosen: pause bars and play arrows with a
 // speed label, faded in when the speed changes and out after a while, and a banner shown
-// while the match is not running that fades out once it runs.
+// while the match has not started that fades out once it has. A game's end (decided,
+// settling, stopped) is still a started match: the banner stays away and the marks stay.
 
 class Graphic_if;
 class ResTex;
@@ -24,9 +25,9 @@ public:
     explicit ReplayPlaySpeed2P(TaskBase* owner);
 
     void draw() override;
-    // One frame: the match runs or not, the replay seeks, the player's paused flag and speed
-    // step (-2..4); draws through `g` with the sheet set.
-    void render(Graphic_if& g, bool running, bool seeking, bool paused, int speedStep);
+    // One frame: the match is still being set up (not started) or not, the replay seeks, the
+    // player's paused flag and speed step (-2..4); draws through `g` with the sheet set.
+    void render(Graphic_if& g, bool notStarted, bool seeking, bool paused, int speedStep);
 
     // The index shown for the player's state: -1 paused, else step + 2.
     static int indexFor(bool paused, int speedStep) { return paused ? kPaused : speedStep + 2; }

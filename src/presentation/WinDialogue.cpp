@@ -107,6 +107,13 @@ WinDialogue::WinDialogue(TaskBase* owner, int character, int drawLayer) : TaskBa
     player_->layer = static_cast<uint8_t>(drawLayer);
     player_->setVisible(false);
     for (int i = 0; i < 4; ++i) layers_[i] = player_->findLayer(kLayerNames[i]);
+    // Whatever words the layout left on the winner cast are its own preview: the winner is
+    // named by the name text alone.
+    if (Flitmark::LayerHandle character = player_->findLayer("Charactor")) {
+        Flitmark::CastHandle winnerText = character->findCast("text_winner");
+        if (Flitmark::ImageCast* image = winnerText ? Flitmark::asImageCast(winnerText.get()) : nullptr)
+            image->setText("");
+    }
     for (int i = 0; i < 4; ++i) textureSlots_[i] = project_->findTextureIndex(kTextureNames[i]);
     picture_ = resultCharacterPicture(this, character);
     if (picture_ && textureSlots_[0] >= 0) player_->setTextureOverride(textureSlots_[0], picture_, false);

@@ -67,11 +67,11 @@ FixtureReplay own(int slot, uint16_t year, uint16_t month, uint16_t day, uint16_
     return r;
 }
 
-FixtureReplay everyones(int slot, uint16_t year, uint16_t month, uint16_t day)
+FixtureReplay everyones(int slot, uint16_t year, uint16_t month, uint16_t day, uint8_t origin = 1)
 {
     FixtureReplay r;
     r.slot = slot;
-    r.origin = 1;
+    r.origin = origin;
     r.postYear = year, r.postMonth = month, r.postDay = day;
     return r;
 }
@@ -88,6 +88,11 @@ TEST_F(ReplayListsTest, ListsAreSplitByOriginNewestFirstAndSlotZeroIsNeverListed
          {own(1, 20, 1, 1, 0, 0), everyones(2, 20, 3, 1), own(5, 20, 2, 1, 0, 0), everyones(7, 20, 2, 1)},
          {5, 1},
          {2, 7}},
+        // Only origin 0 is a replay of this cabinet: every other value is everyone's.
+        {"origins 2 and 255 are everyone's",
+         {everyones(3, 20, 3, 1, 2), own(4, 20, 1, 1, 0, 0), everyones(6, 20, 1, 1, 255), everyones(8, 20, 2, 1)},
+         {4},
+         {3, 8, 6}},
         // The year's last minute sorts above the same year's first day.
         {"31 December above 1 January", {own(1, 19, 1, 1, 0, 0), own(2, 19, 12, 31, 23, 59)}, {2, 1}, {}},
         {"minutes order a day", {own(4, 22, 7, 7, 10, 1), own(8, 22, 7, 7, 10, 2), own(6, 22, 7, 7, 9, 59)}, {8, 4, 6}, {}},
@@ -127,12 +132,10 @@ TEST_F(ReplayListsTest, HostileHeadersAreSkippedAndTheRestListed)
     none.players = 0;
     FixtureReplay noMagic = own(4, 20, 1, 4, 0, 0);
     noMagic.magic = false;
-    FixtureReplay seven = own(5, 20, 1, 5, 0, 0);
-    seven.origin = 7;
-    load(libraryFile({own(1, 20, 1, 1, 0, 0), nine, none, noMagic, seven, everyones(6, 20, 1, 1)}));
+    load(libraryFile({own(1, 20, 1, 1, 0, 0), nine, none, noMagic, everyones(6, 20, 1, 1)}));
     EXPECT_EQ(listedSlots(0), std::vector<int>({1}));
     EXPECT_EQ(listedSlots(1), std::vector<int>({6}));
-    EXPECT_EQ(replayLibrary.skipped, 3);  // the header without magic is no replay to the store
+    EXPECT_EQ(replayLibrary.skipped, 2);  // the header without magic is no replay to the store
 }
 
 TEST_F(ReplayListsTest, RecordsCarryTheLibraryFlagsWinnersDurationAndPoster)

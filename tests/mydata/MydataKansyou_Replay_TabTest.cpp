@@ -46,6 +46,7 @@
 #include "MydataTestServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -410,11 +411,14 @@ TEST_F(ReplayTabTest, TheTextsLeaveWithTheFadeBeforeAReplay)
     enterList();
     auto drawnTexts = [&] {
         MydataKansyou_Replay_Tab* p = page();
-        std::vector<SystemTextControl*> all(std::begin(p->rowDates), std::end(p->rowDates));
-        all.insert(all.end(), std::begin(p->ownNames), std::end(p->ownNames));
+        std::vector<MessageManager*> all;
+        for (const auto& date : p->rowDates)
+            if (date.text[0]) all.push_back(static_cast<MessageManager*>(date.box.get()));
+        for (SystemTextControl* t : p->ownNames)
+            if (t && t->active) all.push_back(t->text);
         int drawn = 0;
-        for (SystemTextControl* t : all)
-            if (t && t->active && t->text && t->text->writer() && !t->text->writer()->isHidden()) ++drawn;
+        for (MessageManager* t : all)
+            if (t && t->writer() && !t->writer()->isHidden()) ++drawn;
         return drawn;
     };
     ASSERT_GT(drawnTexts(), 3) << "the dates and the players' names are up";
@@ -558,6 +562,63 @@ TEST_F(ReplayTabTest, AnEveryonesReplayShowsItsPostingDateAndTimeOnTheirCasts)
     };
     EXPECT_TRUE(putAt("userinf_sysfont1", u"2026/11/03"));
     EXPECT_TRUE(putAt("userinf_sysfont0", u"07:05"));
+}
+
+// The date of an own replay is a message box on its own row's "list_sysfont0" cast, written
+// as a literal string, centred on the cast as the row stands after the page came in; rows
+// past the list's end show none.
+TEST_F(ReplayTabTest, TheOwnRowsShowTheirDatesInMessageBoxesOnTheirRows)
+{
+    std::vector<FixtureReplay> replays = ownReplays(3);
+    replays[0].year = 25, replays[0].month = 12, replays[0].day = 31;
+    ASSERT_TRUE(open(replays));
+    harness->frames(5);
+    const std::u16string dates[] = {u"2026/05/03", u"2026/05/02", u"2025/12/31"};
+    for (int r = 0; r < MydataKansyou_Replay_Tab::kRows; ++r) {
+        SCOPED_TRACE(r);
+        Flitmark::CastHandle cast = page()->ownRows[r]->findCast("list_sysfont0");
+        ASSERT_TRUE(cast);
+        float world[2] = {};
+        popupCastWorldPosition(cast, world);
+        const MenuHarness::TextPut* last = nullptr;
+        for (const MenuHarness::TextPut& t : harness->texts)
+            if (t.cast == "list_sysfont0" && t.row == -1 && std::abs(t.x - (960.0f + world[0])) < 0.5f &&
+                std::abs(t.y - (540.0f - world[1])) < 0.5f)
+                last = &t;
+        if (r >= 3) {
+            EXPECT_EQ(last, nullptr) << "an empty row";
+            continue;
+        }
+        ASSERT_NE(last, nullptr) << "no date put on the row's cast where it stands";
+        EXPECT_EQ(last->text, dates[r]);
+    }
+}
+
+// Only a replay recorded on this cabinet (origin byte 0) is the player's own: one of any other
+// origin is everyone's, listed, shown and kept as a favourite like the others.
+TEST_F(ReplayTabTest, EveryOriginButZeroIsEveryonesAndItsFavouriteIsStored)
+{
+    FixtureReplay mine = own(1, 1);
+    FixtureReplay two = own(2, 2);
+    two.origin = 2, two.postDay = 9;  // the newest posted
+    FixtureReplay odd = own(3, 3);
+    odd.origin = 200, odd.postDay = 5;
+    ASSERT_TRUE(open({mine, two, odd}, 1));
+    EXPECT_EQ(page()->replayCount(0), 1);
+    ASSERT_EQ(page()->replayCount(1), 2);
+    enterList();
+    press(kFavourite);
+    ASSERT_TRUE(page()->selectedIsFavourite());
+    press(kDecide, 60);  // the first favourite's notice
+    ASSERT_TRUE(settled());
+    press(kDown);
+    press(kFavourite);
+    page()->leavePanel();
+    screen()->tabSelectMode = 1;
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(storedFlags(2) & replay::kFlagFavourite, replay::kFlagFavourite);
+    EXPECT_EQ(storedFlags(3) & replay::kFlagFavourite, replay::kFlagFavourite);
+    EXPECT_EQ(storedFlags(1) & replay::kFlagFavourite, 0u);
 }
 
 TEST_F(ReplayTabTest, AnEveryonesReplayWithoutAPosterShowsItsFirstPlayer)

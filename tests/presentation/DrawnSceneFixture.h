@@ -8,14 +8,18 @@
 
 #include "graphic/DrawList.h"
 #include "graphic/Flitmark/Allocator.h"
+#include "match/HeadlessMatch.h"
 #include "match/InGameSceneFixture.h"
+#include "match/ReplayRecord.h"
 #include "match/NubiManager.h"
 #include "match/MatchSetup.h"
 #include "presentation/Effect2P.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/PresentGfx.h"
 #include "runtime/FileArchive.h"
+#include "runtime/Random.h"
 #include "runtime/ResDat.h"
+#include "rules/RuleOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,30 @@ protected:
         ASSERT_NE(scene, nullptr);
         fx = scene->getEffects();
         ASSERT_NE(fx, nullptr);
+    }
+
+    // A set of two scripted humans, first to `gamesToWin` games, recorded by the headless
+    // scene; the systems start again afterwards, for the replay to be watched. The caller
+    // puts the classic rule's games to win back.
+    std::vector<uint8_t> recordScriptedSet(uint8_t gamesToWin, uint32_t seed)
+    {
+        classicRuleOptions.gamesToWin = gamesToWin;
+        matchSetupLocal(1, 2, 0);
+        scriptHumans();
+        matchSettings.entryScreen = 1;
+        randSeed(seed);
+        auto* headless = new Nubi::Main::HeadlessScene(nullptr);
+        std::vector<uint8_t> block;
+        for (int f = 0; f < 60 * 60 * 20; ++f) {
+            frame();
+            if (headless->state == Nubi::Main::SceneState::Menu && headless->menu.open) break;
+        }
+        Nubi::Replay::Record* r = Nubi::Replay::Record::instance();
+        if (r && r->replayData()) block.assign(r->replayData(), r->replayData() + r->replaySize());
+        stopSystems();
+        startSystems();
+        setPresentGfx(&g);
+        return block;
     }
 
     Flitmark::MemoryAllocator* previousAllocator = nullptr;

@@ -11,11 +11,14 @@
 
 #include "graphic/Flitmark/Allocator.h"
 #include "graphic/FlitmarkCastMessage.h"
+#include "graphic/FlitmarkScenePlayer.h"
+#include "graphic/TextWriter.h"
 #include "graphic/MessageManager.h"
 #include "graphic/MessageText.h"
 #include "graphic/ResText.h"
 #include "match/InGameScene.h"
 #include "online/ArcadePlayState.h"
+#include "online/BackupRecords.h"
 #include "online/LeagueMatch.h"
 #include "online/LobbyTexts.h"
 #include "online/MatchSettings.h"
@@ -298,6 +301,18 @@ protected:
     }
 };
 
+// Light text pixels in a box of the screen (x0..x1, y0..y1 from the top).
+int lightPixels(const std::vector<uint8_t>& pixels, int x0, int x1, int y0, int y1)
+{
+    int light = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &pixels[(size_t(y) * 1920 + size_t(x)) * 4];
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return light;
+}
+
 TEST_F(LeagueResultDraw, AWonLeagueMatchShowsItsNewRating)
 {
     shellConnect();
@@ -308,92 +323,112 @@ TEST_F(LeagueResultDraw, AWonLeagueMatchShowsItsNewRating)
     ASSERT_NE(display->scenePlayer(), nullptr);
     std::vector<uint8_t> pixels;
     ASSERT_NO_FATAL_FAILURE(showAndKeep(display, "league_result_win.png", pixels));
-    const int width = 1920;
-    // Light text pixels where the new rating stands, right of the rank name (x 1160, y 720
-    // from the top): the rating is drawn.
-    int light = 0;
-    for (int y = 700; y < 740; ++y)
-        for (int x = 1100; x < 1220; ++x) {
-            const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
-        }
-    EXPECT_GT(light, 100);
+    // Light text pixels where the new rating stands, right of the rank name on the band under
+    // the dialogue (x 1230, y 972 from the top): the rating is drawn.
+    EXPECT_GT(lightPixels(pixels, 1170, 1290, 952, 992), 100);
 }
 
-// The league display comes up while the winner dialogue still shows (the dialogue closes
-// with the windows after it), and it shows the local player's own league result: its panel
-// stands in front of the dialogue's, so its totals, rank and rating are read on it and not on
-// the winner's panel, over the winner's name. Kept as
-// build/online_gallery/league_result_over_winner.png.
-TEST_F(LeagueResultDraw, TheLeagueDisplayStandsInFrontOfTheWinnerDialogue)
+// The league display and its four texts draw on the result windows' layers: the display's
+// scene on the winner dialogue's layer 12, the texts one nearer, on 11.
+TEST_F(LeagueResultDraw, TheDisplayDrawsOnTheDialoguesLayerAndItsTextsOneNearer)
 {
     shellConnect();
     OnlineMatch match(MatchingInet_Win::kMatchRated);
-    match.play(false);
-    Nubi::P2P::WinDialogue* dialogue = nullptr;
-    auto* display = overTheDialogue(new TaskBase(1, nullptr), false, &dialogue);
+    match.play(true);
+    auto* display = new Nubi::League::PointGetTypeLeague(new TaskBase(1, nullptr), true);
     ASSERT_NE(display->scenePlayer(), nullptr);
-    std::vector<uint8_t> pixels;
-    ASSERT_NO_FATAL_FAILURE(showAndKeep(display, "league_result_over_winner.png", pixels));
-    const int width = 1920;
-    // The loss's arrow, right of the heading (x 1290-1370, y 290-390 from the top), is red and
-    // drawn over the dialogue's blue panel.
-    int red = 0;
-    for (int y = 290; y < 390; ++y)
-        for (int x = 1290; x < 1370; ++x) {
-            const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
-            red += p[0] > 170 && p[1] < 120 && p[2] < 120;
-        }
-    EXPECT_GT(red, 400) << "the league display is hidden behind the winner dialogue";
+    EXPECT_EQ(display->scenePlayer()->layer, 12);
+    for (int i = 0; i < Nubi::League::PointGetTypeLeague::kTexts; ++i) {
+        ASSERT_TRUE(display->text(i) && display->text(i)->manager()) << i;
+        EXPECT_EQ(display->text(i)->manager()->layer, 11) << "text " << i;
+        EXPECT_EQ(display->text(i)->manager()->writer()->layer, 11) << "text " << i;
+    }
 }
 
-// Over the winner dialogue the league display is a window of its own: nothing of the dialogue
-// (the winner's picture, the heading's stars, the name) shows between, beside or around its
-// parts. The same frame is drawn twice, with and without the dialogue, and the two pictures
-// are the same everywhere; a lost match (its arrow beside the heading) and a won one with the
-// count of matches left shown.
-TEST_F(LeagueResultDraw, NothingOfTheWinnerDialogueShowsAroundTheLeagueDisplay)
+// The league display comes up while the winner dialogue still shows (the dialogue closes with
+// the windows after it), on the dialogue's draw layer and drawn behind it: it stands where the
+// dialogue does not, and reads whole. The same frame is drawn with both, with the display
+// alone and with neither: wherever the display draws anything, the picture with both is the
+// display's own. A lost match (its arrow beside the result), and a won one in in-store play
+// with the count of matches left shown. Kept as build/online_gallery/league_result_<...>.png.
+TEST_F(LeagueResultDraw, TheLeagueDisplayReadsWholeBesideTheWinnerDialogue)
 {
     for (const bool won : {false, true}) {
         SCOPED_TRACE(won ? "won" : "lost");
         shellConnect();
         OnlineMatch match(MatchingInet_Win::kMatchRated);
         match.play(won);
+        if (won) {
+            arcadePlayState.flags |= ArcadePlayState::kInStoreMode;
+            arcadePlayState.countedMatches = 2;
+            operatorSettings.inStoreMatchLimit = 5;
+        }
         auto* owner = new TaskBase(1, nullptr);
         Nubi::P2P::WinDialogue* dialogue = nullptr;
         auto* display = overTheDialogue(owner, won, &dialogue);
         ASSERT_NE(dialogue->scenePlayer(), nullptr);
         ASSERT_NE(display->scenePlayer(), nullptr);
-        ASSERT_NO_FATAL_FAILURE(showAWhile(display));
+        std::vector<uint8_t> kept;
+        ASSERT_NO_FATAL_FAILURE(showAndKeep(display, won ? "league_result_over_winner_in_store.png"
+                                                         : "league_result_over_winner.png", kept));
+        if (won) {
+            // "matches left" and the count, 3 (x 1775, y 940), are drawn.
+            EXPECT_GT(lightPixels(kept, 1420, 1700, 918, 962), 200) << "the words";
+            EXPECT_GT(lightPixels(kept, 1755, 1795, 918, 962), 40) << "the count";
+        } else {
+            // The loss's arrow, right of the result (x 500-580, y 945-1025 from the top), is red.
+            int red = 0;
+            for (int y = 945; y < 1025; ++y)
+                for (int x = 500; x < 580; ++x) {
+                    const uint8_t* p = &kept[(size_t(y) * 1920 + size_t(x)) * 4];
+                    red += p[0] > 170 && p[1] < 120 && p[2] < 120;
+                }
+            EXPECT_GT(red, 400);
+        }
 
-        // One more frame, drawn with the dialogue and again with it hidden.
+        // One more frame, drawn with both, with the display alone and with neither.
         graphic->present(0);
         taskManagerUpdate();
         taskDeleteDead();
         int width = 0, height = 0;
-        graphic->beginFrame();
-        drawListRender();
-        const std::vector<uint8_t> both = screenReadTopDown(&width, &height);
+        auto draw = [&] {
+            graphic->beginFrame();
+            drawListRender();
+            return screenReadTopDown(&width, &height);
+        };
+        const std::vector<uint8_t> both = draw();
         dialogue->scenePlayer()->setVisible(false);
-        graphic->beginFrame();
-        drawListRender();
-        const std::vector<uint8_t> alone = screenReadTopDown(&width, &height);
+        const std::vector<uint8_t> alone = draw();
+        display->scenePlayer()->setVisible(false);
+        for (int i = 0; i < Nubi::League::PointGetTypeLeague::kTexts; ++i)
+            display->text(i)->manager()->setTextVisible(false);
+        const std::vector<uint8_t> neither = draw();
         drawListClearHeads();
         ASSERT_EQ(width, 1920);
         ASSERT_EQ(both.size(), alone.size());
-        int differ = 0, top = height, bottom = -1;
+        ASSERT_EQ(both.size(), neither.size());
+        auto differs = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t at) {
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a[at + c]) - int(b[at + c])) > 8) return true;
+            return false;
+        };
+        int drawn = 0, covered = 0, top = height, bottom = -1;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
-                bool same = true;
-                for (int c = 0; c < 3; ++c) same = same && std::abs(int(both[at + c]) - int(alone[at + c])) <= 8;
-                if (same) continue;
-                ++differ;
+                if (!differs(alone, neither, at)) continue;
+                ++drawn;
+                if (!differs(both, alone, at)) continue;
+                ++covered;
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
-        EXPECT_EQ(differ, 0) << "pixels of the winner dialogue show beside the league display, rows " << top << " to "
-                             << bottom;
+        EXPECT_GT(drawn, 100000) << "the display draws its band";
+        EXPECT_EQ(covered, 0) << "pixels of the league display covered by the winner dialogue, rows " << top << " to "
+                              << bottom;
+        arcadePlayState.flags &= ~ArcadePlayState::kInStoreMode;
+        arcadePlayState.countedMatches = 0;
+        operatorSettings.inStoreMatchLimit = 0;
         TaskBase::kill(owner);
         taskDeleteDead();
     }

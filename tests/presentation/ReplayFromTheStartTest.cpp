@@ -38,27 +38,7 @@ protected:
         soundVoicesMuted = false;
     }
 
-    // A set of two scripted humans, first to two games, recorded by the headless scene.
-    std::vector<uint8_t> recordSet()
-    {
-        classicRuleOptions.gamesToWin = 2;
-        matchSetupLocal(1, 2, 0);
-        scriptHumans();
-        matchSettings.entryScreen = 1;
-        randSeed(71);
-        auto* scene = new Nubi::Main::HeadlessScene(nullptr);
-        std::vector<uint8_t> block;
-        for (int f = 0; f < 60 * 60 * 20; ++f) {
-            frame();
-            if (scene->state == SceneState::Menu && scene->menu.open) break;
-        }
-        Replay::Record* r = Replay::Record::instance();
-        if (r && r->replayData()) block.assign(r->replayData(), r->replayData() + r->replaySize());
-        stopSystems();
-        startSystems();
-        setPresentGfx(&g);
-        return block;
-    }
+    std::vector<uint8_t> recordSet() { return recordScriptedSet(2, 71); }
 
     // The block watched in the 2-player scene, up to the start of play.
     void watch(const std::vector<uint8_t>& block)

@@ -63,11 +63,11 @@ protected:
         taskSystemInit();
         AssetRootFixture::TearDown();
     }
-    // One frame; how many rectangles it drew and at which alpha the last one.
-    size_t step(bool running, bool seeking, bool paused, int speedStep)
+    // One frame of a match started or still being set up; how many rectangles it drew.
+    size_t step(bool started, bool seeking, bool paused, int speedStep)
     {
         g.rects.clear();
-        display->render(g, running, seeking, paused, speedStep);
+        display->render(g, !started, seeking, paused, speedStep);
         return g.rects.size();
     }
     bool drewLabelOf(int index) const
@@ -84,7 +84,7 @@ protected:
     ReplayPlaySpeed2P* display = nullptr;
 };
 
-TEST_F(ReplayPlaySpeedFixture, TheBannerShowsWhileStoppedAndFadesOverThirtyOneFrames)
+TEST_F(ReplayPlaySpeedFixture, TheBannerShowsBeforeTheStartAndFadesOverThirtyOneFrames)
 {
     ASSERT_EQ(step(false, false, false, 0), 1u);
     EXPECT_EQ(display->bannerAlpha, 31);

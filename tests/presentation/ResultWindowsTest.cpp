@@ -10,6 +10,7 @@
 #include "graphic/Flitmark/Cell.h"
 #include "graphic/Flitmark/DrawInterface.h"
 #include "graphic/Flitmark/ImageCast.h"
+#include "graphic/Flitmark/Text.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -276,6 +277,30 @@ TEST_F(ResultWindows, ANoResultRequestIsDoneAtOnce)
     EXPECT_TRUE(manager->isDone());
     EXPECT_EQ(manager->dialogue(), nullptr);
     EXPECT_TRUE(manager->poll(false));
+}
+
+// The winner cast of the dialogue's picture layer comes with the layout's own preview words;
+// the dialogue clears them as it is built, so only the name text names the winner.
+TEST_F(ResultWindows, TheDialogueClearsTheWinnerCastsWords)
+{
+    ResultContext c;
+    c.winnerCharacter = 5;
+    startSequence(2, c);
+    WinDialogue* dialogue = manager->dialogue();
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_NE(dialogue->scenePlayer(), nullptr);
+    Flitmark::LayerHandle layer = dialogue->scenePlayer()->findLayer("Charactor");
+    ASSERT_TRUE(layer);
+    Flitmark::CastHandle cast = layer->findCast("text_winner");
+    Flitmark::ImageCast* image = cast ? Flitmark::asImageCast(cast.get()) : nullptr;
+    ASSERT_TRUE(image && image->hasText()) << "the layout's winner cast holds words";
+    EXPECT_STREQ(image->text()->string(), "");
+    for (int f = 0; f < 400 && dialogue->state() != WinDialogue::kReady; ++f) {
+        frame();
+        manager->poll(false);
+    }
+    ASSERT_EQ(dialogue->state(), WinDialogue::kReady);
+    EXPECT_STREQ(image->text()->string(), "") << "nothing writes them back";
 }
 
 TEST_F(ResultWindows, TheDialogueIsReadyOnThe31stUpdateOfItsShownState)

@@ -22,6 +22,8 @@ import shutil
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 CENTRED = 2097152  # image flag: the picture is centred on its cast
+TEXT_MODE = 256  # image flag: the cast shows a text of glyphs
+TEXT_CENTRED = 1 << 2  # text flag: the text stands in the middle of its cast
 INK, PAPER, ACCENT, PANEL, DARK = "#1c2133", "#ffffff", "#f0a020", "#2f5f9e", "#101522"
 FONT = "Comfortaa"
 STYLE = "nubi/nubi2P/nubi_tide.dat.packed.pieces"
@@ -112,6 +114,15 @@ def image(name, cid, x, y, w, h, tex, cell=0, hidden=False, user=None, patterns=
     if user:
         cast["userData"] = user
     return cast
+
+
+def glyph_text(name, cid, x, y, w, h, tex, characters, string=""):
+    """An image cast that shows a text of glyphs, one cell of the texture a character, in the
+    middle of the cast."""
+    glyphs = [{"code": ord(ch), "cell": [0, tex, i]} for i, ch in enumerate(characters)]
+    return {"name": name, "id": cid, "kind": "image", "position": [x, y, 0],
+            "image": {"flags": TEXT_MODE | CENTRED, "width": w, "height": h, "crops": [],
+                      "text": {"string": string, "glyphs": glyphs, "flags": TEXT_CENTRED}}}
 
 
 def plain(name, cid, x, y, user=None, children=None):
@@ -337,21 +348,32 @@ DIALOGUE_X, DIALOGUE_Y = 960, 560
 DIALOGUE_W, DIALOGUE_H = 1100, 560
 
 
-def on_panel(root, cid, children):
-    """A root at the panel's centre over `children`, made at their screen pixels: what the
-    root plays (growing in, breathing) it plays around that centre."""
+def centred_on(root, cid, x, y, children):
+    """A root at screen pixel (x, y) over `children`, made at their screen pixels: what the
+    root plays (growing in, breathing) it plays around that place."""
     for child in children:
-        child["position"][0] -= DIALOGUE_X
-        child["position"][1] -= DIALOGUE_Y
-    return plain(root, cid, DIALOGUE_X, DIALOGUE_Y, children=children)
+        child["position"][0] -= x
+        child["position"][1] -= y
+    return plain(root, cid, x, y, children=children)
+
+
+def texts_centred_on(root, cid, y, children):
+    """The same for texts: a root at screen row y as text anchors hold it (around the screen's
+    centre, y up) over `children`, anchors made at their screen pixels."""
+    for child in children:
+        child["position"][1] += y - 540
+    return plain(root, cid, 0, 540 - y, children=children)
+
+
+def on_panel(root, cid, children):
+    return centred_on(root, cid, DIALOGUE_X, DIALOGUE_Y, children)
 
 
 def texts_on_panel(root, cid, children):
-    """The same for texts: a root at the panel's centre as text anchors hold it (around the
-    screen's centre, y up) over `children`, anchors made at their screen pixels."""
-    for child in children:
-        child["position"][1] += DIALOGUE_Y - 540
-    return plain(root, cid, 0, 540 - DIALOGUE_Y, children=children)
+    return texts_centred_on(root, cid, DIALOGUE_Y, children)
+
+
+PREVIEW_GLYPHS = "AEMN"
 
 
 def result_01():
@@ -371,6 +393,7 @@ def result_01():
     frame = p.texture("dummy_playericon_frame_m", 96, 96, stand_in(96, "frame"))
     bg = p.texture("dummy_playericon_bg_m", 96, 96, stand_in(96, "bg"))
     icon = p.texture("dummy_playericon_chara_m", 96, 96, stand_in(96, "icon"))
+    preview = p.texture("text_winner_glyphs", 40, 4 * 48, words(list(PREVIEW_GLYPHS), 40, 48, 40), rows_cells(4))
 
     # The name: its root at the panel's centre as a text anchor holds it, the name beside it
     # where it stands on the panel. The text takes its cast's own alpha, so the cast fades.
@@ -389,9 +412,11 @@ def result_01():
         layer("bg", 0, [on_panel("bg_root", 1, [
             image("panel", 2, 960, 560, DIALOGUE_W, DIALOGUE_H, panel)])],
               in_loop_out("bg_root", typ_poses("bg_root", 10, 8, DIALOGUE_X, 0) + [tournament_end("bg_root", 20)])),
+        # "text_winner" holds the editor's preview of where the winner's name goes; the
+        # dialogue clears it, as the name is written in the system font on "Ms_Systemfont".
         layer("Charactor", 1, [on_panel("chara_root", 1, [
             image("chara", 2, 700, 560, 420, 420, chara),
-            plain("text_winner", 3, 1180, 420)])],
+            glyph_text("text_winner", 3, 1180, 420, 240, 48, preview, PREVIEW_GLYPHS, "NAME")])],
               in_loop_out("chara_root", [tournament_end("chara_root", 10)])),
         layer("Midasi", 2, [on_panel("heading_root", 1, [
             image("heading", 2, 960, 330, 512, 96, heading, patterns=2)])],
@@ -462,15 +487,22 @@ def result_05():
     p.save("nubi/result/result_05/result_05.narc", "00-result_05", "01-result_05.packed")
 
 
-# The league display's box of the player's totals: its centre and size in screen pixels, and
-# where its four texts stand in it (columns and rows from its top-left corner): wins and
-# losses on the first row, rank and rating on the second, each named by a label at its left.
-LEAGUE_BOX_X, LEAGUE_BOX_Y = 960, 680
-LEAGUE_BOX_W, LEAGUE_BOX_H = 1000, 300
-LEAGUE_TEXT_COLUMNS = (300, 700)
-LEAGUE_TEXT_ROWS = (110, 190)
+# The league display stands while the winner dialogue still shows, on the same draw layer and
+# drawn behind it: it is a band under the dialogue's panel (which spans y 280..840), where the
+# point displays after it stand too, clear of the credit line at the foot of the screen. Its
+# centre and size in screen pixels.
+BAND_X, BAND_Y = 960, 940
+BAND_W, BAND_H = 1840, 186
+# The box of the player's totals in the band: its centre and size, and where its four texts
+# stand in it (columns and rows from its top-left corner): wins and losses on the first row,
+# rank and rating on the second, each named by a label at its left.
+LEAGUE_BOX_X, LEAGUE_BOX_Y = 1000, 940
+LEAGUE_BOX_W, LEAGUE_BOX_H = 720, 164
+LEAGUE_TEXT_COLUMNS = (250, 590)
+LEAGUE_TEXT_ROWS = (50, 114)
 LEAGUE_LABELS = (("WINS", "LOSSES"), ("RANK", "RATING"))
-LEAGUE_LABEL_X = (40, 470)
+LEAGUE_LABEL_X = (24, 370)
+DIGITS = "0123456789"
 
 
 def league_box():
@@ -479,22 +511,21 @@ def league_box():
                                                  LEAGUE_LABELS[row][column])
               for column in range(2) for row in range(2)]
     return svg(LEAGUE_BOX_W, LEAGUE_BOX_H,
-               "<!-- The league result's panel, drawn at its own size: what each of the four texts over it is\n"
+               "<!-- The league result's box, drawn at its own size: what each of the four texts over it is\n"
                "     (the player's league wins and losses, rank and rating; the texts stand at x %d and %d). -->\n"
-               '<rect x="4" y="4" width="%d" height="%d" rx="40" fill="%s" fill-opacity="1.0" stroke="%s" '
+               '<rect x="4" y="4" width="%d" height="%d" rx="28" fill="%s" fill-opacity="1.0" stroke="%s" '
                'stroke-width="6"/>\n'
                '<g font-family="%s" font-weight="bold" font-size="22" fill="#f2b233">\n%s\n</g>'
                % (LEAGUE_TEXT_COLUMNS + (LEAGUE_BOX_W - 8, LEAGUE_BOX_H - 8, PANEL, INK, FONT, "\n".join(labels))))
 
 
 def result_04():
-    """The league display: one status layer per league outcome, the totals, rank and rating.
-    It comes up over the winner dialogue, which stays until the windows close: its own window
-    covers the dialogue's panel whole (drawn first, on "SubStatus"), so neither the winner's
-    picture nor the heading's stars show between or beside its parts. Like the dialogue it
-    grows in around the window's centre, its texts with it."""
+    """The league display: one status layer per league outcome, the totals, rank and rating,
+    as a band under the winner dialogue's panel (see BAND_X). The outcome stands at the band's
+    left (its heading over the result, the arrow beside it), the totals in the middle, the
+    matches left at the right. Like the dialogue it grows in around its centre, texts with it."""
     p = Project("result_04")
-    window = p.texture("league_window", 512, 256, plate(512, 256, PANEL, radius=28))
+    window = p.texture("league_window", 920, 106, plate(920, 106, PANEL, radius=24))
     box = p.texture("league_panel", LEAGUE_BOX_W, LEAGUE_BOX_H, league_box())
     status = p.texture("league_status", 640, 480,
                        words(["LEAGUE MATCH", "PROMOTED!", "DEMOTED", "STAYED UP", "NOT PROMOTED"], 640, 96, 60, ACCENT),
@@ -507,45 +538,41 @@ def result_04():
                        '<polygon points="64,248 120,136 8,136" fill="#f04d3d" stroke="%s" stroke-width="4"/>' % (INK, INK)),
                        rows_cells(2))
     left = p.texture("league_left", 384, 64, words(["matches left"], 384, 64, 36))
+    count_plate = p.texture("league_count_plate", 128, 96, plate(128, 96, DARK, radius=20))
+    digits = p.texture("league_digits", 32, 480, words(list(DIGITS), 32, 48, 40), rows_cells(10))
 
-    heading_y, result_y, left_y = 340, 440, 790
-    # A little larger than the dialogue's panel, which breathes 2% wider.
-    layers = [layer("SubStatus", 5, [on_panel("sub_root", 1, [
-        image("league_window", 2, DIALOGUE_X, DIALOGUE_Y, DIALOGUE_W + 40, DIALOGUE_H + 40, window),
+    heading_y, result_y = 893, 985
+    layers = [layer("SubStatus", 5, [centred_on("sub_root", 1, BAND_X, BAND_Y, [
+        image("league_window", 2, BAND_X, BAND_Y, BAND_W, BAND_H, window),
         image("sub_panel", 3, LEAGUE_BOX_X, LEAGUE_BOX_Y, LEAGUE_BOX_W, LEAGUE_BOX_H, box)])],
         in_loop_out("sub_root"), hidden=True)]
     for i in range(5):
         name = "Status%02d" % (i + 1)
-        casts = [image(name + "_heading", 2, 960, heading_y, 640, 96, status, i)]
-        texts = []
+        casts = [image(name + "_heading", 2, 330, heading_y, 520, 78, status, i)]
         if i == 0:
-            casts += [image("Status01_Win", 3, 960, result_y, 384, 96, result, 0),
-                      image("Status01_WinShadow", 4, 964, result_y + 4, 384, 96, result, 0),
-                      image("Status01_Lose", 5, 960, result_y, 384, 96, result, 1),
-                      image("Status01_LoseShadow", 6, 964, result_y + 4, 384, 96, result, 1),
-                      image("Status01_RenshoLimit", 7, 900, left_y, 384, 64, left),
-                      image("Cast_0129", 8, 1120, left_y, 64, 64, left)]
-            # The count of matches left, a text: on a root of its own, playing what the
-            # pictures' root plays.
-            texts = [texts_on_panel(name + "_text_root", 10, [
-                anchor("Font_RenshoLimit", 9, 1180, left_y, user={"font_type": 1})])]
+            # The count of matches left is the cast's own text, on a plate of its own.
+            casts += [image("Status01_Win", 3, 250, result_y, 288, 72, result, 0),
+                      image("Status01_WinShadow", 4, 253, result_y + 3, 288, 72, result, 0),
+                      image("Status01_Lose", 5, 250, result_y, 288, 72, result, 1),
+                      image("Status01_LoseShadow", 6, 253, result_y + 3, 288, 72, result, 1),
+                      image("Status01_RenshoLimit", 7, 1560, BAND_Y, 300, 50, left),
+                      image("Cast_0129", 8, 1775, BAND_Y, 120, 84, count_plate),
+                      glyph_text("Font_RenshoLimit", 9, 1775, BAND_Y, 100, 48, digits, DIGITS)]
         if i in (1, 2):
-            casts.append(image("Status%02d_League" % (i + 1), 3, 960, result_y, 256, 64, leagues, patterns=15))
-        animations = in_loop_out(name + "_root")
-        for a in animations if texts else []:
-            a["bindings"] += [dict(b, cast=name + "_text_root") for b in a["bindings"]]
-        layers.append(layer(name, i, [on_panel(name + "_root", 1, casts)] + texts, animations, hidden=True))
+            casts.append(image("Status%02d_League" % (i + 1), 3, 250, result_y, 256, 64, leagues, patterns=15))
+        layers.append(layer(name, i, [centred_on(name + "_root", 1, BAND_X, BAND_Y, casts)],
+                            in_loop_out(name + "_root"), hidden=True))
     # The texts on the box.
     box_left, box_top = LEAGUE_BOX_X - LEAGUE_BOX_W // 2, LEAGUE_BOX_Y - LEAGUE_BOX_H // 2
     texts = [anchor("SystemFont%02d" % (i + 1), i + 2, box_left + LEAGUE_TEXT_COLUMNS[i % 2],
                     box_top + LEAGUE_TEXT_ROWS[i // 2],
                     user={"font_type": 0 if i != 2 else 1, "font_align_h": 1, "font_align_v": 1}) for i in range(4)]
-    layers.append(layer("SystemFont", 6, [texts_on_panel("font_root", 1, texts)], in_loop_out("font_root"),
+    layers.append(layer("SystemFont", 6, [texts_centred_on("font_root", 1, BAND_Y, texts)], in_loop_out("font_root"),
                         hidden=True))
-    # Right of the heading, clear of its words.
-    layers.append(layer("Arrow_up", 7, [image("arrow_up", 1, 1330, heading_y, 128, 128, arrows, 0)],
+    # Right of the result, under the end of the heading.
+    layers.append(layer("Arrow_up", 7, [image("arrow_up", 1, 540, result_y, 88, 88, arrows, 0)],
                         in_loop_out("arrow_up"), hidden=True))
-    layers.append(layer("Arrow_down", 8, [image("arrow_down", 1, 1330, heading_y, 128, 128, arrows, 1)],
+    layers.append(layer("Arrow_down", 8, [image("arrow_down", 1, 540, result_y, 88, 88, arrows, 1)],
                         in_loop_out("arrow_down"), hidden=True))
     p.scenes = [scene("result_04", layers)]
     p.save("nubi/result/result_04/result_04.narc", "00-result_04", "01-result_04.packed")
