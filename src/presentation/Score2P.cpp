@@ -5,6 +5,7 @@
 #include "online/MatchSettings.h"
 #include "presentation/cNubi2P.h"
 #include "presentation/NubiField2P.h"
+#include "presentation/PieceCells.h"
 #include "presentation/PieceDraw.h"
 #include "presentation/PresentGfx.h"
 #include "rules/Score.h"
@@ -22,16 +23,6 @@ Score2P::Score2P(NubiField2P* field)
       row((field->playerIndex + 2) * 16)
 {
     layer = kLayer;
-}
-
-void Score2P::digitCodes(uint32_t score, uint8_t out[kDigits])
-{
-    if (score > 99999999u) score = 99999999u;
-    for (int i = kDigits - 1; i >= 0; --i) {
-        out[i] = static_cast<uint8_t>(score % 10 + 1);
-        score /= 10;
-    }
-    for (int i = 0; i < kDigits - 1 && out[i] == 1; ++i) out[i] = 0;
 }
 
 void Score2P::draw()
@@ -52,19 +43,19 @@ void Score2P::drawDigits(Graphic_if& g)
     Score::IBase* score = player ? player->getScore() : nullptr;
     const SpriteCell* cells = nubi2PScene ? nubi2PScene->getDigitCells() : digitCells2P();
     if (!score || !cells) return;
-    uint8_t codes[kDigits];
-    digitCodes(score->getScore(), codes);
+    // The counter holds what the area shows: after a link its points, the sign and its
+    // multiplier, and from the next fall the total with its leading zeros. Points added between
+    // (a held soft drop) show when the counter next splits the total, not as they come.
+    const int32_t* codes = score->getDigits();
     // Rows past the table (more than five players) fall back to the first row.
-    const int first = row >= 0 && row + 16 <= kDigitCellCount ? row : 0;
+    const SpriteCell* rowCells = cells + (row >= 0 && row + 16 <= kDigitCellCount ? row : 0);
     float x = baseX, y = baseY;
     beginQuadBatch(g);
     for (int i = 0; i < kDigits; ++i) {
         x += static_cast<float>(signedNibble(digitOffsets[i] & 0xF));
         y += static_cast<float>(signedNibble(digitOffsets[i] >> 4));
-        if (codes[i] != 0) {
-            const SpriteCell& c = cells[first + codes[i] - 1];
-            emitTexQuad(g, x, y, 0.0f, c.width, c.height, c.u, c.v, c.width, c.height);
-        }
+        if (const SpriteCell* c = codes[i] != 0 ? cellAt(rowCells, 16, codes[i] - 1) : nullptr)
+            emitTexQuad(g, x, y, 0.0f, c->width, c->height, c->u, c->v, c->width, c->height);
         x += advance;
     }
     endQuadBatch(g);

@@ -20,6 +20,8 @@ public:
     explicit Score2P(NubiField2P* owner);
 
     void draw() override;
+    // The eight codes of the player's score counter, most significant first: 0 blank, 1..10
+    // the digits 0..9, 11 the multiplication sign of a link's formula.
     virtual void drawDigits(Graphic_if& g);
     // The player's count and the shared count as two three-digit numbers on this score's
     // row, each led by its own mark (not drawn by `draw`).
@@ -28,10 +30,6 @@ public:
     // side in a row.
     virtual int getPlayerCount(int player) const;
     virtual int getSharedCount() const;
-    // The eight digit codes of a score, most significant first: 0 blank, 1..10 the digits
-    // 0..9; leading zeros are blank, the last digit always shows; scores past eight digits
-    // show 99999999.
-    static void digitCodes(uint32_t score, uint8_t out[kDigits]);
 
     NubiField2P* owner;
     float baseX;

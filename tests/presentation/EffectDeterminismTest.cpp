@@ -2,6 +2,8 @@
 // hand raises the sequence of effects its links call for, and the presentation never changes
 // the match: with the full dispatcher and with the null one the fields and the replay record
 // are the same on every tick.
+#include "ScoreDisplay.h"
+
 #include "match/GameHash.h"
 #include "match/InGameSceneFixture.h"
 #include "match/MatchSetup.h"
@@ -108,12 +110,7 @@ protected:
     Flitmark::MemoryAllocator* previousAllocator = nullptr;
 };
 
-// A 7-link chain of one column pair (rows top first), fired by the 5 at column 2, row 7:
-// the links erase 5, 2, 1, 5, 3, 4 and 2, four blobs each, and leave the field empty.
-constexpr const char* kPattern[12] = {
-    "2.....", "24....", "45....", "35....", "33....", "54....",
-    "51....", "225...", "555...", "322...", "211...", "241...",
-};
+// The links of the seven-link chain (ScoreDisplay.h) erase these colours, four blobs each.
 constexpr int kLinkColours[7] = {5, 2, 1, 5, 3, 4, 2};
 // Where each link's blobs burst, worked out by hand (x = column - 1, y = row - 3).
 const std::set<std::pair<int, int>> kLinkCells[7] = {
@@ -136,10 +133,7 @@ TEST_F(EffectMatch, ASevenLinkChainRaisesEachLinksEffectsInOrder)
     manager->setEffectDispatcher(&recorder);
     Nubi::Field::NubiFieldBase* field = manager->getMatchPlayer(0)->getFieldConst();
     ASSERT_NE(field, nullptr);
-    int32_t kinds[13][6] = {};
-    for (int r = 0; r < 12; ++r)
-        for (int c = 0; c < 6; ++c) kinds[r + 1][c] = kPattern[r][c] == '.' ? 0 : kPattern[r][c] - '0';
-    field->loadCells(kinds);
+    loadChainLayout(*field, kSevenLinkChain);
     int mostFonts = 0;
     for (int f = 0; f < 1200; ++f) {
         frame();

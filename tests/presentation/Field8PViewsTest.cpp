@@ -3,8 +3,10 @@
 // unmirrored garbage rows and the pieces that ignore the display pause.
 #include "EightPlayerScene.h"
 #include "RecordingGraphic.h"
+#include "ScoreDisplay.h"
 
 #include "match/InGameScene.h"
+#include "match/Player.h"
 #include "online/MatchSettings.h"
 #include "presentation/Field8P.h"
 #include "presentation/FieldBg8P.h"
@@ -18,9 +20,11 @@
 #include "presentation/Score8P.h"
 #include "presentation/WarningOjama2P.h"
 #include "presentation/WarningOjama8P.h"
+#include "rules/Score.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace field_8p_views_test {
@@ -67,20 +71,21 @@ TEST_F(Field8PViews, TheClassicViewsAndTheScoreInSmallDigitsBetweenFieldAndPlate
         ASSERT_NE(view, nullptr);
         g.reset();
         view->getScore()->draw();
-        // Early in the match every score is 0: one digit 0 in the eighth place.
-        ASSERT_EQ(g.vertices.size(), 6u) << p;
-        const auto& first = g.vertices[0];
-        const auto& last = g.vertices[5];
-        EXPECT_EQ(first.x, view->origin.x + 94.0f + 7.0f * 24.0f) << p;
-        EXPECT_EQ(first.y, view->origin.y + 689.0f);
-        EXPECT_EQ(first.u, 4.0f);
-        EXPECT_EQ(first.v, 148.0f);
-        EXPECT_EQ(last.x - first.x, 24.0f);
+        // Early in the match every total is 0, shown with its leading zeros: eight digits 0
+        // from (94, 689), 24 apart.
+        ASSERT_EQ(g.vertices.size(), 8 * 6u) << p;
+        for (size_t i = 0; i < 8; ++i) {
+            const auto& corner = g.vertices[6 * i];
+            EXPECT_EQ(corner.x, view->origin.x + 94.0f + 24.0f * static_cast<float>(i)) << p;
+            EXPECT_EQ(corner.y, view->origin.y + 689.0f);
+            EXPECT_EQ(corner.u, 4.0f);
+            EXPECT_EQ(corner.v, 148.0f);
+        }
         // The digits end above the name plate.
-        EXPECT_LE(last.y, view->origin.y + Nubi::P8P::Layout8POffsets::kNamePlate.y);
+        EXPECT_LE(g.vertices.back().y, view->origin.y + Nubi::P8P::Layout8POffsets::kNamePlate.y);
     }
-    // The 2-player table keeps its large digits; the 8-player one has every digit 24 wide
-    // and 28 apart in one row.
+    // The 2-player table keeps its large digits; the 8-player one has every digit and the
+    // multiplication sign 24 wide and 28 apart in one row.
     EXPECT_EQ(Nubi::P2P::digitCells2P()[3].width, 48.0f);
     const SpriteCell* small = Nubi::P2P::digitCells8P();
     for (int row = 0; row < 7; ++row)
@@ -88,6 +93,33 @@ TEST_F(Field8PViews, TheClassicViewsAndTheScoreInSmallDigitsBetweenFieldAndPlate
             EXPECT_EQ(small[row * 16 + d].u, 4.0f + 28.0f * d);
             EXPECT_EQ(small[row * 16 + d].width, 24.0f);
         }
+
+    // A chain on the first field shows each link's formula and then the total in the small
+    // digits, and every field's area shows its own counter's codes on every frame.
+    Nubi::P2P::NubiField2P* first = fieldOf(scene, 0);
+    Nubi::Player::NubiPlayerBase* player = first->getMatchPlayer();
+    ASSERT_TRUE(player && player->getScore() && first->getField());
+    Nubi::Score::IBase& counter = *player->getScore();
+    std::vector<std::string> shown = {drawnScoreText(g, *first->getScore(), small)};
+    std::vector<std::string> expected = {shown.back()};
+    for (const std::string& line : sevenLinkChainShown(counter.getScore(), player->getTargetPoints()))
+        expected.push_back(line);
+    loadChainLayout(*first->getField(), kSevenLinkChain);
+    int framesOff = 0;
+    for (int f = 0; f < 1200 && shown.size() < expected.size(); ++f) {
+        frame();
+        for (int p = 0; p < 4; ++p) {
+            Nubi::P2P::NubiField2P* view = fieldOf(scene, p);
+            Nubi::Score::IBase* held = view->getMatchPlayer() ? view->getMatchPlayer()->getScore() : nullptr;
+            ASSERT_NE(held, nullptr);
+            const std::string drawn = drawnScoreText(g, *view->getScore(), small);
+            EXPECT_EQ(drawn, scoreText(held->getDigits())) << "field " << p << " frame " << f;
+            framesOff += drawn != scoreText(held->getDigits()) ? 1 : 0;
+            if (p == 0 && shown.back() != drawn) shown.push_back(drawn);
+        }
+        ASSERT_LT(framesOff, 5);
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(Field8PViews, TheBackgroundFillsThe380By689FieldAndFlipsOnTheRight)

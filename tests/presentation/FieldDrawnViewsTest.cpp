@@ -2,6 +2,7 @@
 // falling piece shows, and the background, its bevel and the pieces' depth mask bent along
 // the field's row offsets when the background warps.
 #include "DrawnSceneFixture.h"
+#include "ScoreDisplay.h"
 
 #include "match/Operate.h"
 #include "match/Player.h"
@@ -17,6 +18,7 @@
 #include "rules/NubiFieldBase.h"
 #include "rules/OjamaGauge.h"
 #include "rules/PairObj.h"
+#include "rules/Score.h"
 #include "rules/ScriptHook.h"
 #include "runtime/PlayerTable.h"
 
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
 #include <vector>
 #include <cmath>
 
@@ -132,6 +135,58 @@ TEST_F(FieldDrawnViews, ScoreCountsShowTheWinsAndTheStreakBehindTheirMarks)
     }
     EXPECT_EQ(score->getSharedCount(), 57);
     EXPECT_EQ(score->getPlayerCount(0), 0);
+}
+
+TEST_F(FieldDrawnViews, TheScoreShowsEachLinksFormulaAndTheTotalOnlyWhenTheCounterSplitsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    Score2P* score = view->getScore();
+    ASSERT_NE(score, nullptr);
+    Nubi::Player::NubiPlayerBase* player = view->getMatchPlayer();
+    Nubi::Field::NubiFieldBase* field = view->getField();
+    ASSERT_TRUE(player && field && player->getScore() && player->getOperator());
+    Nubi::Score::IBase& counter = *player->getScore();
+    Nubi::Operate::NubiOperateBase& op = *player->getOperator();
+    const SpriteCell* cells = scene->getDigitCells();
+    ASSERT_NE(cells, nullptr);
+    // What the area showed, a line per change, and the frames on which it showed anything
+    // but the counter's codes (the first of them).
+    std::vector<std::string> shown;
+    int framesOff = 0;
+    std::string firstOff;
+    auto step = [&] {
+        frame();
+        const std::string drawn = drawnScoreText(g, *score, cells);
+        const std::string held = scoreText(counter.getDigits());
+        if (drawn != held && framesOff++ == 0) firstOff = "[" + drawn + "] where the counter holds [" + held + "]";
+        if (shown.empty() || shown.back() != drawn) shown.push_back(drawn);
+    };
+
+    // A held soft drop adds a point a row at once, but the area keeps what it showed until
+    // the piece lands and the fall that follows splits the total.
+    ASSERT_TRUE(runUntil([&] { return op.isActive() && op.getPiece(0) && op.getPiece(0)->getRow() > 0; }, 600));
+    const std::string before = drawnScoreText(g, *score, cells);
+    EXPECT_EQ(before, "00000000") << "a new game's total, split as its field first fell";
+    int framesWithPointsUnshown = 0;
+    for (int f = 0; f < 600 && (shown.empty() || shown.back() == before); ++f) {
+        extraHeld[0] = ::Input::kButtonDown;
+        step();
+        framesWithPointsUnshown += counter.getScore() > 0 && shown.back() == before ? 1 : 0;
+    }
+    extraHeld[0] = 0;
+    EXPECT_GT(framesWithPointsUnshown, 0);
+    const uint32_t dropped = counter.getScore();
+    ASSERT_GT(dropped, 0u);
+    EXPECT_EQ(shown.back(), totalText(dropped)) << "the total with its leading zeros once the piece has landed";
+
+    // Then the seven-link chain, on a field whose target is the classic 70 points.
+    std::vector<std::string> expected = {shown.back()};
+    for (const std::string& line : sevenLinkChainShown(dropped, 70)) expected.push_back(line);
+    shown = {shown.back()};
+    loadChainLayout(*field, kSevenLinkChain);
+    for (int f = 0; f < 1200 && shown.size() <= expected.size(); ++f) step();
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(framesOff, 0) << firstOff;
 }
 
 TEST_F(FieldDrawnViews, AWarpedBackgroundBendsItsPictureBevelAndMaskAlongTheRowOffsets)

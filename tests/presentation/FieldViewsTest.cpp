@@ -446,25 +446,6 @@ TEST_F(PresentFieldViews, NextWindowPartsStandBesideTheirField)
     EXPECT_LE(parts[3].u + parts[3].width, 1024.0f);
 }
 
-TEST_F(PresentFieldViews, ScoreDigitCodes)
-{
-    struct Case {
-        uint32_t score;
-        uint8_t codes[8];
-    };
-    const Case cases[] = {
-        {0, {0, 0, 0, 0, 0, 0, 0, 1}},
-        {1234, {0, 0, 0, 0, 2, 3, 4, 5}},
-        {10000000, {2, 1, 1, 1, 1, 1, 1, 1}},
-        {123456789, {10, 10, 10, 10, 10, 10, 10, 10}},
-    };
-    for (const Case& c : cases) {
-        uint8_t codes[8];
-        Score2P::digitCodes(c.score, codes);
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(codes[i], c.codes[i]) << c.score << " digit " << i;
-    }
-}
-
 TEST_F(PresentFieldViews, WarningRowsTradeBrightness)
 {
     EXPECT_EQ(WarningOjama2P::greyLevel(0, 0.0f), 31);
