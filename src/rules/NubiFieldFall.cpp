@@ -936,7 +936,10 @@ Obj::NubiObjBase* NubiFieldBase::createGarbageBlob(int column, int kind, int sou
     blob->setLandSound(sound);
     blob->setFallSpeed(kGarbageFallSpeed);
     blob->setFallAccel(kGarbageFallAccel);
-    (void)index;
+    // The blob keeps its place in the column's share of the drop: only the first of a
+    // column (index 0) shows the drop effect when it lands, so a large drop flashes once a
+    // column and not once a blob.
+    blob->noDropEffect = index;
     return blob;
 }
 

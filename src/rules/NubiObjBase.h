@@ -228,6 +228,8 @@ public:
     float eraseSpeedRatio = 1.03f;
     float ojamaEraseSpeedRatio = 1.65f;
     float groundAnimSpeedRatio = 1.0f;
+    // Garbage: the blob's index within its column's share of a drop; any but the first
+    // lands without the drop effect.
     int32_t noDropEffect = 0;
 
 protected:

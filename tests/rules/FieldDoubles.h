@@ -137,8 +137,14 @@ public:
         blownAway.push_back(duration);
         sequence.note("loseByAttack");
     }
+    void ojamaDrop(int slot, float x, float y) override { garbageDrops.push_back({slot, x, y}); }
     std::vector<Font> fonts;
     std::vector<float> blownAway;
+    struct Drop {
+        int slot;
+        float x, y;
+    };
+    std::vector<Drop> garbageDrops;
     Sequence sequence;
     int pops = 0;
     int allClearFonts = 0;

@@ -29,6 +29,7 @@ protected:
     {
         effect.fonts.clear();
         effect.blownAway.clear();
+        effect.garbageDrops.clear();
         effect.pops = effect.allClearFonts = effect.allClearClassicFonts = effect.damageEffects = 0;
         listener.log.clear();
         sequence.clear();

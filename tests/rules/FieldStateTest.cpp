@@ -85,6 +85,55 @@ TEST_F(FieldStateTest, AFullColumnLosesItsGarbage)
     EXPECT_EQ(static_cast<Obj::OjamaBase*>(field->columnHead(2))->landSound, 11);
 }
 
+// A drop raises the garbage-drop effect once per column it reaches: for the column's first
+// blob, where it lands on the stack below; the blobs above it in the same column land
+// without one.
+TEST_F(FieldStateTest, OnlyTheFirstGarbageBlobOfEachColumnRaisesTheDropEffect)
+{
+    struct Case {
+        bool classic;
+        int count;
+        Layout stack;
+    };
+    const Case cases[] = {
+        {false, 30, {}},
+        {true, 30, {}},
+        {false, 7, {"RG.B.."}},
+        {true, 3, {"R..G..", "B..Y.."}},
+        {true, 12, {"..R...", "..G..Y"}},
+    };
+    // Columns in the fixed order, playing columns 1, 4, 3, 6, 2, 5.
+    const int order[6] = {1, 4, 3, 6, 2, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.classic ? "classic" : "base") + " field, " + std::to_string(c.count) + " blobs");
+        build(c.classic, withoutShuffle());
+        field->start();
+        gauge->addFalling(1, c.count);
+        load(bottomRows(c.stack));
+        runUntilIdle();
+        ASSERT_EQ(field->countCells(kKindOjama), c.count);
+
+        // Expected: one effect per reached column, at the cell on top of its stack.
+        std::vector<std::pair<float, float>> expected;
+        for (int i = 0; i < std::min(c.count, 6); ++i) {
+            const int column = order[i];
+            int height = 0;
+            for (const std::string& row : c.stack) height += row[column - 1] != '.';
+            expected.push_back({static_cast<float>(column - 1), static_cast<float>(14 - height - 3)});
+        }
+        std::vector<std::pair<float, float>> raised;
+        for (const RecordingEffect::Drop& d : effect.garbageDrops) {
+            EXPECT_EQ(d.slot, 0);
+            raised.push_back({d.x, d.y});
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(raised.begin(), raised.end());
+        EXPECT_EQ(raised, expected);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(FieldStateTest, ShuffledColumnsTakeSixDrawsFromThePlayersSource)
 {
     build();
