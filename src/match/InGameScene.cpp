@@ -1085,6 +1085,10 @@ void Base::stateHandicapClose()
 void Base::stateStartCall()
 {
     manager->applySlotKinds();
+    // The computers think through the start call, so that their first pieces come in with
+    // everybody's at the start (the manager keeps what they think before it the same
+    // however long the call shows).
+    manager->wakeThinkAll();
     showGameStartEffect();
     setState(SceneState::StartCallWait);
     stateStartCallWait();
@@ -1095,10 +1099,6 @@ void Base::stateStartCallWait()
     // Play starts when the start call has ended; until then the scene's own frame work
     // (pause, the attract demo's clock) runs on as in play.
     if (isGameStartEffectDone()) {
-        // The computers start thinking when play starts, not when the call does: how
-        // long a call shows must not change the match (a replay checked without any
-        // presentation plays the same game).
-        manager->wakeThinkAll();
         setGameDecided = 0;
         if (exchange_) {
             // No play without the lead the host chose: it decides on which frame every

@@ -209,6 +209,7 @@ void Manager::start()
         // (a start call, a handicap menu, a link that waits). Frames played count from here,
         // so that everything keyed on a player's frame (target points, the peers' frame
         // numbers, a replay's halt frame) falls on the same frame of the game everywhere.
+        player->thinkThroughStartCall();
         player->setFrame(0);
         player->setConfirmedFrame(0);
         startPlayer(player);

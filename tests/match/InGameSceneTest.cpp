@@ -2,6 +2,7 @@
 #include "match/ArcadeRules.h"
 #include "match/ArcadeSystemDisplay.h"
 #include "platform/AssetReport.h"
+#include "match/GameHash.h"
 #include "match/HeadlessMatch.h"
 #include "graphic/Fade.h"
 #include "graphic/NowloadingScreen.h"
@@ -893,13 +894,69 @@ TEST_F(SceneFixture, AStartPressInTheDemoSoundsAndLeavesOnceThePromptHasPlayedIt
     EXPECT_EQ(sounds.times, 1);
 }
 
-// A start call that shows for a few frames.
+// A start call that shows for a few frames (asked once a frame while it is waited for).
 class SlowStartCall : public Nubi::Effect::Null {
 public:
-    void gameStart() override { framesLeft = 5; }
+    void gameStart() override { framesLeft = length; }
     bool isGameStartDone() override { return framesLeft <= 0 || --framesLeft <= 0; }
+    int length = 5;
     int framesLeft = 0;
 };
+
+// The frames from the start of play until a player's first piece comes in (-1: none yet).
+struct FirstPieces {
+    int frames[2] = {-1, -1};
+    void note(Nubi::Manager& manager, int frame)
+    {
+        for (int slot = 0; slot < 2; ++slot) {
+            Nubi::Player::NubiPlayerBase* p = manager.getMatchPlayer(slot);
+            if (frames[slot] < 0 && p && p->getOperator() && p->getOperator()->isActive()) frames[slot] = frame;
+        }
+    }
+};
+
+// The computers think through the start call: a computer's first piece comes in on the frame
+// the person's does, and the game played is the same whether the call showed for no frame (a
+// replay checked without any presentation), a few, or for longer than any call lasts.
+TEST_F(SceneFixture, TheComputersThinkThroughTheStartCallAndPlayTheSameGameHoweverLongItShows)
+{
+    script_.clear();  // the person holds nothing: the game follows from its start alone
+    static SlowStartCall call;  // outlives the scenes, which the fixture ends later
+    struct Played {
+        int length;
+        FirstPieces pieces;
+        uint64_t hash = 0;
+    };
+    std::vector<Played> played;
+    for (const int length : {0, 5, 300}) {
+        SCOPED_TRACE(length);
+        taskSystemInit();
+        randSeed(77);
+        matchSetupLocal(1, 2, 1);
+        auto* scene = new HeadlessScene(nullptr);
+        for (int f = 0; f < 20 && !scene->getManager(); ++f) runFrames(1);
+        Nubi::Manager* manager = scene->getManager();
+        ASSERT_NE(manager, nullptr);
+        call.length = length;
+        manager->setEffectDispatcher(&call);
+        ASSERT_TRUE(runUntil(scene, SceneState::Play, 400));
+        Played p{length, {}, 0};
+        for (int f = 1; f < 60 * 60 * 5 && !manager->isStopped(); ++f) {
+            runFrames(1);
+            p.pieces.note(*manager, f);
+        }
+        ASSERT_TRUE(manager->isStopped()) << "the game was decided";
+        p.hash = Nubi::hashGame(*manager);
+        played.push_back(p);
+    }
+    for (const Played& p : played) {
+        EXPECT_GT(p.pieces.frames[0], 0) << p.length;
+        EXPECT_EQ(p.pieces.frames[1], p.pieces.frames[0])
+            << "a call of " << p.length << " frames: the computer's first piece came " << p.pieces.frames[1]
+            << " frames after the start, the person's " << p.pieces.frames[0];
+        EXPECT_EQ(p.hash, played[0].hash) << "a call of " << p.length << " frames played another game";
+    }
+}
 
 std::vector<std::string> heardLabels;
 bool hearLabel(const char* label)
