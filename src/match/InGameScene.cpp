@@ -347,9 +347,9 @@ void Base::pollDemoStart()
     }
 }
 
-void Base::attractStep(bool playing)
+void Base::attractStep()
 {
-    if (playing && (manager->isDecided() || --demoFramesLeft <= 0)) {
+    if (manager->isDecided() || --demoFramesLeft <= 0) {
         exitReason = ExitReason::Return;
         setState(SceneState::Leaving);
         return;
@@ -1124,9 +1124,9 @@ void Base::stateStartCallWait()
 void Base::statePlay()
 {
     if (sceneKind == SceneKind::AttractDemo) {
-        // The demo's frames count from the start of play; a start press ends it at once,
-        // while the start call is still up too.
-        attractStep(state == SceneState::Play);
+        // The demo's frames count from its start call on, whether or not the call has
+        // ended; a start press ends it at once, while the call is still up too.
+        attractStep();
         return;
     }
     if (state == SceneState::StartCallWait) {

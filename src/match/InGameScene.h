@@ -465,9 +465,8 @@ private:
     bool isGameStartEffectDone() const;
     // The attract demo takes a start press (once).
     void pollDemoStart();
-    // The attract demo's frame: its end, and a start press; `playing` once the start call
-    // has ended (the demo's frames count from then).
-    void attractStep(bool playing);
+    // The attract demo's frame, from its start call on: its end, and a start press.
+    void attractStep();
     void leaveScene();
     void restoreSetCounter();
     void arcadeStep();

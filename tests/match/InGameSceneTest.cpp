@@ -958,6 +958,31 @@ TEST_F(SceneFixture, TheComputersThinkThroughTheStartCallAndPlayTheSameGameHowev
     }
 }
 
+// The attract demo's clock runs from its start call on, whether or not the call has ended: a
+// demo whose call shows longer than its frames leaves while the call is still up.
+TEST_F(SceneFixture, TheDemosClockRunsFromItsStartCall)
+{
+    matchSetupLocal(1, 2, 2);
+    matchSettings.sceneKind = SceneKind::AttractDemo;
+    auto* scene = new HeadlessScene(nullptr);
+    for (int f = 0; f < 20 && !scene->getManager(); ++f) runFrames(1);
+    ASSERT_NE(scene->getManager(), nullptr);
+    static SlowStartCall call;  // outlives the scene, which the fixture ends later
+    call.length = 100;
+    scene->getManager()->setEffectDispatcher(&call);
+    scene->demoFramesLeft = 30;
+    ASSERT_TRUE(runUntil(scene, SceneState::StartCallWait, 100));
+    int frames = 1;  // the call began in the frame that ended in it
+    while (scene->state == SceneState::StartCallWait && frames < 200) {
+        runFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30) << "frames of the demo from its start call to its end";
+    EXPECT_GE(scene->state, SceneState::Leaving);
+    EXPECT_GT(call.framesLeft, 0) << "the call still shows";
+    EXPECT_EQ(scene->exitReason, ExitReason::Return);
+}
+
 std::vector<std::string> heardLabels;
 bool hearLabel(const char* label)
 {
