@@ -1234,9 +1234,20 @@ void Base::stateSingleLossWait()
 
 void Base::stateFinish()
 {
-    // A played replay's last game may leave its streams unread: the wait or a button
-    // ends it as well.
-    if (waitOrSkip() || replayShownToTheEnd()) {
+    if (replayPlayedLastGame()) {
+        // A watched replay's finish lasts until the replay has played its data out, and no
+        // button cuts it; there is no record screen after it. A replay that no longer plays
+        // as it was recorded (its last game stopped with data left) is not held there for
+        // ever: the finish's own wait ends it.
+        if (!replayShownToTheEnd() && waitFrames > 0) {
+            --waitFrames;
+            return;
+        }
+        waitFrames = 0;
+        setState(SceneState::RankingCheck);
+        return;
+    }
+    if (waitOrSkip()) {
         waitFrames = 0;
         setState(SceneState::RecordCheck);
     }

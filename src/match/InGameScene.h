@@ -318,6 +318,8 @@ public:
     void replayGameEnd();
     // The set is decided: the recorder builds the replay block.
     void replaySetDecided();
+    // Whether a played replay has played its last game.
+    bool replayPlayedLastGame() const;
     // Whether a played replay has shown everything: its last game played, its data read.
     bool replayShownToTheEnd() const;
     // The result menu's save: start the save flow for the saving player (the menu player, the
