@@ -1317,8 +1317,13 @@ void Base::stateResult()
         for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
             const uint16_t wins = manager->getSetWins(slot);
             if (matchKind == MatchKind::Network) {
-                const int sum = setCounter->target[slot] + wins;
-                setCounter->set(slot, static_cast<uint16_t>(sum > 100 ? 100 : sum));
+                // A network match's counter runs on over its rematches, where the slots may
+                // change hands: it is kept by where the players stand on the screen (this
+                // cabinet's player first).
+                const uint32_t position = manager->getPosition(slot);
+                if (position >= 4) continue;
+                const int sum = setCounter->target[position] + wins;
+                setCounter->set(static_cast<int>(position), static_cast<uint16_t>(sum > 100 ? 100 : sum));
             } else {
                 setCounter->set(slot, wins > 100 ? 100 : wins);
             }

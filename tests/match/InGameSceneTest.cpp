@@ -958,6 +958,46 @@ TEST_F(SceneFixture, TheComputersThinkThroughTheStartCallAndPlayTheSameGameHowev
     }
 }
 
+// At a set's result the set counter takes the set wins: outside a network match each slot's
+// counter becomes its wins; a network match's counters run on over its rematches and are kept
+// by display position, this cabinet's player first, so on the cabinet of slot 1 its player's
+// wins go to counter 0.
+TEST_F(SceneFixture, TheResultCountsANetworkMatchsSetsByDisplayPosition)
+{
+    struct Case {
+        int matchKind;
+        uint16_t before[2];
+        // The counter each slot's wins go to, and whether they are added to what it held.
+        int counterOf[2];
+        bool adds;
+    };
+    const Case cases[] = {
+        {MatchKind::Ordinary, {3, 7}, {0, 1}, false},
+        {MatchKind::Network, {3, 7}, {1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.matchKind);
+        taskSystemInit();
+        matchSetupLocal(1, 2, 0);
+        for (int slot = 0; slot < 4; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
+        matchSettings.matchKind = c.matchKind;
+        matchSettings.localSlot = 1;
+        savedSetCounts[0] = c.before[0];
+        savedSetCounts[1] = c.before[1];
+        auto* scene = new HeadlessScene(nullptr);
+        const bool result = runUntil(scene, SceneState::Menu);
+        savedSetCounts[0] = savedSetCounts[1] = 0;
+        ASSERT_TRUE(result);
+        const Nubi::Manager* manager = scene->getManager();
+        ASSERT_NE(manager->getSetWins(0), manager->getSetWins(1)) << "one side won the set";
+        for (int slot = 0; slot < 2; ++slot) {
+            const int counter = c.counterOf[slot];
+            const int expected = (c.adds ? c.before[counter] : 0) + manager->getSetWins(slot);
+            EXPECT_EQ(scene->getSetCounter()->target[counter], expected) << "slot " << slot;
+        }
+    }
+}
+
 // The attract demo's clock runs from its start call on, whether or not the call has ended: a
 // demo whose call shows longer than its frames leaves while the call is still up.
 TEST_F(SceneFixture, TheDemosClockRunsFromItsStartCall)
