@@ -215,6 +215,9 @@ HeadlessMatch::Result HeadlessMatch::run(const Config& config, bool keepFrameHas
         if (!gameOpen) {
             manager->setupMatch();
             manager->setSpeedFactor(config.speedFactor);
+            // As in the match scene, the computers are woken before the start (they think
+            // through its start call).
+            manager->wakeThinkAll();
             manager->start();
             gameOpen = true;
             gameStart = result.frames;

@@ -347,9 +347,9 @@ void Base::pollDemoStart()
     }
 }
 
-void Base::attractStep(bool playing)
+void Base::attractStep()
 {
-    if (playing && (manager->isDecided() || --demoFramesLeft <= 0)) {
+    if (manager->isDecided() || --demoFramesLeft <= 0) {
         exitReason = ExitReason::Return;
         setState(SceneState::Leaving);
         return;
@@ -1085,6 +1085,10 @@ void Base::stateHandicapClose()
 void Base::stateStartCall()
 {
     manager->applySlotKinds();
+    // The computers think through the start call, so that their first pieces come in with
+    // everybody's at the start (the manager keeps what they think before it the same
+    // however long the call shows).
+    manager->wakeThinkAll();
     showGameStartEffect();
     setState(SceneState::StartCallWait);
     stateStartCallWait();
@@ -1095,10 +1099,6 @@ void Base::stateStartCallWait()
     // Play starts when the start call has ended; until then the scene's own frame work
     // (pause, the attract demo's clock) runs on as in play.
     if (isGameStartEffectDone()) {
-        // The computers start thinking when play starts, not when the call does: how
-        // long a call shows must not change the match (a replay checked without any
-        // presentation plays the same game).
-        manager->wakeThinkAll();
         setGameDecided = 0;
         if (exchange_) {
             // No play without the lead the host chose: it decides on which frame every
@@ -1124,9 +1124,9 @@ void Base::stateStartCallWait()
 void Base::statePlay()
 {
     if (sceneKind == SceneKind::AttractDemo) {
-        // The demo's frames count from the start of play; a start press ends it at once,
-        // while the start call is still up too.
-        attractStep(state == SceneState::Play);
+        // The demo's frames count from its start call on, whether or not the call has
+        // ended; a start press ends it at once, while the call is still up too.
+        attractStep();
         return;
     }
     if (state == SceneState::StartCallWait) {
@@ -1234,9 +1234,20 @@ void Base::stateSingleLossWait()
 
 void Base::stateFinish()
 {
-    // A played replay's last game may leave its streams unread: the wait or a button
-    // ends it as well.
-    if (waitOrSkip() || replayShownToTheEnd()) {
+    if (replayPlayedLastGame()) {
+        // A watched replay's finish lasts until the replay has played its data out, and no
+        // button cuts it; there is no record screen after it. A replay that no longer plays
+        // as it was recorded (its last game stopped with data left) is not held there for
+        // ever: the finish's own wait ends it.
+        if (!replayShownToTheEnd() && waitFrames > 0) {
+            --waitFrames;
+            return;
+        }
+        waitFrames = 0;
+        setState(SceneState::RankingCheck);
+        return;
+    }
+    if (waitOrSkip()) {
         waitFrames = 0;
         setState(SceneState::RecordCheck);
     }
@@ -1306,8 +1317,13 @@ void Base::stateResult()
         for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
             const uint16_t wins = manager->getSetWins(slot);
             if (matchKind == MatchKind::Network) {
-                const int sum = setCounter->target[slot] + wins;
-                setCounter->set(slot, static_cast<uint16_t>(sum > 100 ? 100 : sum));
+                // A network match's counter runs on over its rematches, where the slots may
+                // change hands: it is kept by where the players stand on the screen (this
+                // cabinet's player first).
+                const uint32_t position = manager->getPosition(slot);
+                if (position >= 4) continue;
+                const int sum = setCounter->target[position] + wins;
+                setCounter->set(static_cast<int>(position), static_cast<uint16_t>(sum > 100 ? 100 : sum));
             } else {
                 setCounter->set(slot, wins > 100 ? 100 : wins);
             }

@@ -318,6 +318,8 @@ public:
     void replayGameEnd();
     // The set is decided: the recorder builds the replay block.
     void replaySetDecided();
+    // Whether a played replay has played its last game.
+    bool replayPlayedLastGame() const;
     // Whether a played replay has shown everything: its last game played, its data read.
     bool replayShownToTheEnd() const;
     // The result menu's save: start the save flow for the saving player (the menu player, the
@@ -465,9 +467,8 @@ private:
     bool isGameStartEffectDone() const;
     // The attract demo takes a start press (once).
     void pollDemoStart();
-    // The attract demo's frame: its end, and a start press; `playing` once the start call
-    // has ended (the demo's frames count from then).
-    void attractStep(bool playing);
+    // The attract demo's frame, from its start call on: its end, and a start press.
+    void attractStep();
     void leaveScene();
     void restoreSetCounter();
     void arcadeStep();

@@ -143,6 +143,12 @@ void Base::replaySetDecided()
     if (Replay::Record* r = recorder()) r->finish();
 }
 
+bool Base::replayPlayedLastGame() const
+{
+    const Replay::Player* p = player();
+    return p && p->hasPlayedLastGame();
+}
+
 bool Base::replayShownToTheEnd() const
 {
     const Replay::Player* p = player();

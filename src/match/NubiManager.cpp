@@ -209,6 +209,7 @@ void Manager::start()
         // (a start call, a handicap menu, a link that waits). Frames played count from here,
         // so that everything keyed on a player's frame (target points, the peers' frame
         // numbers, a replay's halt frame) falls on the same frame of the game everywhere.
+        player->thinkThroughStartCall();
         player->setFrame(0);
         player->setConfirmedFrame(0);
         startPlayer(player);
@@ -457,8 +458,8 @@ bool Manager::decide(bool probe)
         Field::NubiFieldBase* field = player->getField();
         const bool out = player->hasLost() || (field && field->isOverRequested());
         if (out || player->isHalted()) continue;
-        // The survivor must have played five frames past the last loss.
-        if (!probe && teamsInPlay > 0 && player->getNetworkFrame() <= decisionFrame + 4) {
+        // The survivor must have played past the last loss by the decision margin.
+        if (!probe && teamsInPlay > 0 && player->getNetworkFrame() < decisionFrame + kDecisionMargin) {
             notYet = true;
             continue;
         }
@@ -496,6 +497,17 @@ bool Manager::areAllPlayersSettled() const
     for (Player::NubiPlayerBase* player : matchPlayers) {
         if (!player) continue;
         if (!player->isFieldFinished() && !player->hasWon()) return false;
+    }
+    // Over the exchange records a peer's frames arrive as its confirmations: this cabinet
+    // settles the game only once every remote person's inputs have come up to the deciding
+    // frame (a survivor's up to the five frames past it that decided it), so that a slow
+    // peer still gets the frames it needs to reach the same decision.
+    if (!isInternetMatch() || NetPlay::exchangeInstance() || decisionFrame == 0) return true;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        const Player::NubiPlayerBase* player = matchPlayers[slot];
+        if (!player || slot == localSlot || player->isComputer()) continue;
+        const uint64_t needed = uint64_t{decisionFrame} + (player->hasLost() ? 0 : kDecisionMargin);
+        if (player->getConfirmedFrame() < needed) return false;
     }
     return true;
 }

@@ -64,6 +64,8 @@ public:
     static constexpr uint32_t kPlayFramesCap = 21602340;
     static constexpr uint16_t kSetWinsCap = 999;
     static constexpr int kSettleFrames = 30;
+    // The frames a survivor plays past the last loss before it is declared the winner.
+    static constexpr uint32_t kDecisionMargin = 5;
     static constexpr int kVoiceQueueSize = 4;
 
     // A manager of update group 1 under a match scene, for a rule (0 Blaze, 1 classic) and a

@@ -255,6 +255,24 @@ void NubiPlayerBase::wakeThink()
     if (computer && think && !think->isThinking()) think->startThink(0);
 }
 
+void NubiPlayerBase::stepThink()
+{
+    if (!think) return;
+    if (managerInstance && managerInstance->isIdle()) {
+        if (!think->isBusy() || thinkFramesBeforeStart >= kThinkFramesBeforeStart) return;
+        ++thinkFramesBeforeStart;
+    }
+    think->step();
+}
+
+void NubiPlayerBase::thinkThroughStartCall()
+{
+    while (think && think->isBusy() && thinkFramesBeforeStart < kThinkFramesBeforeStart) {
+        ++thinkFramesBeforeStart;
+        think->step();
+    }
+}
+
 void NubiPlayerBase::scriptEventA()
 {
     if (field) field->setHold(true);
@@ -306,7 +324,7 @@ void NubiPlayerBase::stepPhase()
         if (entrySlotFlags() & kEntryComputerMask) confirmedFrame = frameCounter;
         if (managerRuns()) updateTargetPoints();
     }
-    if (think) think->step();
+    stepThink();
     if (entertainment) entertainment->searchStep();
 
     switch (phase) {

@@ -210,6 +210,13 @@ public:
     // Write the computer-substitute bit of the entry; the old word without that bit.
     virtual uint16_t setComputerSubstitute(bool on);
     virtual void wakeThink();
+    // A think woken before the match starts (the scene wakes the computers as its start call
+    // begins) works through the call, but for no more frames than the normal call lasts:
+    // at the start it is given the frames of them it has not had. So what the computers have
+    // thought when play starts is the same whether the call was shown, how long it took on
+    // this cabinet, or a replay is checked without any presentation.
+    static constexpr uint32_t kThinkFramesBeforeStart = 194;
+    void thinkThroughStartCall();
     bool canStep() const override { return stepEnabled != 0 && !suspended; }
     virtual void setStepEnabled(bool on) { stepEnabled = on ? 1 : 0; }
     virtual bool isSettled() const;
@@ -260,6 +267,8 @@ public:
     virtual void playWinVoice();
     virtual void playLoseVoice();
     virtual void stepPhase();
+    // The think's work of one frame (before the start, within its frames for the call).
+    void stepThink();
     static uint16_t speedStepValue(int step);
     virtual bool mayAdvanceAfterLoss() const;
     virtual bool mayStepParts() const { return true; }
@@ -305,6 +314,8 @@ public:
     uint32_t stalledFrames = 0;
     uint8_t stalled = 0;
     uint8_t halted = 0;
+    // The frames the think has worked before the match started.
+    uint32_t thinkFramesBeforeStart = 0;
     uint8_t silenceAborted = 0;  // the watchdog has aborted the match once
 
     Field::NubiFieldBase* field = nullptr;

@@ -262,6 +262,17 @@ bool Player::hasPlayedLastGame() const
     return valid && gameIndex >= gameCount;
 }
 
+bool Player::hasDataEnded() const
+{
+    if (endedCount >= playerCount) return true;
+    for (int slot = 0; slot < playerCount && slot < kMaxSlots; ++slot) {
+        if (endedMask & (1u << slot)) continue;
+        const Reader& r = readers[slot];
+        if (input[slot] && (r.position < inputLength[slot] || r.repeat)) return false;
+    }
+    return true;
+}
+
 uint8_t Player::readInput(int slot)
 {
     if (slot < 0 || slot >= 4 || slot >= playerCount) return 0;

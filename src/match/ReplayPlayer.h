@@ -70,8 +70,10 @@ public:
 
     // Every game of the replay has been played.
     bool hasPlayedLastGame() const;
-    // Every slot's stream of the current game has ended (or no game was left).
-    bool hasDataEnded() const { return endedCount >= playerCount; }
+    // Every slot's stream of the current game has been played to its end (or no game was
+    // left). A game's last byte is read on its last frame of play, and nothing asks for one
+    // past it: a stream whose bytes are all read has ended too.
+    bool hasDataEnded() const;
 
     // The timeline's request: go to a frame of the current game (step 0: automatic).
     void requestSeek(uint32_t target, uint32_t step);

@@ -82,7 +82,7 @@ TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
     uint32_t lastPlayFrame = 0;
     bool decided = false;
     ASSERT_TRUE(runUntil([&] {
-        if (inGameScene && inGameScene->state == SceneState::Play) {
+        if (inGameScene && (inGameScene->state == SceneState::StartCallWait || inGameScene->state == SceneState::Play)) {
             if (startFrame == 0) startFrame = frame_;
             lastPlayFrame = frame_;
             decided = inGameScene->getManager()->isDecided();
@@ -90,9 +90,10 @@ TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
         return currentSceneId != SceneId::Match2P;
     }, 4000));
     EXPECT_EQ(nextSceneId, SceneId::Logo) << "no press: the logo";
-    // The demo ends when its game is decided or at the latest after 2400 frames: 2399 seen in
-    // play, and the 2400th ends it. (The game's course depends on when the scene's reads
-    // arrive, so on a loaded machine it may run to the limit.)
+    // The demo ends when its game is decided or at the latest after 2400 frames from its start
+    // call on: 2399 seen in the call and in play, and the 2400th ends it. (The game's course
+    // depends on when the scene's reads arrive, so on a loaded machine it may run to the
+    // limit.)
     const uint32_t played = lastPlayFrame - startFrame + 1;
     EXPECT_LE(played, 2399u);
     if (!decided) {
@@ -100,19 +101,23 @@ TEST_F(SceneNine, AttractDemoPlaysItsComputerMatchUntilTheFrameLimit)
     }
 }
 
-TEST_F(SceneNine, AttractDemoFrameLimitCountsPlayFramesOnly)
+// The demo's clock runs from its start call on, whether or not the call has ended.
+TEST_F(SceneNine, AttractDemoFrameLimitCountsFromTheStartCall)
 {
     matchSetupAttractDemo(AttractDescriptor{0, 2});
     ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
     ASSERT_TRUE(runUntilScene(SceneId::Match2P, 5));
     inGameScene->demoFramesLeft = 300;
-    ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFrames));
+    const auto counting = [] {
+        return inGameScene && (inGameScene->state == SceneState::StartCallWait || inGameScene->state == SceneState::Play);
+    };
+    ASSERT_TRUE(runUntil(counting, kSetUpFrames));
     int played = 1;
     ASSERT_TRUE(runUntil([&] {
-        if (inGameScene && inGameScene->state == SceneState::Play) ++played;
+        if (counting()) ++played;
         return currentSceneId != SceneId::Match2P;
     }, 400));
-    // 299 frames of play, and the 300th ends the demo.
+    // 299 frames in the call and in play, and the 300th ends the demo.
     EXPECT_EQ(played, 299);
     EXPECT_EQ(currentSceneId, SceneId::Logo);
 }

@@ -2,6 +2,7 @@
 #include "match/ArcadeRules.h"
 #include "match/ArcadeSystemDisplay.h"
 #include "platform/AssetReport.h"
+#include "match/GameHash.h"
 #include "match/HeadlessMatch.h"
 #include "graphic/Fade.h"
 #include "graphic/NowloadingScreen.h"
@@ -893,13 +894,134 @@ TEST_F(SceneFixture, AStartPressInTheDemoSoundsAndLeavesOnceThePromptHasPlayedIt
     EXPECT_EQ(sounds.times, 1);
 }
 
-// A start call that shows for a few frames.
+// A start call that shows for a few frames (asked once a frame while it is waited for).
 class SlowStartCall : public Nubi::Effect::Null {
 public:
-    void gameStart() override { framesLeft = 5; }
+    void gameStart() override { framesLeft = length; }
     bool isGameStartDone() override { return framesLeft <= 0 || --framesLeft <= 0; }
+    int length = 5;
     int framesLeft = 0;
 };
+
+// The frames from the start of play until a player's first piece comes in (-1: none yet).
+struct FirstPieces {
+    int frames[2] = {-1, -1};
+    void note(Nubi::Manager& manager, int frame)
+    {
+        for (int slot = 0; slot < 2; ++slot) {
+            Nubi::Player::NubiPlayerBase* p = manager.getMatchPlayer(slot);
+            if (frames[slot] < 0 && p && p->getOperator() && p->getOperator()->isActive()) frames[slot] = frame;
+        }
+    }
+};
+
+// The computers think through the start call: a computer's first piece comes in on the frame
+// the person's does, and the game played is the same whether the call showed for no frame (a
+// replay checked without any presentation), a few, or for longer than any call lasts.
+TEST_F(SceneFixture, TheComputersThinkThroughTheStartCallAndPlayTheSameGameHoweverLongItShows)
+{
+    script_.clear();  // the person holds nothing: the game follows from its start alone
+    static SlowStartCall call;  // outlives the scenes, which the fixture ends later
+    struct Played {
+        int length;
+        FirstPieces pieces;
+        uint64_t hash = 0;
+    };
+    std::vector<Played> played;
+    for (const int length : {0, 5, 300}) {
+        SCOPED_TRACE(length);
+        taskSystemInit();
+        randSeed(77);
+        matchSetupLocal(1, 2, 1);
+        auto* scene = new HeadlessScene(nullptr);
+        for (int f = 0; f < 20 && !scene->getManager(); ++f) runFrames(1);
+        Nubi::Manager* manager = scene->getManager();
+        ASSERT_NE(manager, nullptr);
+        call.length = length;
+        manager->setEffectDispatcher(&call);
+        ASSERT_TRUE(runUntil(scene, SceneState::Play, 400));
+        Played p{length, {}, 0};
+        for (int f = 1; f < 60 * 60 * 5 && !manager->isStopped(); ++f) {
+            runFrames(1);
+            p.pieces.note(*manager, f);
+        }
+        ASSERT_TRUE(manager->isStopped()) << "the game was decided";
+        p.hash = Nubi::hashGame(*manager);
+        played.push_back(p);
+    }
+    for (const Played& p : played) {
+        EXPECT_GT(p.pieces.frames[0], 0) << p.length;
+        EXPECT_EQ(p.pieces.frames[1], p.pieces.frames[0])
+            << "a call of " << p.length << " frames: the computer's first piece came " << p.pieces.frames[1]
+            << " frames after the start, the person's " << p.pieces.frames[0];
+        EXPECT_EQ(p.hash, played[0].hash) << "a call of " << p.length << " frames played another game";
+    }
+}
+
+// At a set's result the set counter takes the set wins: outside a network match each slot's
+// counter becomes its wins; a network match's counters run on over its rematches and are kept
+// by display position, this cabinet's player first, so on the cabinet of slot 1 its player's
+// wins go to counter 0.
+TEST_F(SceneFixture, TheResultCountsANetworkMatchsSetsByDisplayPosition)
+{
+    struct Case {
+        int matchKind;
+        uint16_t before[2];
+        // The counter each slot's wins go to, and whether they are added to what it held.
+        int counterOf[2];
+        bool adds;
+    };
+    const Case cases[] = {
+        {MatchKind::Ordinary, {3, 7}, {0, 1}, false},
+        {MatchKind::Network, {3, 7}, {1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.matchKind);
+        taskSystemInit();
+        matchSetupLocal(1, 2, 0);
+        for (int slot = 0; slot < 4; ++slot) matchSettings.entries[slot].inputSlot = static_cast<uint8_t>(slot);
+        matchSettings.matchKind = c.matchKind;
+        matchSettings.localSlot = 1;
+        savedSetCounts[0] = c.before[0];
+        savedSetCounts[1] = c.before[1];
+        auto* scene = new HeadlessScene(nullptr);
+        const bool result = runUntil(scene, SceneState::Menu);
+        savedSetCounts[0] = savedSetCounts[1] = 0;
+        ASSERT_TRUE(result);
+        const Nubi::Manager* manager = scene->getManager();
+        ASSERT_NE(manager->getSetWins(0), manager->getSetWins(1)) << "one side won the set";
+        for (int slot = 0; slot < 2; ++slot) {
+            const int counter = c.counterOf[slot];
+            const int expected = (c.adds ? c.before[counter] : 0) + manager->getSetWins(slot);
+            EXPECT_EQ(scene->getSetCounter()->target[counter], expected) << "slot " << slot;
+        }
+    }
+}
+
+// The attract demo's clock runs from its start call on, whether or not the call has ended: a
+// demo whose call shows longer than its frames leaves while the call is still up.
+TEST_F(SceneFixture, TheDemosClockRunsFromItsStartCall)
+{
+    matchSetupLocal(1, 2, 2);
+    matchSettings.sceneKind = SceneKind::AttractDemo;
+    auto* scene = new HeadlessScene(nullptr);
+    for (int f = 0; f < 20 && !scene->getManager(); ++f) runFrames(1);
+    ASSERT_NE(scene->getManager(), nullptr);
+    static SlowStartCall call;  // outlives the scene, which the fixture ends later
+    call.length = 100;
+    scene->getManager()->setEffectDispatcher(&call);
+    scene->demoFramesLeft = 30;
+    ASSERT_TRUE(runUntil(scene, SceneState::StartCallWait, 100));
+    int frames = 1;  // the call began in the frame that ended in it
+    while (scene->state == SceneState::StartCallWait && frames < 200) {
+        runFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30) << "frames of the demo from its start call to its end";
+    EXPECT_GE(scene->state, SceneState::Leaving);
+    EXPECT_GT(call.framesLeft, 0) << "the call still shows";
+    EXPECT_EQ(scene->exitReason, ExitReason::Return);
+}
 
 std::vector<std::string> heardLabels;
 bool hearLabel(const char* label)

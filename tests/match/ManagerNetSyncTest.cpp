@@ -358,6 +358,50 @@ TEST_F(ManagerStatusHalt, ReceiveHoldsEveryPlayerWhileARequestedHaltWaitsForTheL
 
 } // namespace
 
+// Over the exchange records a game decided here is settled only once every remote person's
+// confirmed frame has come up to the deciding frame, and a survivor's to five frames past
+// it (the frames its own cabinet needs to decide the game alike); the local person's and the
+// computers' frames are this cabinet's own.
+TEST_F(ManagerStatusHalt, AGameSettlesOnceTheRemotePeoplesConfirmedFramesReachTheDecision)
+{
+    struct Case {
+        const char* what;
+        int loser;                // slot 0 is this cabinet's person, slot 1 a remote one
+        uint32_t confirmed;       // the remote person's confirmed frame
+        bool settled;
+    };
+    const Case cases[] = {
+        {"remote loser short of the loss", 1, 399, false},
+        {"remote loser at the loss", 1, 400, true},
+        {"remote survivor four frames past", 0, 404, false},
+        {"remote survivor five frames past", 0, 405, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        networkManager = previous;
+        taskSystemTerm();
+        taskSystemInit();
+        buildWithComputer();
+        connect();
+        ASSERT_TRUE(Nubi::Manager::isInternetMatch());
+        manager->start();
+        const int winner = 1 - c.loser;
+        lose(c.loser, 400);
+        lose(2, 300);
+        player(winner)->frameCounter = 410;
+        ASSERT_TRUE(manager->decide(false));
+        ASSERT_EQ(manager->getDecisionFrame(), 400u);
+        player(winner)->phase = Nubi::Player::kPhaseWon;
+        player(2)->setConfirmedFrame(0);
+        player(0)->setConfirmedFrame(0);
+        player(1)->setConfirmedFrame(c.confirmed);
+        EXPECT_EQ(manager->areAllPlayersSettled(), c.settled);
+        // Outside an internet match the fields alone settle it.
+        networkManager = previous;
+        EXPECT_TRUE(manager->areAllPlayersSettled());
+    }
+}
+
 namespace {
 
 TEST_F(ManagerNetSync, ARemotePlayerBehindTheLeaderCatchesUpFourStepsATick)

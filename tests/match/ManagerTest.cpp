@@ -173,7 +173,8 @@ TEST_F(ManagerBasics, CreatedPlayersAreStartedAndCountFramesUntilTheMatchStarts)
 // How long a match stands set up before it starts (a start call, a handicap menu, a link that
 // waits) differs between cabinets and between a match and its replay: the game played after
 // the start is the same. The target points fall from the first second on, so a frame counter
-// that kept the frames before the start would change the garbage sent.
+// that kept the frames before the start would change the garbage sent; and computers woken for
+// the start call have thought as much when play starts however long they stood.
 class PreStartFrames : public ManagerFixture {
 protected:
     void adjustEntries() override
@@ -204,12 +205,15 @@ protected:
         }
     };
 
-    Outcome play(int preStartFrames)
+    // `wokenFirst`: the computers are woken before the frames, as the scene wakes them for
+    // its start call; else as play starts.
+    Outcome play(int preStartFrames, bool wokenFirst = false)
     {
         taskSystemTerm();
         taskSystemInit();
         randSeed(1);
         build(2);
+        if (wokenFirst) manager->wakeThinkAll();
         for (int i = 0; i < preStartFrames; ++i) manager->update();
         manager->start();
         manager->wakeThinkAll();
@@ -232,14 +236,17 @@ protected:
 TEST_F(PreStartFrames, TheGameAfterTheStartIsTheSameHoweverLongTheMatchStoodSetUp)
 {
     classicRuleOptions.marginTime = 1;
-    const Outcome direct = play(0);
-    ASSERT_GT(direct.decisionFrame, 0u);
-    for (int pre : {3, 214, 600}) {
-        const Outcome later = play(pre);
-        EXPECT_TRUE(later == direct) << pre << " frames before the start: decided on " << later.decisionFrame
-                                     << " (" << direct.decisionFrame << "), scores " << later.scores[0] << "/"
-                                     << later.scores[1] << " (" << direct.scores[0] << "/" << direct.scores[1] << "), hash "
-                                     << (later.hash == direct.hash ? "same" : "differs");
+    for (const bool wokenFirst : {false, true}) {
+        SCOPED_TRACE(wokenFirst ? "woken for the start call" : "woken as play starts");
+        const Outcome direct = play(0, wokenFirst);
+        ASSERT_GT(direct.decisionFrame, 0u);
+        for (int pre : {3, 214, 600}) {
+            const Outcome later = play(pre, wokenFirst);
+            EXPECT_TRUE(later == direct) << pre << " frames before the start: decided on " << later.decisionFrame
+                                         << " (" << direct.decisionFrame << "), scores " << later.scores[0] << "/"
+                                         << later.scores[1] << " (" << direct.scores[0] << "/" << direct.scores[1] << "), hash "
+                                         << (later.hash == direct.hash ? "same" : "differs");
+        }
     }
 }
 

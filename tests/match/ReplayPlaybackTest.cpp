@@ -482,6 +482,36 @@ TEST_F(ReplayPlayback, ASeekPastTheEndStopsWithTheGameAndRestoresTheSound)
     expectSameMatch(live, played, "after a seek past the end");
 }
 
+// A watched replay's finish lasts until the replay has played its data out, no button cuts
+// it, and the scene then goes on past the record screen. A replay's data is played out as its
+// last game stops, so the finish goes on the next frame; a replay left with data (one that no
+// longer plays as it was recorded) is held for the finish's whole wait of 223 frames and not
+// for ever.
+TEST_F(ReplayPlayback, AReplaysFinishLastsUntilItsDataIsPlayedOut)
+{
+    const MatchFacts live = record(1, 4242, 1);
+    ASSERT_TRUE(live.reachedResult);
+    struct Case {
+        bool dataLeft;
+        bool pressed;    // decide is pressed on every frame of the finish
+        int finishFrames;
+    };
+    for (const Case& c : {Case{false, false, 1}, Case{true, true, 224}}) {
+        SCOPED_TRACE(c.dataLeft ? "data left, pressed" : "played out");
+        int finishFrames = 0;
+        bool recordCheck = false;
+        const MatchFacts played = play(live.block, 0, [&](uint32_t, HeadlessScene* scene) {
+            if (scene->state == Nubi::Main::SceneState::RecordCheck) recordCheck = true;
+            if (scene->state != Nubi::Main::SceneState::Finish) return;
+            if (finishFrames++ == 0 && c.dataLeft) Replay::replayPlayer->readers[0].repeat = 1;
+            if (c.pressed) ::Input::inputPlayerStates[::menuInputPlayer].trigger = ::Input::kButtonKey0;
+        });
+        EXPECT_TRUE(played.reachedResult);
+        EXPECT_EQ(finishFrames, c.finishFrames);
+        EXPECT_FALSE(recordCheck) << "no record screen after a replay";
+    }
+}
+
 TEST_F(ReplayPlayback, RefusedReplaysAreNotPlayed)
 {
     const MatchFacts live = record(1, 71, 0);

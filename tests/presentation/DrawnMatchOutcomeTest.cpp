@@ -135,6 +135,7 @@ TEST_F(DrawnMatchOutcome, ASetPlaysTheSameDrawnHeadlessAndInItsReplay)
         config.players = c.players;
         config.computers = c.players;
         config.seed = Replay::replayGameEntry(replay, 0).seed;
+        config.frameLimit = 60 * 60 * 30;  // as long as the drawn set was given
         for (int slot = 0; slot < c.players; ++slot) config.comLevels[slot] = kLevels[slot];
         stopSystems();
         setPresentGfx(nullptr);

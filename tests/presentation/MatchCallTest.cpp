@@ -9,6 +9,7 @@
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "match/NubiManager.h"
+#include "match/Player.h"
 #include "online/MatchSettings.h"
 #include "presentation/Effect2P.h"
 #include "presentation/GameStartEffectTask.h"
@@ -224,6 +225,30 @@ TEST_F(MatchCall, PlayWaitsForTheCallAndTheDispatcherStartsOneAtATime)
     EXPECT_EQ(calls, 1);
     fx->clearStartEffects();
     EXPECT_TRUE(fx->isGameStartDone());
+}
+
+// The computers think while the call shows: as play starts after it, a computer's first piece
+// comes in on the frame the person's does.
+TEST_F(MatchCall, AComputersFirstPieceComesInWithThePersonsAfterTheCall)
+{
+    matchSetupLocal(1, 2, 1);
+    ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+    ASSERT_TRUE(runUntilState(SceneState::StartCallWait, 600));
+    scene = dynamic_cast<cNubi2P*>(Nubi::Main::inGameScene);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(scene->getEffects()->isGameStartDone()) << "the call shows";
+    ASSERT_TRUE(runUntilState(SceneState::Play, 600));
+    Nubi::Manager* manager = scene->getManager();
+    int entered[2] = {-1, -1};
+    for (int f = 1; f <= 120 && (entered[0] < 0 || entered[1] < 0); ++f) {
+        frame();
+        for (int slot = 0; slot < 2; ++slot) {
+            Nubi::Player::NubiPlayerBase* p = manager->getMatchPlayer(slot);
+            if (entered[slot] < 0 && p->getOperator()->isActive()) entered[slot] = f;
+        }
+    }
+    ASSERT_GT(entered[0], 0) << "the person's first piece came in";
+    EXPECT_EQ(entered[1], entered[0]) << "frames after the call until the computer's first piece";
 }
 
 TEST_F(MatchCall, RemovingThePlayersEndsARunningCallAndBoostSoTheNextGameIsNotHeld)
