@@ -422,6 +422,64 @@ TEST_F(LinkStatesTest, AQualityRunTheLinkStoodStillInFailsAndTheNextRunJudgesThe
     }
 }
 
+// Every state of a match attempt, taken as the link's thread takes it (`turn`), stopped
+// part-way: the answers from before a stand-still longer than the link server keeps a quiet
+// member (five polling intervals, 15 s at least) must not carry the attempt on, nor wait for
+// the state's own time-outs. The state winds down and the link searches anew (CleanupMatch);
+// an end the game asked for in the same turn still ends the link (PlayEnd); a shorter
+// stand-still leaves the state to go on as it stands.
+TEST_F(LinkStatesTest, AStandStillLongerThanTheServerKeepsAQuietMemberStartsTheSearchAnew)
+{
+    LinkMainStateMatchingMatch match;
+    LinkMainStateMatchingWaitReady ready;
+    LinkMainStateMatchingConnectivityCheck paths;
+    LinkMainStateMatchingQualityCheck line;
+    struct Case {
+        const char* name;
+        LinkMainStateBase* state;
+        uint8_t polling;
+        uint64_t stillMs;
+        bool endAsked;  // the game's end, taken in the turn that ends the stand-still
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"searching", &match, 1, 15001, false, kStateCleanupMatch},
+        {"waiting for the members to be ready", &ready, 1, 16000, false, kStateCleanupMatch},
+        {"waiting, polling every 4 s", &ready, 4, 21000, false, kStateCleanupMatch},
+        {"waiting, polling every 4 s, a stand-still the server outlasts", &ready, 4, 19000, false, kStateMatchingWaitReady},
+        {"checking the paths, the peer answered first", &paths, 1, 16000, false, kStateCleanupMatch},
+        {"checking the line, the peer answered first", &line, 1, 16000, false, kStateCleanupMatch},
+        {"checking the line, a stand-still the server outlasts", &line, 1, 14000, false, kStateMatchingQualityCheck},
+        {"checking the paths, the game ends the link", &paths, 1, 16000, true, kStatePlayEnd},
+        {"waiting, the game ends the link", &ready, 1, 16000, true, kStatePlayEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.lineQualityChecker->resetAll();
+        sent.clear();
+        addPeers(1);
+        context.matchSetting.polling = c.polling;
+        context.startConfig.worstLatency = 100;
+        c.state->reset();
+        // Part-way into the state: the first turns, and what the peer answered meanwhile.
+        for (int turn = 0; turn < 10; ++turn) {
+            ASSERT_EQ(c.state->turn(context), c.state->getStateId());
+            answerChecks(sent, {context.peers[0].paths[0].address}, 0);
+            for (auto& probe : takeProbes())
+                answerProbe(probe, 20);
+            advanceMs(100);
+        }
+        if (c.endAsked)
+            c.state->notify(kCommandEnd);
+        advanceMs(c.stillMs);
+        int32_t next = c.state->getStateId();
+        for (int turn = 0; turn < 10 && next == c.state->getStateId(); ++turn)
+            next = c.state->turn(context);
+        EXPECT_EQ(next, c.expected);
+        c.state->reset();
+    }
+}
+
 TEST_F(LinkStatesTest, QualityCheckGivesTheMatchUpAfterTheSecondRunFailsAndLeavesAtOnceOnEnd)
 {
     addPeers(1);

@@ -3,6 +3,7 @@
 #include "kesto/link/LinkClock.h"
 #include "platform/SysThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -75,6 +76,13 @@ int64_t LinkContext::retryWaitTicks(uint32_t retry) const
 {
     const uint32_t index = retry < 4 ? retry : 4;
     return int64_t(retryWaitSeconds[index]) * kTicksPerSecond;
+}
+
+int64_t LinkContext::quietMemberKeptTicks() const
+{
+    constexpr int64_t kIntervals = 5;
+    constexpr int64_t kLeastSeconds = 15;
+    return std::max<int64_t>(kLeastSeconds, kIntervals * int64_t(matchSetting.polling)) * kTicksPerSecond;
 }
 
 // [SECTION] Fence

@@ -52,6 +52,10 @@ struct LinkContext {
     void copyStatus(uint8_t (&out)[kStatusBytes]) const;
     // Seconds to wait before retry `retry` (capped at the last entry).
     int64_t retryWaitTicks(uint32_t retry) const;
+    // How long the link server keeps a member that has stopped polling before it takes him
+    // to have left (his search is forgotten, a match not yet ready ends): five polling
+    // intervals, and never less than 15 s.
+    int64_t quietMemberKeptTicks() const;
 
     uint8_t retryWaitSeconds[5] = {2, 2, 4, 8, 15};
     // A line-quality run measures while at most this many whole seconds have passed.
@@ -98,6 +102,8 @@ struct LinkContext {
     uint64_t matchKeyLength = 0;
     int64_t allocationTime;
     int64_t channelBindTime;
+    // The start of the state machine's last turn (0 before the first).
+    int64_t lastTurnTime = 0;
 };
 
 // A manual-reset event that the state-machine thread sets once it has handed a command to

@@ -612,7 +612,7 @@ void LinkMain::ImplLink::threadBody()
         if (!quitting) {
             takeReceivedPackets();
             takeCommand();
-            const int32_t next = currentState->execute(context);
+            const int32_t next = currentState->turn(context);
             {
                 std::lock_guard<std::recursive_mutex> guard(context.statusLock);
                 context.copyStatus(statusSnapshot);

@@ -2,7 +2,8 @@
 
 // The thirteen states of the link's state machine. Each runs only on the state-machine
 // thread: `execute` makes one step and returns the id of the state to run next (its own id
-// to stay); `notify` takes a start or end command; `reset` is called on the state that is
+// to stay), and `turn`, the thread's call, notes when the link turned before it executes;
+// `notify` takes a start or end command; `reset` is called on the state that is
 // left, so a state entered again starts from the beginning; `nextTurnTicks` says when the
 // state next has something to do, so that the thread can sleep until then.
 
@@ -41,6 +42,12 @@ public:
     ~LinkMainStateBase() override {}
     virtual int32_t getStateId() const = 0;
     virtual int32_t execute(LinkContext& context) = 0;
+    // One turn as the state-machine thread takes it: `execute`, once the turn's time is noted.
+    virtual int32_t turn(LinkContext& context)
+    {
+        noteTurn(context);
+        return execute(context);
+    }
     virtual void notify(int32_t command) { (void)command; }
     virtual void reset() {}
     // The link-clock tick of the state's next turn, asked right after a turn at `now`, when
@@ -52,6 +59,13 @@ public:
         return now + kLinkPollTicks;
     }
     virtual void setLogLevel(int32_t level) { util::Base::setLogLevel(level); }
+
+protected:
+    // Note the start of this turn in the context: true when the link stood still (its
+    // process stopped, its machine froze) since its last turn for longer than the link server
+    // keeps a member that has gone quiet. The thread turns at least every tenth of a second
+    // otherwise.
+    static bool noteTurn(LinkContext& context);
 };
 
 // The states that an end command sends to PlayEnd.
@@ -67,6 +81,25 @@ public:
 
 protected:
     bool endRequested = false;
+};
+
+// The states of a match attempt, from the first match request to the line-quality check.
+// A link that stood still in one of them for longer than the link server keeps a quiet
+// member has lost the attempt, whatever it was waiting for: the server has forgotten its
+// search or ended its match, or, when every member was ready, the peers' checks heard nothing
+// from it and they have given the match up while the server still calls it ready. Going on
+// would pass the line to a peer that has moved on and stand linked to nobody. So the state
+// winds down what it has in flight as for an end command (the link server's answer, the
+// relay's, the checker's run), and the link then throws the match away and searches anew
+// (CleanupMatch) rather than standing by. An end command from the game meanwhile still ends
+// the link.
+class LinkMainStateBaseMatchAttempt : public LinkMainStateBasePlayEndReceivable {
+public:
+    int32_t turn(LinkContext& context) override;
+    void notify(int32_t command) override;
+
+private:
+    bool searchAnew = false;
 };
 
 // [SECTION] Set-up and standby
@@ -150,7 +183,7 @@ private:
     int64_t lastAttemptTime;
 };
 
-class LinkMainStateMatchingMatch : public LinkMainStateBasePlayEndReceivable {
+class LinkMainStateMatchingMatch : public LinkMainStateBaseMatchAttempt {
 public:
     int32_t getStateId() const override { return kStateMatchingMatch; }
     int32_t execute(LinkContext& context) override;
@@ -171,7 +204,7 @@ private:
     LinkMatchResult answer;
 };
 
-class LinkMainStateMatchingChannelBind : public LinkMainStateBasePlayEndReceivable {
+class LinkMainStateMatchingChannelBind : public LinkMainStateBaseMatchAttempt {
 public:
     int32_t getStateId() const override { return kStateMatchingChannelBind; }
     int32_t execute(LinkContext& context) override;
@@ -183,7 +216,7 @@ private:
     TurnBind binder;
 };
 
-class LinkMainStateMatchingWaitReady : public LinkMainStateBasePlayEndReceivable {
+class LinkMainStateMatchingWaitReady : public LinkMainStateBaseMatchAttempt {
 public:
     int32_t getStateId() const override { return kStateMatchingWaitReady; }
     int32_t execute(LinkContext& context) override;
@@ -197,7 +230,7 @@ private:
 
 // [SECTION] Connectivity and line-quality checks
 
-class LinkMainStateMatchingConnectivityCheck : public LinkMainStateBasePlayEndReceivable {
+class LinkMainStateMatchingConnectivityCheck : public LinkMainStateBaseMatchAttempt {
 public:
     int32_t getStateId() const override { return kStateMatchingConnectivityCheck; }
     int32_t execute(LinkContext& context) override;
@@ -207,7 +240,7 @@ private:
     bool started = false;
 };
 
-class LinkMainStateMatchingQualityCheck : public LinkMainStateBasePlayEndReceivable {
+class LinkMainStateMatchingQualityCheck : public LinkMainStateBaseMatchAttempt {
 public:
     struct PeerStats {
         uint32_t received = 0;

@@ -14,7 +14,7 @@ namespace ux::kesto {
 
 void LinkMainStateMatchingConnectivityCheck::reset()
 {
-    LinkMainStateBasePlayEndReceivable::reset();
+    LinkMainStateBaseMatchAttempt::reset();
     started = false;
 }
 
@@ -71,7 +71,7 @@ int32_t LinkMainStateMatchingConnectivityCheck::execute(LinkContext& context)
 
 void LinkMainStateMatchingQualityCheck::reset()
 {
-    LinkMainStateBasePlayEndReceivable::reset();
+    LinkMainStateBaseMatchAttempt::reset();
     started = false;
     retried = false;
     for (PeerStats& entry : stats)

@@ -1,5 +1,5 @@
 // The matching states: relay allocation, the match request, relay channel binding and the
-// wait until every member is ready.
+// wait until every member is ready; and the turn that every state of a match attempt takes.
 
 #include "kesto/gs/GsConfig.h"
 #include "kesto/link/LinkClock.h"
@@ -33,6 +33,38 @@ int32_t natTypeForRequest(int32_t value, bool mapping)
 }
 
 } // namespace
+
+// [SECTION] Turns and the match attempt
+
+bool LinkMainStateBase::noteTurn(LinkContext& context)
+{
+    const int64_t now = linkNowTicks();
+    const bool stoodStill = context.lastTurnTime != 0 && now - context.lastTurnTime > context.quietMemberKeptTicks();
+    context.lastTurnTime = now;
+    return stoodStill;
+}
+
+int32_t LinkMainStateBaseMatchAttempt::turn(LinkContext& context)
+{
+    // An end the game asked for before the stand-still is noticed stays an end.
+    if (noteTurn(context) && !endRequested) {
+        endRequested = true;
+        searchAnew = true;
+    }
+    const int32_t next = execute(context);
+    if (next == getStateId())
+        return next;
+    const bool anew = searchAnew;
+    searchAnew = false;
+    return anew && next == kStatePlayEnd ? kStateCleanupMatch : next;
+}
+
+void LinkMainStateBaseMatchAttempt::notify(int32_t command)
+{
+    if (command == kCommandEnd)
+        searchAnew = false;
+    LinkMainStateBasePlayEndReceivable::notify(command);
+}
 
 // [SECTION] MatchingAllocate
 
@@ -106,7 +138,7 @@ int32_t LinkMainStateMatchingAllocate::execute(LinkContext& context)
 
 void LinkMainStateMatchingMatch::reset()
 {
-    LinkMainStateBasePlayEndReceivable::reset();
+    LinkMainStateBaseMatchAttempt::reset();
     requestSent = false;
     answer = LinkMatchResult{};
 }
@@ -272,13 +304,13 @@ int32_t LinkMainStateMatchingMatch::execute(LinkContext& context)
 
 void LinkMainStateMatchingChannelBind::reset()
 {
-    LinkMainStateBasePlayEndReceivable::reset();
+    LinkMainStateBaseMatchAttempt::reset();
     started = false;
 }
 
 void LinkMainStateMatchingChannelBind::setLogLevel(int32_t level)
 {
-    LinkMainStateBasePlayEndReceivable::setLogLevel(level);
+    LinkMainStateBaseMatchAttempt::setLogLevel(level);
     binder.setLogLevel(level);
 }
 
@@ -306,7 +338,7 @@ int32_t LinkMainStateMatchingChannelBind::execute(LinkContext& context)
 
 void LinkMainStateMatchingWaitReady::reset()
 {
-    LinkMainStateBasePlayEndReceivable::reset();
+    LinkMainStateBaseMatchAttempt::reset();
     requestSent = false;
 }
 
