@@ -10,6 +10,7 @@
 #include "graphic/Flitmark/Allocator.h"
 #include "match/HeadlessMatch.h"
 #include "match/InGameSceneFixture.h"
+#include "match/ReplayPlayer.h"
 #include "match/ReplayRecord.h"
 #include "match/NubiManager.h"
 #include "match/MatchSetup.h"
@@ -19,6 +20,7 @@
 #include "runtime/FileArchive.h"
 #include "runtime/Random.h"
 #include "runtime/ResDat.h"
+#include "runtime/SoundSystemXAudio2.h"
 #include "rules/RuleOptions.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ protected:
 
     // A set of two scripted humans, first to `gamesToWin` games, recorded by the headless
     // scene; the systems start again afterwards, for the replay to be watched. The caller
-    // puts the classic rule's games to win back.
+    // puts the classic rule's games to win back (WatchedSetFixture does).
     std::vector<uint8_t> recordScriptedSet(uint8_t gamesToWin, uint32_t seed)
     {
         classicRuleOptions.gamesToWin = gamesToWin;
@@ -87,6 +89,21 @@ protected:
     RecordingGraphic g;
     Nubi::P2P::cNubi2P* scene = nullptr;
     Nubi::P2P::Effect2P* fx = nullptr;
+};
+
+// A drawn scene that watches a set recorded by recordScriptedSet: the replay to play, the
+// classic rule's games to win and the voices are put back after each test.
+class WatchedSetFixture : public DrawnSceneFixture {
+protected:
+    void TearDown() override
+    {
+        DrawnSceneFixture::TearDown();
+        Nubi::Replay::setReplayToPlay(nullptr, 0);
+        classicRuleOptions.gamesToWin = savedWins_;
+        soundVoicesMuted = false;
+    }
+
+    const uint8_t savedWins_ = classicRuleOptions.gamesToWin;
 };
 
 // The children of `parent` of type T that are not killed, in order.

@@ -28,16 +28,8 @@ namespace {
 namespace Replay = Nubi::Replay;
 using Nubi::Main::SceneState;
 
-class ReplayFromTheStart : public DrawnSceneFixture {
+class ReplayFromTheStart : public WatchedSetFixture {
 protected:
-    void TearDown() override
-    {
-        DrawnSceneFixture::TearDown();
-        Replay::setReplayToPlay(nullptr, 0);
-        classicRuleOptions.gamesToWin = savedWins_;
-        soundVoicesMuted = false;
-    }
-
     std::vector<uint8_t> recordSet() { return recordScriptedSet(2, 71); }
 
     // The block watched in the 2-player scene, up to the start of play.
@@ -104,7 +96,6 @@ protected:
         EXPECT_EQ(Replay::replayPlayer->gameIndex, 0);
     }
 
-    const uint8_t savedWins_ = classicRuleOptions.gamesToWin;
     uint32_t firstSeed_ = 0;
     uint32_t firstFrame_ = 0;
 };

@@ -71,15 +71,8 @@ TEST_F(ReplayPlaySpeedInScene, DrawsOnlyWithTheSceneItsEffectDispatcherAndTheRep
 // game's end (decided, settling, stopped: the match has started all the while) and the
 // banner, faded out since the start, stays away. Only a match being set up (run state 0)
 // brings it back.
-class ReplayPlaySpeedOfAWatchedSet : public DrawnSceneFixture {
+class ReplayPlaySpeedOfAWatchedSet : public WatchedSetFixture {
 protected:
-    void TearDown() override
-    {
-        DrawnSceneFixture::TearDown();
-        Replay::setReplayToPlay(nullptr, 0);
-        classicRuleOptions.gamesToWin = savedWins_;
-        soundVoicesMuted = false;
-    }
     static ReplayPlaySpeed2P* sceneDisplay()
     {
         TaskBase* s = Nubi::Main::inGameScene;
@@ -102,7 +95,6 @@ protected:
         display->draw();
     }
 
-    const uint8_t savedWins_ = classicRuleOptions.gamesToWin;
 };
 
 TEST_F(ReplayPlaySpeedOfAWatchedSet, TheBannerStaysAwayAndNewMarksShowThroughAGamesEnd)
