@@ -85,15 +85,19 @@ void paceSleepUntil(uint64_t us)
 void FrameLoop()
 {
     startupTrace("FrameLoop.begin");
-    if (vynFrameLog()) {
-        const std::string path = std::string(vynDataDir()) + "frame_times.txt";
-        frameTimeLog.open(path.c_str());
-    }
+    frameLoopOpenLog();
     while (frameLoopTurn()) {
     }
     frameTimeLog.close();
     Nubi::P2P::currentSkin.release();
     startupTrace("FrameLoop.end");
+}
+
+void frameLoopOpenLog()
+{
+    if (!vynFrameLog() || frameTimeLog.isOpen()) return;
+    const std::string path = std::string(vynDataDir()) + "frame_times.txt";
+    frameTimeLog.open(path.c_str());
 }
 
 bool frameLoopTurn()

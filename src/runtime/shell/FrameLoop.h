@@ -13,6 +13,10 @@
 void FrameLoop();
 // One turn of the loop; false when the loop is to end.
 bool frameLoopTurn();
+// Open the frame-time log ("frame_times.txt" in the data folder) when the settings ask for it.
+// The frame loop does at its start; a driver that turns the loop itself calls it too, and
+// closes the log (frameTimeLog.close) when it is done.
+void frameLoopOpenLog();
 
 // One step of the platform library and the online-service manager, then the exit
 // conditions. Run by the frame loop under the renderer's lock and by the loading thread.

@@ -31,6 +31,7 @@
 #include "platform/vyn/Vyn.h"
 #include "platform/vyn/VynTest.h"
 #include "runtime/Scene.h"
+#include "runtime/FrameTimeLog.h"
 #include "runtime/SceneId.h"
 #include "runtime/shell/FrameLoop.h"
 #include "runtime/shell/GameMain.h"
@@ -72,6 +73,7 @@ OnlineRoadWalker::OnlineRoadWalker(Options options) : options_(std::move(options
 OnlineRoadWalker::~OnlineRoadWalker()
 {
     if (started_) {
+        frameTimeLog.close();
         gameMainFinish();
         graphicsDeviceRelease();
         mainWindowDestroy();
@@ -102,6 +104,9 @@ bool OnlineRoadWalker::start()
         AudioKit::kitTestSetServerWakeMs(kUnheardDecoderWakeMs);
     }
     gameMainStart();
+    // A cabinet folder whose settings ask for the frame-time log gets one, as the game's own
+    // loop writes it: the lab's walked cabinets are lined up with a played one by their logs.
+    frameLoopOpenLog();
     started_ = true;
     hasDeadline_ = options_.seconds > 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(options_.seconds);
