@@ -519,6 +519,8 @@ TEST(PeerSyncReadiness, AWithdrawnReadyMarkNeverLeavesTheRoomWaitingOrStartingAl
                 withdrawn = true;
             };
             for (int f = 0; f < 4 * kDelay && !withdrawn; ++f) run(a, b, pipe, 1);
+            // The hook reads this block's flag: it goes before the flag does.
+            b.beforeUpdate = nullptr;
             ASSERT_TRUE(withdrawn);
         }
         run(a, b, pipe, 6 * kDelay);
