@@ -152,6 +152,62 @@ protected:
         ASSERT_TRUE(waitFor([&] { return server->pollCount() >= 1; }, 20000)) << describe(room);
     }
 
+    // The newcomer's link stopped once ready in a match, continued, then linked with the room.
+    void newcomerStoppedOnceReadyMeetsTheRoomAgain(bool longerThanTheServerKeeps)
+    {
+        LinkMain* room = nullptr;
+        LinkMain* newcomer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(roomSearchingBesideANewcomer(room, newcomer));
+        ASSERT_EQ(newcomer->start(startConfig()), 0);
+        // His ready flag in the match.
+        const std::string own = "127.0.0.1:" + std::to_string(port(newcomer)) + ",";
+        const auto newcomerReady = [&] {
+            for (const auto& match : server->matches())
+                for (size_t i = 0; i < match.routes.size(); ++i)
+                    if (match.routes[i].rfind(own, 0) == 0 && match.ready[i] != 0)
+                        return true;
+            return false;
+        };
+        ASSERT_TRUE(waitFor(
+            [&] { return newcomer->getImpl()->getCurrentStateId() == kStateMatchingWaitReady && newcomerReady(); }, 30000))
+            << describe(newcomer);
+
+        {
+            // Stopped: his link's thread takes no further turn.
+            std::lock_guard<std::mutex> stopped(newcomer->getImpl()->turnGateForTest());
+            const auto stoppedAt = std::chrono::steady_clock::now();
+            ASSERT_EQ(newcomer->getImpl()->getCurrentStateId(), kStateMatchingWaitReady);
+            ASSERT_TRUE(waitFor([&] { return room->getImpl()->getCurrentStateId() == kStateMatchingConnectivityCheck; }, 10000))
+                << describe(room);
+            ASSERT_TRUE(waitFor([&] { return room->getImpl()->getCurrentStateId() == kStateMatchingMatch; }, 30000))
+                << describe(room);
+            const auto matches = server->matches();
+            ASSERT_EQ(matches.size(), 1u);
+            EXPECT_EQ(matches[0].ready, (std::vector<uint8_t>{1, 1}));
+            EXPECT_FALSE(matches[0].ended);
+            // The short stop ends a second after the room's new search began.
+            const auto until = longerThanTheServerKeeps ? stoppedAt + server->quietLimit() + std::chrono::seconds(1)
+                                                        : std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            if (!longerThanTheServerKeeps) {
+                ASSERT_LT(until, stoppedAt + server->quietLimit()) << "the short stop outlasts the server's keep";
+            }
+            std::this_thread::sleep_until(until);
+        }
+
+        const auto linkedTogether = [&] {
+            if (!room->isConnected() || !newcomer->isConnected())
+                return false;
+            const LinkContext& a = room->getImpl()->getContext();
+            const LinkContext& b = newcomer->getImpl()->getContext();
+            std::scoped_lock guard(a.statusLock, b.statusLock);
+            return a.matchKeyLength == b.matchKeyLength && std::memcmp(a.matchKey, b.matchKey, sizeof a.matchKey) == 0;
+        };
+        ASSERT_TRUE(waitFor(linkedTogether, 30000))
+            << "matches " << server->matches().size() << "\n" << describe(room) << "\n" << describe(newcomer);
+        EXPECT_EQ(server->matches().size(), 2u);
+        exchange(room, newcomer, 50);
+    }
+
     // Where a link stands, for failure messages.
     static std::string describe(LinkMain* link)
     {
@@ -523,60 +579,21 @@ TEST_F(LinkMainPeersTest, ANewcomerStoppedWhileCheckingTheLineMeetsTheRoomsNextS
 
 // A newcomer's link is matched with a room's and has polled ready; the room polls ready just
 // after, so the link server calls the match ready, and a match all ready is never ended there.
-// In between, the newcomer's process is stopped (here its link's thread is held) for longer
-// than the link server keeps a quiet member. The room's check of the paths hears nothing: it
-// gives the match up and searches again. The newcomer, continued, must not go on into the
-// match the server still calls ready (his checks would be answered by a room that has moved
-// on, and he would stand linked to nobody): he searches anew at once and meets the room's
-// search well within the room's minute of waiting.
+// In between, the newcomer's process is stopped (here its link's thread is held). The room's
+// check of the paths hears nothing: it gives the match up and searches again. The newcomer,
+// continued, must not go on into the match the server still calls ready and stand linked to
+// nobody: he searches anew and meets the room's search well within the room's minute of
+// waiting. Stopped for longer than the link server keeps a quiet member, he knows at once
+// that the match is gone; stopped for less, the server still calls it ready, and his own
+// check of the paths must then hear nothing from a room that has thrown that match away.
 TEST_F(LinkMainPeersTest, ANewcomerStoppedOnceReadyLongerThanTheServerKeepsHimSearchesAnewOnceContinued)
 {
-    LinkMain* room = nullptr;
-    LinkMain* newcomer = nullptr;
-    ASSERT_NO_FATAL_FAILURE(roomSearchingBesideANewcomer(room, newcomer));
-    ASSERT_EQ(newcomer->start(startConfig()), 0);
-    // His ready flag in the match.
-    const std::string own = "127.0.0.1:" + std::to_string(port(newcomer)) + ",";
-    const auto newcomerReady = [&] {
-        for (const auto& match : server->matches())
-            for (size_t i = 0; i < match.routes.size(); ++i)
-                if (match.routes[i].rfind(own, 0) == 0 && match.ready[i] != 0)
-                    return true;
-        return false;
-    };
-    ASSERT_TRUE(waitFor(
-        [&] { return newcomer->getImpl()->getCurrentStateId() == kStateMatchingWaitReady && newcomerReady(); }, 30000))
-        << describe(newcomer);
+    newcomerStoppedOnceReadyMeetsTheRoomAgain(true);
+}
 
-    const auto stoppedFor = server->quietLimit() + std::chrono::seconds(1);
-    {
-        // Stopped: his link's thread takes no further turn.
-        std::lock_guard<std::mutex> stopped(newcomer->getImpl()->turnGateForTest());
-        const auto stoppedAt = std::chrono::steady_clock::now();
-        ASSERT_EQ(newcomer->getImpl()->getCurrentStateId(), kStateMatchingWaitReady);
-        ASSERT_TRUE(waitFor([&] { return room->getImpl()->getCurrentStateId() == kStateMatchingConnectivityCheck; }, 10000))
-            << describe(room);
-        ASSERT_TRUE(waitFor([&] { return room->getImpl()->getCurrentStateId() == kStateMatchingMatch; }, 30000))
-            << describe(room);
-        const auto matches = server->matches();
-        ASSERT_EQ(matches.size(), 1u);
-        EXPECT_EQ(matches[0].ready, (std::vector<uint8_t>{1, 1}));
-        EXPECT_FALSE(matches[0].ended);
-        std::this_thread::sleep_until(stoppedAt + stoppedFor);
-    }
-
-    const auto linkedTogether = [&] {
-        if (!room->isConnected() || !newcomer->isConnected())
-            return false;
-        const LinkContext& a = room->getImpl()->getContext();
-        const LinkContext& b = newcomer->getImpl()->getContext();
-        std::scoped_lock guard(a.statusLock, b.statusLock);
-        return a.matchKeyLength == b.matchKeyLength && std::memcmp(a.matchKey, b.matchKey, sizeof a.matchKey) == 0;
-    };
-    ASSERT_TRUE(waitFor(linkedTogether, 30000))
-        << "matches " << server->matches().size() << "\n" << describe(room) << "\n" << describe(newcomer);
-    EXPECT_EQ(server->matches().size(), 2u);
-    exchange(room, newcomer, 50);
+TEST_F(LinkMainPeersTest, ANewcomerStoppedOnceReadyUntilTheRoomSearchedAgainHearsNothingFromItsOldMatch)
+{
+    newcomerStoppedOnceReadyMeetsTheRoomAgain(false);
 }
 
 TEST_F(LinkMainPeersTest, LossyDirectPathFailsTheQualityCheckAndFallsBackToTheRelay)

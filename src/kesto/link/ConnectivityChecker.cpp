@@ -246,6 +246,12 @@ int ConnectivityResponder::setTarget(uint8_t peer, uint8_t path, const RemoteAdd
     return writeTarget(impl->targets, peer, path, address, channel);
 }
 
+void ConnectivityResponder::clearTargets()
+{
+    for (ConnectivityTarget& target : impl->targets)
+        target = ConnectivityTarget{};
+}
+
 int ConnectivityResponder::recvCheckConnectivity(const ReceivePacketPtr& packet)
 {
     if (!packet || !packet->remoteAddress || !packet->hasAttribute<LinkPacketCommunicationConfirmation>())

@@ -68,6 +68,9 @@ public:
 
     int setTarget(uint8_t peer, uint8_t path, const RemoteAddressPtr& address,
                   const std::shared_ptr<LinkPacketAttrChannelNumber>& channel);
+    // Forget every path: checks from a match this link has thrown away go unanswered, so a
+    // peer still in it finds the paths dead and searches again rather than play alone.
+    void clearTargets();
     // The dispatch handler for checks: 1 when a check from a known path was answered.
     int recvCheckConnectivity(const ReceivePacketPtr& packet);
     void setLogLevel(int level);

@@ -46,6 +46,9 @@ void LinkContext::clearMatch()
     }
     std::memset(matchKey, 0, sizeof matchKey);
     matchKeyLength = 0;
+    // The paths of the match left behind are not answered any more.
+    if (connectivityResponder)
+        connectivityResponder->clearTargets();
     if (sender)
         sender->clearCryptKey();
     if (receiver)

@@ -42,8 +42,9 @@ struct LinkContext {
     LinkContext(const LinkContext&) = delete;
     LinkContext& operator=(const LinkContext&) = delete;
 
-    // Throw away everything of the current match (peers, member count, key, match flags);
-    // the host flag, the server state, the ended flag and the relay allocation stay.
+    // Throw away everything of the current match (peers, member count, key, match flags, the
+    // paths the connectivity responder answers); the host flag, the server state, the ended
+    // flag and the relay allocation stay.
     void clearMatch();
     // Make `address` and `channel` the current path of peer `index` (under statusLock: the
     // facade's sendPacket reads them from other threads).
