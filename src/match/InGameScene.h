@@ -91,8 +91,8 @@ extern uint16_t savedHandicapRaises[4];
 // set (`target`) and the wins the plates show (`shown`), which catch up only when the result
 // presentation of a won set ends (`showWins`). Its drawing is the presentation's.
 // A network match keeps a player's counts where he stands on the screen (this cabinet's player
-// first), every other match at his slot: the plates stand by the fields, left to right, so
-// they read the counts in order; whoever asks for a slot's wins goes through `countOf`.
+// first), every other match at his slot: the plates, one per side from the left, read the
+// counts in order; whoever asks for a slot's counts goes through `countOf`.
 struct SetCounter {
     uint16_t shown[4] = {};
     uint16_t target[4] = {};
