@@ -200,7 +200,7 @@ bool Base::matchIsDecided() const
     if (!manager || manager->getSetsToWin() < 2) return true;
     if (manager->getPlayerCount() <= 0) return false;
     for (int slot = 0; slot < manager->getPlayerCount() && slot < 4; ++slot) {
-        const int wins = setCounter ? setCounter->target[slot] : manager->getSetWins(slot);
+        const int wins = setCounter ? setCounter->targetOf(slot) : manager->getSetWins(slot);
         if (wins >= manager->getSetsToWin()) return true;
     }
     return false;
@@ -1315,18 +1315,13 @@ void Base::stateResult()
     restartRequested = 1;
     if (setCounter) {
         for (int slot = 0; slot < playerCount && slot < 4; ++slot) {
-            const uint16_t wins = manager->getSetWins(slot);
-            if (matchKind == MatchKind::Network) {
-                // A network match's counter runs on over its rematches, where the slots may
-                // change hands: it is kept by where the players stand on the screen (this
-                // cabinet's player first).
-                const uint32_t position = manager->getPosition(slot);
-                if (position >= 4) continue;
-                const int sum = setCounter->target[position] + wins;
-                setCounter->set(static_cast<int>(position), static_cast<uint16_t>(sum > 100 ? 100 : sum));
-            } else {
-                setCounter->set(slot, wins > 100 ? 100 : wins);
-            }
+            const int count = SetCounter::countOf(slot);
+            if (count < 0) continue;
+            // A network match's counter runs on over its rematches; any other match's counts
+            // are this match's set wins.
+            const int before = matchKind == MatchKind::Network ? setCounter->target[count] : 0;
+            const int sum = before + manager->getSetWins(slot);
+            setCounter->set(count, static_cast<uint16_t>(sum > 100 ? 100 : sum));
         }
         // No result presentation shows the won set yet: the plates take it at once.
         setCounter->showWins();

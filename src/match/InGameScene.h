@@ -90,11 +90,30 @@ extern uint16_t savedHandicapRaises[4];
 // The set counter's values: per player the real set wins the game flow writes after each
 // set (`target`) and the wins the plates show (`shown`), which catch up only when the result
 // presentation of a won set ends (`showWins`). Its drawing is the presentation's.
+// A network match keeps a player's counts where he stands on the screen (this cabinet's player
+// first), every other match at his slot: the plates, one per side from the left, read the
+// counts in order; whoever asks for a slot's counts goes through `countOf`.
 struct SetCounter {
     uint16_t shown[4] = {};
     uint16_t target[4] = {};
     // The set wins that take the match (1: a match of one set, nothing to show).
     int setLength = 1;
+
+    // Which of the four counts holds a slot's wins (-1: none). A network match's counts run
+    // on over its rematches, where the slots may change hands: they are kept by the players'
+    // display positions that the match manager gives.
+    static int countOf(int slot);
+    // A slot's real wins and its shown wins (0 for a slot without a count).
+    uint16_t targetOf(int slot) const
+    {
+        const int i = countOf(slot);
+        return i < 0 ? 0 : target[i];
+    }
+    uint16_t shownOf(int slot) const
+    {
+        const int i = countOf(slot);
+        return i < 0 ? 0 : shown[i];
+    }
 
     // Both counts of every player become 0; so do the game flow's copies kept across a scene
     // rebuild and the boost options of the entries (a new set starts without them).
@@ -119,7 +138,7 @@ struct SetCounter {
     // Whether more than one side stands one win short of the match. Players of one team
     // (bits 10 to 13 of the entry flags) form one side, every player without a team a side
     // of its own; with fewer than three teams only the first two sides count. The marks of
-    // the players at match point go to `marks` (one byte per player) when more than one side
+    // the players at match point go to `marks` (one byte per slot) when more than one side
     // stands there.
     bool isMatchPointContested(uint8_t marks[4]) const;
 };

@@ -7,6 +7,14 @@ namespace Nubi::Main {
 
 SetCounter* setCounterInstance = nullptr;
 
+int SetCounter::countOf(int slot)
+{
+    if (slot < 0 || slot >= 4) return -1;
+    if (!managerInstance || managerInstance->getMatchKind() != MatchKind::Network) return slot;
+    const uint32_t position = managerInstance->getPosition(slot);
+    return position < 4 ? static_cast<int>(position) : -1;
+}
+
 void SetCounter::reset()
 {
     for (int i = 0; i < 4; ++i) {
@@ -57,7 +65,7 @@ bool SetCounter::isMatchPointContested(uint8_t marks[4]) const
     bool groupAtPoint[4] = {};
     for (int i = 0; i < players; ++i) {
         if (groupOf[i] < 0) continue;
-        if (static_cast<int>(target[i]) >= setLength - 1) {
+        if (static_cast<int>(targetOf(i)) >= setLength - 1) {
             marked[i] = 1;
             groupAtPoint[groupOf[i]] = true;
         }

@@ -181,7 +181,7 @@ void PointGetTypeSetMatch::refreshTexts()
         const SetGroup& group = groups_[g];
         if (group.count == 0) continue;
         const int entry = group.members[0];
-        const int shown = counter && entry >= 0 && entry < 4 ? counter->shown[entry] : 0;
+        const int shown = counter ? counter->shownOf(entry) : 0;
         char narrow[8];
         std::snprintf(narrow, sizeof narrow, "%d", shown);
         for (int k = 0; k < 8; ++k) numbers_[g][k] = static_cast<char16_t>(static_cast<unsigned char>(narrow[k]));

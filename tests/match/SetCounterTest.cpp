@@ -2,6 +2,7 @@
 // without a team a side each, only the first two sides count below three teams), what the
 // plates are allowed to show, and what a new set clears.
 #include "match/InGameScene.h"
+#include "match/NubiManager.h"
 #include "online/MatchSettings.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,17 @@ struct Case {
     uint8_t marks[4];  // only checked when contested
 };
 
+// The counts of a match outside any match manager (one a test before left behind would say
+// where a network match keeps them).
+class NoMatchManager {
+public:
+    NoMatchManager() : saved_(Nubi::managerInstance) { Nubi::managerInstance = nullptr; }
+    ~NoMatchManager() { Nubi::managerInstance = saved_; }
+
+private:
+    Nubi::Manager* saved_;
+};
+
 void seat(const Case& c)
 {
     std::memset(&matchSettings, 0, sizeof matchSettings);
@@ -32,6 +44,7 @@ void seat(const Case& c)
 
 TEST(SetCounterMatchPoint, SidesAndMarksFollowTheTeams)
 {
+    const NoMatchManager outside;
     const Case cases[] = {
         {"two players, 2 and 1 of 3: only one side is near", 2, {0, 0, 0, 0}, {2, 1, 0, 0}, 3, false, {}},
         {"two players, 2 and 2 of 3: both near", 2, {0, 0, 0, 0}, {2, 2, 0, 0}, 3, true, {1, 1, 0, 0}},
@@ -81,6 +94,7 @@ TEST(SetCounterValues, PlatesShowTheWinsOnlyWhenToldAndValuesAreCapped)
 
 TEST(SetCounterValues, ANewSetClearsWinsCopiesAndBoostOptions)
 {
+    const NoMatchManager outside;
     std::memset(&matchSettings, 0, sizeof matchSettings);
     for (int i = 0; i < 4; ++i) {
         matchSettings.entries[i].options = 0xFFFF;
