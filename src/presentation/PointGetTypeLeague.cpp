@@ -127,7 +127,7 @@ PointGetTypeLeague::PointGetTypeLeague(TaskBase* owner, bool localWon) : PointGe
     if (left >= 0 && casts_[kFontRenshoLimit]) {
         // The number stands in the cast's own text where it has one.
         if (Flitmark::ImageCast* image = Flitmark::asImageCast(casts_[kFontRenshoLimit].get())) {
-            char number[8];
+            char number[12];
             std::snprintf(number, sizeof number, "%d", left);
             image->setText(number);
         }
