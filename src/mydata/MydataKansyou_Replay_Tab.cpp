@@ -148,6 +148,17 @@ void clearMessage(const TaskHandle& handle)
     if (TextWriter* writer = box->writer()) writer->reset();
 }
 
+void showMessage(const TaskHandle& handle, bool visible)
+{
+    if (MessageManager* box = messageOf(handle)) box->setTextVisible(visible);
+}
+
+void killMessage(TaskHandle& handle)
+{
+    if (TaskBase* task = handle.get()) TaskBase::kill(task);
+    handle.reset();
+}
+
 void putMessage(const TaskHandle& handle, const Flitmark::CastHandle& cast, const char16_t* text, const float offset[2])
 {
     MessageManager* box = messageOf(handle);
@@ -296,14 +307,9 @@ MydataKansyou_Replay_Tab::~MydataKansyou_Replay_Tab()
         delete everyoneNames[j];
     }
     delete posterName;
-    for (TaskHandle* box : {&postDate, &postTime}) {
-        if (TaskBase* task = box->get()) TaskBase::kill(task);
-        box->reset();
-    }
-    for (RowDate& date : rowDates) {
-        if (TaskBase* task = date.box.get()) TaskBase::kill(task);
-        date.box.reset();
-    }
+    killMessage(postDate);
+    killMessage(postTime);
+    for (RowDate& date : rowDates) killMessage(date.box);
 }
 
 // [SECTION] Counts and records
@@ -1152,7 +1158,7 @@ void MydataKansyou_Replay_Tab::clearTexts()
 void MydataKansyou_Replay_Tab::setTextsVisible(bool visible)
 {
     for (int r = 0; r < kRows; ++r) {
-        if (MessageManager* date = messageOf(rowDates[r].box)) date->setTextVisible(visible);
+        showMessage(rowDates[r].box, visible);
         showText(rowPosters[r], visible);
     }
     for (int j = 0; j < kPlayers; ++j) {
@@ -1160,8 +1166,8 @@ void MydataKansyou_Replay_Tab::setTextsVisible(bool visible)
         showText(everyoneNames[j], visible);
     }
     showText(posterName, visible);
-    for (const TaskHandle* box : {&postDate, &postTime})
-        if (MessageManager* message = messageOf(*box)) message->setTextVisible(visible);
+    showMessage(postDate, visible);
+    showMessage(postTime, visible);
 }
 
 void MydataKansyou_Replay_Tab::refreshPanelTexts()

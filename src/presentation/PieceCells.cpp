@@ -48,7 +48,8 @@ Tables buildTables()
         }
         setCell(d, 10, 60, 448, 48, 60);
         for (int i = 11; i < 16; ++i) setCell(d, i, 0, 0, 54, 67);
-        // The small digits stand in one row from (4, 148), 28 apart, the multiplication sign after them.
+        // The small digits stand in one row from (4, 148), 28 apart, the multiplication sign
+        // after them.
         SpriteCell* s = t.digits8P + 16 * row;
         for (int i = 0; i < 11; ++i) setCell(s, i, 4.0f + 28.0f * i, 148, 24, 32);
         for (int i = 11; i < 16; ++i) s[i] = d[i];
