@@ -109,6 +109,8 @@ void PauseMenu::open(int slot, int newKind, uint32_t frame)
     cursor = 0;
     result = 0;
     decidedItem = 0;
+    wishedItem = 0;
+    wishFrames = 0;
     player = slot;
     kind = Menu::menuKind(newKind) ? newKind : 0;
     pauseFrame = frame;
@@ -136,6 +138,7 @@ void PauseMenu::close()
     // Back in play, up on the stick needs the firm push again.
     setStickUpMode(1);
     remoteItem = 0;
+    wishedItem = 0;
 }
 
 void PauseMenu::setResult(int item)
@@ -154,6 +157,35 @@ void PauseMenu::setCursor(int index)
     cursor = index;
     decidedItem = itemAt(index);
     soundPlaySe(kSoundDecide);
+}
+
+bool PauseMenu::choose(int index)
+{
+    const int item = itemAt(index);
+    if (item != kItemReplay && followsLeader()) {
+        cursor = index;
+        soundPlaySe(kSoundDecide);
+        if (item != wishedItem) {
+            reportWish(item);
+            wishedItem = item;
+            wishFrames = 0;
+        }
+        return false;
+    }
+    wishedItem = 0;
+    setCursor(index);
+    return true;
+}
+
+void PauseMenu::reportWish(int item)
+{
+    if (!internetMatch() || peerGone()) return;
+    BaseMatching* m = exchange()->matchingObject();
+    if (!m) return;
+    // The peer keeps one play-again request per player: a changed wish takes the old one back.
+    const bool wasPlayAgain = wishedItem == 1 || wishedItem == 17;
+    if (wasPlayAgain) m->setPauseRequest(false, wishedItem == 1);
+    if (item == 1 || item == 17) m->setPauseRequest(true, item == 1);
 }
 
 void PauseMenu::markUnavailable(int item)
@@ -265,6 +297,14 @@ bool PauseMenu::matchingWaits() const
     NetPlay::Exchange* x = exchange();
     const BaseMatching* m = x ? x->matchingObject() : nullptr;
     return m && m->isPauseWaiting();
+}
+
+bool PauseMenu::followsLeader() const
+{
+    if (!isNetworkKind() || !isLinked() || isLeader() || peerGone()) return false;
+    // A countdown bounds the wait for the leader; without one, the follower's own choice
+    // stands once the leader has left it unanswered for the patience's frames.
+    return hasTimeLimit() || wishFrames < kFollowerPatienceFrames;
 }
 
 bool PauseMenu::isController() const
@@ -403,7 +443,12 @@ void PauseMenu::intakeNetworkCommand()
 {
     int c = 0, item = 0;
     bool decided = false;
-    if (takeCommand(&c, &item, &decided) && item != 0) decidedItem = remoteItem = item;
+    if (!takeCommand(&c, &item, &decided) || item == 0) return;
+    decidedItem = remoteItem = item;
+    wishedItem = 0;
+    // The leader's item is the one whose panel plays the press here.
+    for (int i = 0; i < shownItemCount(); ++i)
+        if (itemAt(i) == item) cursor = i;
 }
 
 bool PauseMenu::inputStep()
@@ -417,10 +462,18 @@ bool PauseMenu::inputStep()
         intakeNetworkCommand();
         if (decidedItem != 0) return true;
     }
+    if (wishedItem != 0 && !hasTimeLimit()) ++wishFrames;
     if (isController()) {
         const ::Input::InputPlayerState* in = menuInput();
         if (decidedItem != 0) {
             decided = true;
+        } else if (wishedItem != 0 && !followsLeader()) {
+            // The leader is gone, or has let the wish wait too long: it stands as this
+            // player's own choice, unless the menu now refuses it (a play again with the
+            // leader gone), when he chooses again.
+            if (isRefused(wishedItem)) wishedItem = 0;
+            for (int i = 0; wishedItem != 0 && i < count; ++i)
+                if (itemAt(i) == wishedItem) decided = choose(i);
         } else if (in) {
             const uint32_t trigger = in->trigger;
             if (!isNetworkKind() && (trigger & ::Input::kButtonKey7)) {
@@ -439,7 +492,7 @@ bool PauseMenu::inputStep()
             } else if (isRefused(itemAt(cursor))) {
                 soundPlaySe(kSoundRefuse);
             } else {
-                decided = true;
+                decided = choose(cursor);
             }
         }
         if (x && isLinked() && cursor != before && !decided && resendGuard == 0 && !isNetworkKind()) {

@@ -36,6 +36,9 @@ public:
     static constexpr int kItemReplay = 20;
     // Frames between two cursor messages of the controller.
     static constexpr int kResendFrames = 4;
+    // How long a follower's own choice waits for the leader's in a result menu without a
+    // countdown before it stands as his own (30 seconds, the club menu's time to choose).
+    static constexpr int kFollowerPatienceFrames = 30 * 60;
 
     // Part of the scene `scene` (its menu record receives the result).
     explicit PauseMenu(Main::Base* scene);
@@ -52,6 +55,13 @@ public:
     void setResult(int item);
     // Cursor and decided item = the kind's item at `index`; sound 72.
     void setCursor(int index);
+    // This machine's player chose the item at `index` (a key or the pointer). Across a link the
+    // leader's choice decides for every machine: a follower's own choice is only his wish
+    // (play again is told to the peer) until the leader chooses, except his own replay save,
+    // which is his alone. True when the choice decided the menu here.
+    bool choose(int index);
+    // The follower's choice that waits for the leader's (0: none).
+    int wish() const { return wishedItem; }
     // The item's panel plays its "unavailable" animations from now on.
     void markUnavailable(int item);
     // Freeze (on) or release the match's update groups 2-7.
@@ -67,6 +77,9 @@ public:
     bool hasTimeLimit() const;
     // This machine moves the cursor (the watchers follow the controller's messages).
     bool isController() const;
+    // A linked result menu on a machine that follows the leader's choice: the leader is still
+    // there and has not left this machine's wish unanswered for too long.
+    bool followsLeader() const;
     // The label pattern of an item id (-1: none; item 20 has its own panel).
     int labelPattern(int item) const;
     // Items 1 and 17 refuse once the countdown has run out or the peer is gone.
@@ -107,6 +120,9 @@ public:
     uint32_t pauseFrame = 0;
     uint32_t menuFrames = 0;
     int32_t resendGuard = 0;
+    // A follower's own choice while the leader has not chosen, and the frames it has waited.
+    int32_t wishedItem = 0;
+    int32_t wishFrames = 0;
 
 private:
     void build();
@@ -115,6 +131,8 @@ private:
     // The next menu command from the peers; false when none is acceptable.
     bool takeCommand(int* cursorOut, int* itemOut, bool* decidedOut);
     void intakeNetworkCommand();
+    // Tell the peer which play again this follower wishes for (or that he no longer does).
+    void reportWish(int item);
     bool agreeOnOpener();
     NetPlay::Exchange* exchange() const;
     bool isLinked() const;

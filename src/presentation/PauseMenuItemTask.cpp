@@ -87,8 +87,11 @@ void PauseMenuItemTask::updateHeader()
         // A peer that left ends a timed menu's countdown at once.
         if (menu_->isNetworkKind() && menu_->hasTimeLimit() && !menu_->timedOut && menu_->peerGone()) menu_->timeOut();
         if (main_ && main_->countdownTimedOut && !menu_->timedOut) menu_->timeOut();
-        // Over the internet the balloon says that a play again waits for the other side.
-        if (main_ && !main_->balloonShown && menu_->internetMatch() && menu_->matchingWaits()) main_->showBalloon();
+        // Over the internet the balloon says that a play again waits for the other side; on a
+        // follower it also says that his choice waits for the leader's.
+        if (main_ && !main_->balloonShown &&
+            ((menu_->internetMatch() && menu_->matchingWaits()) || menu_->wish() != 0))
+            main_->showBalloon();
         if (menu_->timedOut && (!main_ || !main_->countdownRunning)) {
             if (main_) main_->hideBalloon();
             state = 2;
@@ -139,7 +142,7 @@ void PauseMenuItemTask::pointerStep()
     }
     if (pointerPressed && inside) {
         if (menu_->isRefused(itemId)) soundPlaySe(kSoundRefuse);
-        else menu_->setCursor(index);
+        else menu_->choose(index);
     }
     pointerPressed = 0;
 }

@@ -507,6 +507,89 @@ TEST_F(PauseMenuLayoutFixture, OverTheInternetPlayAgainIsToldAndTheBalloonShowsW
     }
 }
 
+// On the machine that follows (not the link's host) a linked result menu does what the leader
+// chose: the follower's own play again, rematch or end is only his wish until the leader's
+// choice comes (a play again is told to the peer, and the balloon says that he waits), while
+// his own replay save is his alone. A leader that has gone, or that leaves a menu without a
+// countdown unanswered for 30 seconds, lets the follower's choice stand as his own.
+TEST_F(PauseMenuLayoutFixture, AFollowersOwnChoiceWaitsForTheLeadersAndOnlyHisReplaySaveIsHisAlone)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<int> downs;  // the follower's choices: cursor moves down from the first item, then Z
+        bool leaderGone;
+        int waitFrames;          // frames after his choice in which his scene must hear nothing
+        int leaderItem;          // then the leader's choice (0: none comes)
+        int chosen;              // what the follower's scene is told at last
+        std::vector<std::pair<bool, bool>> told;
+    };
+    constexpr int kPatience = PauseMenu::kFollowerPatienceFrames;
+    const Case cases[] = {
+        {"REMATCH, then the leader ends", 39, {1}, false, 300, 16, 16, {{true, false}}},
+        {"RETRY, then the leader rematches", 39, {0}, false, 300, 17, 17, {{true, true}, {true, false}}},
+        {"REMATCH, then END: the wish is taken back", 39, {1, 2}, false, 300, 17, 17,
+         {{true, false}, {false, false}, {true, false}}},
+        {"SAVE REPLAY is his own", 39, {4}, false, 0, 0, 20, {}},
+        {"the leader gone: END is his own", 39, {2}, true, 0, 0, 16, {}},
+        {"the league's menu without a countdown: QUIT stands after the patience", 38, {1}, false, kPatience - 60, 0,
+         7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(c.kind);
+        int plain = 0;
+        for (int i = 0; i < kind->count; ++i) plain += kind->items[i] != PauseMenu::kItemReplay;
+        root.write("vost/Nubi/menu/vyn3_nubi_menu.narc",
+                   resultMenuArchive(false, true, 10, "pause_index_" + std::to_string(plain), true));
+        link();
+        // Cabinet b plays slot 1; the link's host, which leads, is slot 0.
+        b->network.phase = NetworkManager::kPhaseRunning;
+        b->network.connectionOpen = 1;
+        b->network.connectionKind = NetworkManager::kConnectionInternet;
+        support::ScopedNetworkManager installed(&b->network);
+        if (c.leaderGone) b->matching.machines = 0;
+        ASSERT_FALSE(b->matching.isHost());
+        menuB->open(1, c.kind, 0);
+        for (int f = 0; f < 40; ++f) layoutFrame();
+        PauseMenuFlitmarkScenePlayer* p = menuB->mainPlayer();
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->openState, PauseMenuFlitmarkScenePlayer::kOpen);
+        for (int downs : c.downs) {
+            for (int moves = 0; menuB->cursor != downs && moves < 8; ++moves) {
+                const uint32_t key = menuB->cursor > downs ? ::Input::kButtonUp : kDown;
+                pressFor(0, key, key, key);
+                layoutFrame();
+            }
+            pressFor(0, kKey0, 0, kKey0);
+            layoutFrame();
+        }
+        const int own = menuB->itemAt(c.downs.back());
+        for (int f = 0; f < c.waitFrames; ++f) {
+            layoutFrame();
+            if (b->scene->menu.chosen != 0) break;
+        }
+        if (c.waitFrames > 0) {
+            EXPECT_EQ(b->scene->menu.chosen, 0) << "the follower's own choice acted";
+            EXPECT_EQ(menuB->decidedItem, 0);
+            EXPECT_EQ(p->openState, PauseMenuFlitmarkScenePlayer::kOpen) << "his menu stays for the leader's choice";
+            EXPECT_EQ(menuB->wish(), own);
+            EXPECT_FALSE(p->findLayer("pause_baloon").get()->isHidden()) << "the balloon says that he waits";
+        }
+        if (c.leaderItem != 0)
+            b->matching.deliver(0, bytesOf(NP::buildMenuCommand(0, 1, static_cast<uint8_t>(c.leaderItem), true, false)));
+        for (int f = 0; f < 200 && b->scene->menu.chosen == 0; ++f) layoutFrame();
+        EXPECT_EQ(b->scene->menu.chosen, c.chosen);
+        EXPECT_EQ(menuB->itemAt(menuB->cursor), c.chosen) << "the decided item's panel plays the press";
+        EXPECT_EQ(b->matching.pauseRequests, c.told);
+        menuB->close();
+        frames(2);
+        a.reset();
+        b.reset();
+        restartSystems();
+    }
+}
+
 // The countdown is the time left once the menu stands open: a way in that lasts seconds takes
 // none of it. It shows the full limit when the intro ends and loses its first second about 61
 // frames later.
