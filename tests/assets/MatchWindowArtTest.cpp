@@ -167,6 +167,54 @@ TEST(MatchWindowPictures, MatchMenuTitleAndRowsStandApartInsideTheFrame)
     EXPECT_GE(pages, 5);
 }
 
+// The balloon that says a result menu waits for the other player stands where it is seen: clear
+// of every page's board and of the replay row's small board under it (a later layer, drawn
+// over it), and of the countdown, inside the screen.
+TEST(MatchWindowPictures, ResultMenuWaitingBalloonStandsClearOfTheMenuAndTheCountdown)
+{
+    const swif::Layout layout = matchMenuLayout();
+    struct Box {
+        float left, right, top, bottom;
+        bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    };
+    const auto boxOf = [](const swif::Cast& c) {
+        return Box{c.data.position[0] - c.image.width / 2, c.data.position[0] + c.image.width / 2,
+                   c.data.position[1] - c.image.height / 2, c.data.position[1] + c.image.height / 2};
+    };
+    int checked = 0;
+    for (const swif::Scene& scene : layout.scenes) {
+        if (scene.name != "result_menu") continue;
+        const swif::Cast* balloon = nullptr;
+        std::vector<Box> clear;
+        float tabWidth = 0.0f;
+        for (const swif::Layer& layer : scene.layers)
+            for (const swif::Cast& cast : layer.casts) {
+                if (layer.name == "pause_baloon" && cast.name == "balloon") balloon = &cast;
+                if (layer.name == "time" && cast.image.width > 0) clear.push_back(boxOf(cast));
+                if (layer.name == "replay_panel" && cast.name == "tab") tabWidth = cast.image.width;
+            }
+        const float tabHeight = imageHeight(scene, "replay_panel", "tab");
+        ASSERT_GT(tabWidth, 0.0f);
+        for (const MenuPage& page : menuPages(scene)) {
+            ASSERT_TRUE(page.board) << page.name;
+            clear.push_back(boxOf(*page.board));
+            clear.push_back({960 - tabWidth / 2, 960 + tabWidth / 2, page.replay - tabHeight / 2, page.replay + tabHeight / 2});
+        }
+        ASSERT_NE(balloon, nullptr) << "the result menu's balloon";
+        const Box b = boxOf(*balloon);
+        EXPECT_GE(b.left, 0.0f);
+        EXPECT_LE(b.right, 1920.0f);
+        EXPECT_GE(b.top, 0.0f);
+        EXPECT_LE(b.bottom, 1080.0f);
+        for (const Box& other : clear)
+            EXPECT_FALSE(b.overlaps(other)) << "the balloon (" << b.left << ", " << b.top << ")-(" << b.right << ", "
+                                            << b.bottom << ") under (" << other.left << ", " << other.top << ")-("
+                                            << other.right << ", " << other.bottom << ")";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+}
+
 // A page's board ends under its last row as close as it begins over its title: a list that has
 // no replay row (the endless mode's menu after a play, the replay's end menu, every pause menu)
 // shows no empty band under its last item.
