@@ -11,13 +11,18 @@
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/MenuResumeState.h"
+#include "menu/InternetMenuPopupWithYesOrNo.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
+#include "menu/PopupLayer.h"
 #include "runtime/PlayerTable.h"
 #include "support/OnlineGallery.h"
+#include "support/ScreenPng.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -107,6 +112,38 @@ bool onlineTopPopup(GalleryRun& run, int32_t index)
             return menu && menu->openIndex == index && menu->popupEntered && !menu->currentPopup()->animating;
         },
         600);
+}
+
+// The drawn colour of the plate of each button of the open yes/no question, left of its
+// label: the plate's own fill, not the letters.
+std::array<std::array<int, 3>, 2> questionPlates(GalleryRun& run)
+{
+    std::array<std::array<int, 3>, 2> plates{};
+    InternetMenuTask* menu = onlineTop(run);
+    auto* question = menu ? dynamic_cast<InternetMenuPopupWithYesOrNo*>(menu->currentPopup()) : nullptr;
+    if (!question) return plates;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
+    for (int i = 0; i < InternetMenuPopupWithYesOrNo::kButtons; ++i) {
+        float at[2] = {};
+        popupCastWorldPosition(question->positionCasts[i], at);
+        const int x = 960 + static_cast<int>(at[0]) - 105, y = 540 - static_cast<int>(at[1]);
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+        plates[static_cast<size_t>(i)] = {p[0], p[1], p[2]};
+    }
+    return plates;
+}
+
+// The button under the cursor stands out by its fill, as the main menu's question shows it:
+// the two plates are drawn in plainly different colours (a thin ring alone is easily missed).
+void cursorButtonStandsOut(GalleryRun& run)
+{
+    const auto plates = questionPlates(run);
+    int apart = 0;
+    for (size_t c = 0; c < 3; ++c) apart += std::abs(plates[0][c] - plates[1][c]);
+    EXPECT_GT(apart, 120) << "plates " << testing::PrintToString(plates[0]) << " and "
+                          << testing::PrintToString(plates[1]);
 }
 
 std::vector<GalleryScreen> galleryScreens()
@@ -201,13 +238,24 @@ std::vector<GalleryScreen> galleryScreens()
                   onlineTopReconnect(run);
                   return onlineTopPopup(run, InternetMenuTask::kPopupNotice);
               }},
-             // Back asks whether to disconnect.
+             // Back asks whether to disconnect (the cursor on NO), then the cursor on YES.
              {"disconnect_question", [] { onlineTopPlayer(true, true); },
               [](GalleryRun& run) {
                   if (!onlineTopIdle(run)) return false;
                   run.press(OutgameTask::kButtonBack);
                   return onlineTopPopup(run, InternetMenuTask::kPopupDisconnect);
-              }},
+              },
+              cursorButtonStandsOut},
+             {"disconnect_question_yes", [] { onlineTopPlayer(true, true); },
+              [](GalleryRun& run) {
+                  if (!onlineTopIdle(run)) return false;
+                  run.press(OutgameTask::kButtonBack);
+                  if (!onlineTopPopup(run, InternetMenuTask::kPopupDisconnect)) return false;
+                  const int32_t before = onlineTop(run)->currentPopup()->cursor;
+                  run.press(OutgameTask::kButtonLeft);
+                  return onlineTop(run)->currentPopup()->cursor != before;
+              },
+              cursorButtonStandsOut},
          }},
     };
 }
