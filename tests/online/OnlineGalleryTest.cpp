@@ -7,11 +7,11 @@
 #include "lobby/InternetMenuStatics.h"
 #include "lobby/InternetMenuTask.h"
 #include "lobby/KitMatchingFace.h"
+#include "menu/InternetMenuPopupWithYesOrNo.h"
 #include "menu/InternetTopMenuMemory.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/MenuResumeState.h"
-#include "menu/InternetMenuPopupWithYesOrNo.h"
 #include "menu/OutgameTask.h"
 #include "menu/PopupController.h"
 #include "menu/PopupLayer.h"
@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace online_gallery_test {
@@ -114,36 +116,36 @@ bool onlineTopPopup(GalleryRun& run, int32_t index)
         600);
 }
 
-// The drawn colour of the plate of each button of the open yes/no question, left of its
-// label: the plate's own fill, not the letters.
-std::array<std::array<int, 3>, 2> questionPlates(GalleryRun& run)
+// The button under the cursor stands out by its fill, as the main menu's question shows it:
+// its plate is drawn lit (in colour), the other's dim (grey), so the two are plainly
+// different (a thin ring alone is easily missed). Each plate is read left of its label.
+void cursorButtonStandsOut(GalleryRun& run)
 {
-    std::array<std::array<int, 3>, 2> plates{};
     InternetMenuTask* menu = onlineTop(run);
     auto* question = menu ? dynamic_cast<InternetMenuPopupWithYesOrNo*>(menu->currentPopup()) : nullptr;
-    if (!question) return plates;
+    ASSERT_NE(question, nullptr) << "no yes/no question is open";
+    ASSERT_TRUE(question->cursor == 0 || question->cursor == 1);
     int width = 0, height = 0;
     const std::vector<uint8_t> pixels = screenReadTopDown(&width, &height);
-    for (int i = 0; i < InternetMenuPopupWithYesOrNo::kButtons; ++i) {
+    std::array<std::array<int, 3>, InternetMenuPopupWithYesOrNo::kButtons> plates{};
+    for (size_t i = 0; i < plates.size(); ++i) {
         float at[2] = {};
         popupCastWorldPosition(question->positionCasts[i], at);
         const int x = 960 + static_cast<int>(at[0]) - 105, y = 540 - static_cast<int>(at[1]);
-        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << x << ", " << y;
         const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
-        plates[static_cast<size_t>(i)] = {p[0], p[1], p[2]};
+        plates[i] = {p[0], p[1], p[2]};
     }
-    return plates;
-}
-
-// The button under the cursor stands out by its fill, as the main menu's question shows it:
-// the two plates are drawn in plainly different colours (a thin ring alone is easily missed).
-void cursorButtonStandsOut(GalleryRun& run)
-{
-    const auto plates = questionPlates(run);
+    const auto& chosen = plates[static_cast<size_t>(question->cursor)];
+    const auto& other = plates[static_cast<size_t>(1 - question->cursor)];
+    const auto chroma = [](const std::array<int, 3>& c) {
+        return *std::max_element(c.begin(), c.end()) - *std::min_element(c.begin(), c.end());
+    };
     int apart = 0;
-    for (size_t c = 0; c < 3; ++c) apart += std::abs(plates[0][c] - plates[1][c]);
-    EXPECT_GT(apart, 120) << "plates " << testing::PrintToString(plates[0]) << " and "
-                          << testing::PrintToString(plates[1]);
+    for (size_t c = 0; c < 3; ++c) apart += std::abs(chosen[c] - other[c]);
+    const std::string both = testing::PrintToString(chosen) + " under the cursor, " + testing::PrintToString(other);
+    EXPECT_GT(apart, 120) << both;
+    EXPECT_GT(chroma(chosen), chroma(other) + 60) << "the cursor's plate is lit, the other dim: " << both;
 }
 
 std::vector<GalleryScreen> galleryScreens()
