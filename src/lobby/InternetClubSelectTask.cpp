@@ -243,7 +243,10 @@ void InternetClubSelectTask::onIconPartLoaded(int32_t, int32_t part, ResTex* tex
 
 void InternetClubSelectTask::showRoomRules()
 {
-    showRuleTexts(roomInfo.bytes + kRuleBlockOffset, family(), !roomList || roomList->itemCount == 0);
+    // A room's rules show only while the cursor is on a room; the tab row shows the standard
+    // rules, however the focus came there (up, back, a tab change or a reload).
+    const bool noRoom = !listFocus || !roomList || roomList->itemCount == 0;
+    showRuleTexts(roomInfo.bytes + kRuleBlockOffset, family(), noRoom);
 }
 
 // -- Frame --------------------------------------------------------------------------------
@@ -469,6 +472,8 @@ void InternetClubSelectTask::playLayer(const char* layerName, const char* animat
 
 void InternetClubSelectTask::setListFocus(bool toPanel, bool byButton)
 {
+    // The rules shown follow the focus: the room's in the list, the standard ones on the tab row.
+    if (listFocus != !toPanel) ruleTextsDirty = true;
     listFocus = !toPanel;
     roomList->active = listFocus;
     if (toPanel) {
@@ -596,7 +601,6 @@ void InternetClubSelectTask::moveUp()
         if (movedByRepeat) return;
         setListFocus(true, false);
         soundPlaySe(kSeCursor);
-        ruleTextsDirty = true;
         return;
     }
     soundPlaySe(kSeCursor);
@@ -614,7 +618,6 @@ void InternetClubSelectTask::moveDown()
             setListFocus(false, true);
             onListCursorMoved(0);
             refreshScrollArrows();
-            ruleTextsDirty = true;
         }
         return;
     }

@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace cabinet_overlays_test {
 namespace {
@@ -123,65 +126,123 @@ TEST_F(ArcadeCountdownTest, ArcadeCountdownStartsAgainOnACoinAndWaitsBehindTheMo
 }
 
 // The match's questions on the cabinet: the continue of a versus play (dialog kind 0), the
-// continue of the single play (kind 1) and the quit question (kind 5) each say their own
-// texts for the selected button and wear the title of their row of the logo table.
-class ArcadeQuestions : public VynFolderFixture {};
-
-TEST_F(ArcadeQuestions, EachQuestionShowsItsOwnTextsAndTitle)
-{
+// continue of the single play (kind 1) and the quit question (kind 5), each opened by the
+// real overlays on the built message table.
+class ArcadeQuestions : public VynFolderFixture {
+protected:
     using Mode = Nubi::Main::ArcadeRules::Mode;
     using Dialog = vyn3SystemDlg::Vyn3SystemDialog;
+
+    enum class Question { LivesContinue, SingleContinue, Quit };
+    // What the question shows as it opens (its second button, NO, selected), after Right
+    // selects its first button (YES), and the title picture it wears.
+    struct Shown {
+        std::u16string underNo, underYes;
+        int title = -1;
+    };
+
+    void show(Question question, Shown& shown)
+    {
+        const bool quit = question == Question::Quit;
+        const Mode mode = question == Question::SingleContinue ? Mode::Single : Mode::Nationwide;
+        MenuHarness h(SceneId::Match2P, SceneId::CharacterSelect);
+        CoinPlatform platform;
+        platform.credits = 1;
+        ArcadePlayState play;
+        Nubi::Main::ArcadeRules rules(platform, Nubi::Main::ArcadeSettings{}, play);
+        rules.beginPlay(1, mode);
+        Nubi::Main::CabinetOverlays overlays;
+        overlays.create(nullptr, rules, mode == Mode::Single);
+        Dialog* dialog = quit ? overlays.quitDialog() : overlays.continueDialog();
+        ASSERT_NE(dialog, nullptr);
+        if (!quit) {
+            ASSERT_TRUE(rules.openContinueDialog());
+        }
+        ASSERT_TRUE(h.runUntil(
+            [&] {
+                if (quit) overlays.quitStep(true, true, 1.0f);
+                else overlays.continueStep();
+                return dialog->getState() == Dialog::kWaiting;
+            },
+            900));
+        ASSERT_EQ(dialog->getChoice(), 1) << "the question opens on NO";
+        shown.underNo = writtenText(dialog->textBox());
+        h.hold(0, Input::kButtonRight);
+        h.frame();
+        h.release(0, Input::kButtonRight);
+        h.frame();
+        ASSERT_EQ(dialog->getChoice(), 0);
+        shown.underYes = writtenText(dialog->textBox());
+        Flitmark::CastHandle title = flitFindCast(dialog->windowPlayer()->findLayer("window"), "window_logo");
+        Flitmark::ImageCast* image = title ? Flitmark::asImageCast(title.get()) : nullptr;
+        ASSERT_NE(image, nullptr);
+        shown.title = image->cropIndex(0);
+        overlays.release();
+    }
+};
+
+// Each question says its own texts for the selected button and wears the title of its row of
+// the logo table.
+TEST_F(ArcadeQuestions, EachQuestionShowsItsOwnTextsAndTitle)
+{
     struct Row {
         const char* what;
-        Mode mode;
-        bool quit;
+        Question question;
         const char16_t* secondText;  // the second button selected, as the question opens
         const char16_t* firstText;
         int title;
     };
     const Row rows[] = {
-        {"continue of lives", Mode::Nationwide, false, u"End the play here?Thank you for playing!",
-         u"Continue playing?Your lives and time are refilled.", 0},
-        {"continue of the single play", Mode::Single, false, u"End the play here?Thank you for playing!",
-         u"Play on?Three lives and six more minutes.", 0},
-        {"quit", Mode::Nationwide, true, u"Quit the play now?Yes ends your play at once.",
-         u"Quit the play now?Yes ends your play at once.", 5},
+        {"continue of lives", Question::LivesContinue, u"The play ends here.Thank you for playing!",
+         u"The play goes on.Your lives and time are refilled.", 0},
+        {"continue of the single play", Question::SingleContinue, u"The play ends here.Thank you for playing!",
+         u"The play starts againwith three lives and six minutes.", 0},
+        {"quit", Question::Quit, u"YES ends your play at once.NO goes back to the game.",
+         u"YES ends your play at once.NO goes back to the game.", 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        {
-            MenuHarness h(SceneId::Match2P, SceneId::CharacterSelect);
-            CoinPlatform platform;
-            platform.credits = 1;
-            ArcadePlayState play;
-            Nubi::Main::ArcadeRules rules(platform, Nubi::Main::ArcadeSettings{}, play);
-            rules.beginPlay(1, row.mode);
-            Nubi::Main::CabinetOverlays overlays;
-            overlays.create(nullptr, rules, row.mode == Mode::Single);
-            Dialog* dialog = row.quit ? overlays.quitDialog() : overlays.continueDialog();
-            ASSERT_NE(dialog, nullptr);
-            if (!row.quit) {
-                ASSERT_TRUE(rules.openContinueDialog());
-            }
-            ASSERT_TRUE(h.runUntil(
-                [&] {
-                    if (row.quit) overlays.quitStep(true, true, 1.0f);
-                    else overlays.continueStep();
-                    return dialog->getState() == Dialog::kWaiting;
-                },
-                900));
-            EXPECT_EQ(writtenText(dialog->textBox()), row.secondText);
-            h.hold(0, Input::kButtonRight);
-            h.frame();
-            h.release(0, Input::kButtonRight);
-            h.frame();
-            EXPECT_EQ(dialog->getChoice(), 0);
-            EXPECT_EQ(writtenText(dialog->textBox()), row.firstText);
-            Flitmark::CastHandle title = flitFindCast(dialog->windowPlayer()->findLayer("window"), "window_logo");
-            Flitmark::ImageCast* image = title ? Flitmark::asImageCast(title.get()) : nullptr;
-            ASSERT_NE(image, nullptr);
-            EXPECT_EQ(image->cropIndex(0), row.title);
-            overlays.release();
+        Shown shown;
+        show(row.question, shown);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(shown.underNo, row.secondText);
+        EXPECT_EQ(shown.underYes, row.firstText);
+        EXPECT_EQ(shown.title, row.title);
+    }
+}
+
+// Under the title band that asks, the words below the buttons say what the selected button
+// does: they ask nothing (a second question turns NO around: "End the play here?" under NO
+// reads as if NO went on playing), NO of a continue says the play ends, and YES says it goes
+// on. The quit question has one message for both buttons, so it names both.
+TEST_F(ArcadeQuestions, TheWordsUnderEachButtonSayWhatItDoes)
+{
+    struct Row {
+        const char* what;
+        Question question;
+        std::vector<std::u16string> underNo, underYes;  // what each message must say
+    };
+    const Row rows[] = {
+        {"continue of lives", Question::LivesContinue, {u"play ends"}, {u"play goes on"}},
+        {"continue of the single play", Question::SingleContinue, {u"play ends"}, {u"play starts again"}},
+        {"quit", Question::Quit, {u"YES ends your play", u"NO goes back to the game"},
+         {u"YES ends your play", u"NO goes back to the game"}},
+    };
+    const auto text = [](const std::u16string& s) { return std::string(s.begin(), s.end()); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Shown shown;
+        show(row.question, shown);
+        if (HasFatalFailure()) return;
+        for (const auto& [button, words, wanted] : {std::tuple{"NO", shown.underNo, row.underNo},
+                                                    std::tuple{"YES", shown.underYes, row.underYes}}) {
+            SCOPED_TRACE(button);
+            EXPECT_FALSE(words.empty());
+            EXPECT_EQ(words.find(u'?'), std::u16string::npos) << text(words);
+            for (const std::u16string& w : wanted) EXPECT_NE(words.find(w), std::u16string::npos) << text(words);
+        }
+        if (row.question != Question::Quit) {
+            EXPECT_EQ(shown.underYes.find(u"ends"), std::u16string::npos) << "YES does not end the play";
         }
     }
 }

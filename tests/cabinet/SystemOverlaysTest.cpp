@@ -1140,9 +1140,9 @@ TEST_F(SystemDialogTest, SystemDialogTitledKindSwitchesItsTextWithTheCursor)
     ASSERT_NE(dialog->textBox(), nullptr);
     openTwo(2);
     // The question's texts, as the message file gives them.
-    EXPECT_EQ(writtenText(dialog->textBox()), u"End the play here?Thank you for playing!");
+    EXPECT_EQ(writtenText(dialog->textBox()), u"The play ends here.Thank you for playing!");
     tap(Input::kButtonRight);
-    EXPECT_EQ(writtenText(dialog->textBox()), u"Continue playing?Your lives and time are refilled.");
+    EXPECT_EQ(writtenText(dialog->textBox()), u"The play goes on.Your lives and time are refilled.");
 }
 
 TEST_F(SystemDialogTest, SystemDialogBalloonOpensAndCloses)

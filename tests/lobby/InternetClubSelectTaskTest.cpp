@@ -15,6 +15,7 @@
 #include "menu/ButtonGuide.h"
 #include "menu/PopupController.h"
 #include "menu/PopupFactory.h"
+#include "graphic/Flitmark/ImageCast.h"
 #include "graphic/Flitmark/Layer.h"
 #include "graphic/Flitmark/Scene.h"
 #include "graphic/FlitmarkCastOps.h"
@@ -25,6 +26,7 @@
 #include "lobby/InternetMenuStatics.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "lobby/KitMatchingFace.h"
+#include "menu/InfoRuleSlot.h"
 #include "menu/MainMenuSeq.h"
 #include "menu/MainMenuTask.h"
 #include "menu/MenuResumeState.h"
@@ -465,6 +467,50 @@ TEST_F(ClubSelectTest, FocusMovesBetweenPanelAndListAndBackLeavesFromThePanel)
     EXPECT_EQ(screen()->exitReason, Screen::kExitBack);
     ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kListScreen; }, 240));
     EXPECT_EQ(seq->topId(), MainMenuSeq::kScreenMainMenu);
+}
+
+// The info panel shows a room's rules only while the cursor is on a room: however the focus
+// comes back to the tab row (up, back, or a reload pressed inside the list), every rule row
+// shows STANDARD again, as it does at the entry; going into the list shows the room's values.
+TEST_F(ClubSelectTest, TheTabRowShowsTheStandardRulesHoweverTheFocusComesBack)
+{
+    // Per shown rule row: 'S' for the standard text, 'v' for a value.
+    const auto panel = [&] {
+        std::string rows;
+        for (const InfoRuleSlot& slot : screen()->infoSlots) {
+            const Flitmark::LayerHandle& layer = slot.formLayers[slot.form];
+            if (!slot.visible || !layer || layer->isHidden()) continue;
+            Flitmark::CastHandle text = slot.form == InfoRuleSlot::kFormText ? layer->findCast("rule_txt1")
+                                                                             : Flitmark::CastHandle();
+            Flitmark::ImageCast* image = text ? Flitmark::asImageCast(text.get()) : nullptr;
+            rows += image && image->cropIndex(0) == InfoRuleSlot::kFixedTextImage ? 'S' : 'v';
+        }
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        uint32_t press;
+    };
+    const Case cases[] = {{"up from the first row", kUp}, {"back", kBack}, {"reload", kReload}};
+    for (const int32_t family : {1, 2}) {
+        clubRuleFamily = family;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", family " << family);
+            openIdle();
+            const std::string standard = panel();
+            ASSERT_FALSE(standard.empty());
+            ASSERT_EQ(standard.find('v'), std::string::npos) << "the entry shows the standard rules: " << standard;
+            h.press(kDown);
+            ASSERT_TRUE(untilIdle());
+            ASSERT_TRUE(screen()->listFocus);
+            ASSERT_NE(panel().find('v'), std::string::npos) << "a room's values show in the list: " << panel();
+            h.frames(20);  // a fresh press of up, not a repeat
+            h.press(c.press);
+            ASSERT_TRUE(untilIdle());
+            EXPECT_FALSE(screen()->listFocus);
+            EXPECT_EQ(panel(), standard);
+        }
+    }
 }
 
 TEST_F(ClubSelectTest, HeldUpStaysInTheList)

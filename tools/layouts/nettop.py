@@ -97,6 +97,27 @@ def dim(cast):
     return cast
 
 
+def lit_and_dim(texts, width, height, size):
+    """Two rows per text: lit (the button under the cursor) and dim (the other), as the main
+    menu's question shows its buttons, so the cursor's button stands out by its fill and not
+    by its ring alone."""
+    rows = []
+    for i, text in enumerate(texts):
+        for k, (plate_fill, ink) in enumerate(((ACCENT, INK), (DIM_PLATE, GREY))):
+            y = (2 * i + k) * height
+            rows.append('<rect x="2" y="%d" width="%d" height="%d" rx="%d" fill="%s" stroke="%s" stroke-width="3"/>'
+                        % (y + 2, width - 4, height - 4, height // 3, plate_fill, INK))
+            rows.append('<text x="%d" y="%d" font-family="%s" font-weight="bold" font-size="%d" fill="%s" '
+                        'text-anchor="middle">%s</text>' % (width // 2, y + height // 2 + size // 3, FONT, size, ink, text))
+    return svg(width, height * 2 * len(texts), "\n".join(rows))
+
+
+def focus_ring(width, height):
+    """The thick warm ring around the button under the cursor."""
+    return svg(width, height, '<rect x="6" y="6" width="%d" height="%d" rx="%d" fill="none" stroke="%s" stroke-width="12"/>'
+               % (width - 12, height - 12, (height - 12) // 2, ACCENT))
+
+
 def arrow(right):
     path = "M10 8 L50 40 L10 72 Z" if right else "M50 8 L10 40 L50 72 Z"
     return svg(60, 80, '<path d="%s" fill="%s" stroke="%s" stroke-width="4"/>' % (path, ACCENT, INK))
@@ -118,6 +139,8 @@ def station_mark():
 
 # The tide skin's piece colours, for the little characters the panels' pictures show.
 BLOBS = ["#f2603a", "#3cc46a", "#23379e", "#ffd23f", "#8a3fc2"]
+# The plate of a question's button that is not under the cursor.
+DIM_PLATE = "#d5dbe8"
 
 
 def blob(x, y, r, fill):
@@ -200,7 +223,9 @@ PICTURES = {
     "ok_plate": plate(300, 84, "#3aa655", 1, 36),
     "ok_label": labels(["SUBMIT"], 260, 70, 40),
     "question_window": plate(1000, 480, "#f6f8fc"),
-    "yes_no": strip(["YES", "YES", "NO", "NO"], 260, 80, 40, plate=ACCENT, fill=INK),
+    # Cells 0-1 YES lit and dim, 2-3 NO lit and dim (the question picks them by its cursor).
+    "yes_no": lit_and_dim(["YES", "NO"], 260, 80, 40),
+    "question_focus": focus_ring(300, 116),
 }
 CELLS = {"panel_labels": 5, "popup_titles": 2, "yes_no": 4}
 GRIDS = {"names": GRID}
@@ -344,7 +369,7 @@ def question_scene(L):
     root = c.plain("online_01_button_button", 0, 0, [
         c.image("online_01_button_panel", 0, 0, 280, 90, L.crops("button_plate")),
         c.image("online_01_button_logo", 0, 0, 260, 80, L.crops("yes_no")),
-        c.image("online_01_button_frame", 0, 0, 290, 104, L.crops("button_frame"), alpha=0)])
+        c.image("online_01_button_frame", 0, 0, 300, 116, L.crops("question_focus"), alpha=0)])
     add_layer(layers, "online_01_button", [root], button_animations("online_01_button_button", "online_01_button_frame"))
 
 
