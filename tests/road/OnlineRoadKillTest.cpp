@@ -497,8 +497,9 @@ std::string listed(const Report& report)
 const Row kRows[] = {
     {"online_top", League, 1, Point::OnlineTop, -1, {{SceneId::MainMenu, 9}}, 600},
     {"league_wait", League, 1, Point::LeagueWait, -1, {{SceneId::MainMenu, 17}, {SceneId::MainMenu, 12}}, 600},
-    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 17, &leagueSearchingAgain}}, 600},
-    {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 17, &leagueSearchingAgain}}, 600},
+    // The new search goes out once the matching has left the gone peer (up to 180 frames more).
+    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 17, &leagueSearchingAgain}}, 600 + 180},
+    {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 17, &leagueSearchingAgain}}, 600 + 180},
     // Once the countdown runs the match is open: either the error scene, or (the host, when
     // the start was undone first) back to the league screen.
     {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, kCountdownLimitFrames},
