@@ -405,13 +405,18 @@ void InternetStandbyPuzzleLeagueTask::stepMatchSetUp(StandbyMatching* matching)
         blaze = hostRuleFamily == LeagueStandbyMessage::kRuleBlaze;
     const int32_t screen = writeLeagueRules(blaze);
     removeHandler();
+    leaveFor(screen, false);
+}
+
+void InternetStandbyPuzzleLeagueTask::leaveFor(int32_t screen, bool inPlace)
+{
     standbyState = kDone;
-    if (inSequencer && mainMenuSeq) {
-        state = kStateLeave;
+    if (!inSequencer || !mainMenuSeq) return requestBack();
+    state = kStateLeave;
+    if (inPlace)
+        mainMenuSeq->requestInPlace(screen);
+    else
         mainMenuSeq->requestScreen(screen);
-    } else {
-        requestBack();
-    }
 }
 
 int32_t InternetStandbyPuzzleLeagueTask::writeLeagueRules(bool blaze)
@@ -650,13 +655,7 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
         } else if (standbyState == kToSearch) {
             // The matching has already let the opponent go: the wait takes the screen's place
             // and searches again, once the matching is free.
-            standbyState = kDone;
-            if (inSequencer && mainMenuSeq) {
-                state = kStateLeave;
-                mainMenuSeq->requestInPlace(kScreenLeagueWait);
-            } else {
-                requestBack();
-            }
+            leaveFor(kScreenLeagueWait, true);
         } else if (standbyState != kLeaving && standbyState != kDone) {
             if (StandbyMatching* matching = standbyMatching()) matching->cancelMatching();
             removeHandler();

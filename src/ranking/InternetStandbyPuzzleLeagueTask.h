@@ -178,6 +178,9 @@ private:
     // The opponent has gone before a start: the own ready mark is withdrawn and the screen
     // flies out towards the league wait.
     void leaveToSearch();
+    // Leave for menu screen `screen`, on top of this one or in its place; outside the menu
+    // sequence the way back.
+    void leaveFor(int32_t screen, bool inPlace);
     bool beginCountdown(StandbyMatching* matching);
     bool countdownOver(StandbyMatching* matching);
     void countdownTick();
