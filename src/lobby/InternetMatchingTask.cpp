@@ -283,14 +283,7 @@ void InternetMatchingTask::leave(bool success)
 void InternetMatchingTask::replaceWith(int32_t screen)
 {
     state = kStateLeave;
-    MainMenuSeq* sequence = mainMenuSeq;
-    if (!sequence) return;
-    if (sequence->depth > 0) --sequence->depth;
-    if (sequence->depth == 0) {
-        sequence->state = MainMenuSeq::kStateEnding;
-        return;
-    }
-    sequence->requestScreen(screen);
+    if (mainMenuSeq) mainMenuSeq->requestInPlace(screen);
 }
 
 void InternetMatchingTask::fadeOutOfScene()

@@ -279,6 +279,16 @@ void MainMenuSeq::requestScreen(int32_t screenId)
     changeRequested = 1;
 }
 
+void MainMenuSeq::requestInPlace(int32_t screenId)
+{
+    if (depth > 0) --depth;
+    if (depth == 0) {
+        state = kStateEnding;
+        return;
+    }
+    requestScreen(screenId);
+}
+
 void MainMenuSeq::changeScreen(int32_t id)
 {
     if (!changeRequested) {

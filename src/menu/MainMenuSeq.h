@@ -52,6 +52,9 @@ public:
     ButtonGuide* buttonGuide() override { return guide; }
     void requestScreen(int32_t screenId) override;
 
+    // Give the top screen's place to `screenId`: the top does not stay under it. The sequence
+    // ends instead when nothing would be left under the new screen.
+    void requestInPlace(int32_t screenId);
     // The stack operation of a request (back pops, any other id is pushed) and the screen
     // of the new top.
     void changeScreen(int32_t id);

@@ -169,9 +169,11 @@ void InternetStandbyPuzzleLeagueTask::stepFrame()
 void InternetStandbyPuzzleLeagueTask::stepState(StandbyMatching* matching)
 {
     // The opponent has gone (he left, or fell silent and the matching gave him up). While
-    // the two only wait for each other his side empties and the screen stays: the player
-    // leaves by back. Once a start is under way nothing would finish it, so the screen gives
-    // the matching up and goes back.
+    // the two only wait for each other the matching has let him go and searches no more: a
+    // room left standing would wait for nobody, and a new search of his would not find this
+    // cabinet. So the screen withdraws the own ready mark and goes back to the league wait,
+    // which searches again (unless the player is already leaving by back). Once a start is
+    // under way nothing would finish it, so the screen gives the matching up and goes back.
     const bool linkLost = !matching || !matching->isLinked();
     switch (standbyState) {
     case kSetUp:
@@ -179,6 +181,10 @@ void InternetStandbyPuzzleLeagueTask::stepState(StandbyMatching* matching)
         return stepSetUp(matching);
     case kWaiting:
         if (!matching) return abandon(matching);
+        if (linkLost) {
+            if (pendingScreenEvent != kPressOut) leaveToSearch();
+            return;
+        }
         return stepWaiting(matching);
     case kGuestStart:
         if (linkLost) return abandon(matching);
@@ -228,6 +234,25 @@ void InternetStandbyPuzzleLeagueTask::abandon(StandbyMatching* matching)
     showCountdown();
     busyFrames = 0;
     standbyState = kLeaving;
+}
+
+void InternetStandbyPuzzleLeagueTask::leaveToSearch()
+{
+    if (TaskBase* open = picker.get()) TaskBase::kill(open);
+    picker.reset();
+    if (currentPopup()) showPopup(-1);
+    for (int side = 0; side < kSides; ++side) setReadyMark(side, false);
+    myReady = false;
+    sendReadyRequest = false;
+    readyLogo = 1;
+    setButtonLogo(kButtonReady, readyLogo);
+    matchStarting = false;
+    setButtonsEnabled(false);
+    removeHandler();
+    screenFly(false);
+    pendingScreenEvent = kPressOut;
+    busyFrames = 0;
+    standbyState = kToSearch;
 }
 
 void InternetStandbyPuzzleLeagueTask::stepSetUp(StandbyMatching* matching)
@@ -282,9 +307,8 @@ void InternetStandbyPuzzleLeagueTask::stepWaiting(StandbyMatching* matching)
             leagueMarkPending[side] = false;
         }
     }
-    // A side whose profile had not come when the screen set up is looked for again, and an
-    // opponent the link has lost leaves his side.
-    if (!present[0] || !present[1] || (present[localIndex ^ 1] && !matching->isLinked())) refreshPanelsFromMatching();
+    // A side whose profile had not come when the screen set up is looked for again.
+    if (!present[0] || !present[1]) refreshPanelsFromMatching();
     if (localIndex != 0 || !readyMark[0] || !readyMark[1]) return;
     if (!layerEnded(listLayer("mark_ok", 0)) || !layerEnded(listLayer("mark_ok", 1))) return;
     if (!beginCountdown(matching)) return;
@@ -381,13 +405,18 @@ void InternetStandbyPuzzleLeagueTask::stepMatchSetUp(StandbyMatching* matching)
         blaze = hostRuleFamily == LeagueStandbyMessage::kRuleBlaze;
     const int32_t screen = writeLeagueRules(blaze);
     removeHandler();
+    leaveFor(screen, false);
+}
+
+void InternetStandbyPuzzleLeagueTask::leaveFor(int32_t screen, bool inPlace)
+{
     standbyState = kDone;
-    if (inSequencer && mainMenuSeq) {
-        state = kStateLeave;
+    if (!inSequencer || !mainMenuSeq) return requestBack();
+    state = kStateLeave;
+    if (inPlace)
+        mainMenuSeq->requestInPlace(screen);
+    else
         mainMenuSeq->requestScreen(screen);
-    } else {
-        requestBack();
-    }
 }
 
 int32_t InternetStandbyPuzzleLeagueTask::writeLeagueRules(bool blaze)
@@ -623,6 +652,10 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
     case kPressOut:
         if (matchStarting) {
             standbyState = kMatchSetUp;
+        } else if (standbyState == kToSearch) {
+            // The matching has already let the opponent go: the wait takes the screen's place
+            // and searches again, once the matching is free.
+            leaveFor(kScreenLeagueWait, true);
         } else if (standbyState != kLeaving && standbyState != kDone) {
             if (StandbyMatching* matching = standbyMatching()) matching->cancelMatching();
             removeHandler();
@@ -631,6 +664,8 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
         }
         break;
     case kPressButton:
+        // A press that ends after the opponent has gone changes nothing.
+        if (standbyState == kToSearch) break;
         if (buttonCursor == kButtonReady) {
             if (standbyState == kCountdown) break;
             myReady = !readyMark[localIndex];
@@ -643,7 +678,7 @@ bool InternetStandbyPuzzleLeagueTask::onPressFinished(const char*, uint8_t value
         }
         break;
     case kPressButtonsOut:
-        openPicker();
+        if (standbyState != kToSearch) openPicker();
         break;
     case kPressButtonsBack:
         layoutSettle = true;

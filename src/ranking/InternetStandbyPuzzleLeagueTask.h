@@ -11,9 +11,10 @@
 // The two screens talk through LeagueStandbyMessage. The host's start message carries the
 // rule family it drew, and the guest plays by it rather than by its own draw, so both set up
 // the same match. Every wait on the matching or the network manager gives up after
-// kBusyBoundFrames frames. An opponent the matching has given up empties his side while the
-// two wait; once a start is under way it ends the screen, through the matching's
-// cancellation and the way back.
+// kBusyBoundFrames frames. An opponent the matching has given up (he left, or his link
+// dropped) before a start is under way takes the own ready mark with him: the screen gives
+// its place to the league wait (screen 17), which searches again. Once a start is under way
+// his going ends the screen, through the matching's cancellation and the way back.
 
 #include <cstdint>
 
@@ -47,6 +48,8 @@ public:
         kMatchSetUp = 7,
         kLeaving = 8,
         kDone = 9,
+        // The opponent went before a start: the screen flies out towards the league wait.
+        kToSearch = 10,
     };
     // Press values.
     enum Press : uint8_t {
@@ -67,6 +70,7 @@ public:
     static constexpr int32_t kBusyBoundFrames = 3600;
     static constexpr int32_t kScreenClassic = 10;
     static constexpr int32_t kScreenBlaze = 11;
+    static constexpr int32_t kScreenLeagueWait = 17;
     static constexpr int32_t kSeCursor = 75;
     static constexpr int32_t kSeDecide = 72;
     static constexpr int32_t kSeBack = 73;
@@ -171,6 +175,12 @@ private:
     bool boundBusyWait(bool busy);
     // Leave because the matching cannot go on: cancelled, back.
     void abandon(StandbyMatching* matching);
+    // The opponent has gone before a start: the own ready mark is withdrawn and the screen
+    // flies out towards the league wait.
+    void leaveToSearch();
+    // Leave for menu screen `screen`, on top of this one or in its place; outside the menu
+    // sequence the way back.
+    void leaveFor(int32_t screen, bool inPlace);
     bool beginCountdown(StandbyMatching* matching);
     bool countdownOver(StandbyMatching* matching);
     void countdownTick();

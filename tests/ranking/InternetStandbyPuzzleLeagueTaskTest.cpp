@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "KitStandbyMatching.h"
+#include "lobby/InternetMenuStatics.h"
+#include "lobby/KitMatchingFace.h"
 #include "graphic/DrawList.h"
 #include "graphic/Fade.h"
 #include "graphic/FlitmarkScenePlayer.h"
@@ -46,6 +48,7 @@ using ranking_test::KitStandbyMatching;
 using Standby = InternetStandbyPuzzleLeagueTask;
 
 constexpr int32_t kScreenLeagueStandby = 19;
+constexpr int32_t kScreenLeagueWait = 17;
 
 std::vector<uint8_t> bytesOf(const LeagueStandbyMessage& message)
 {
@@ -922,71 +925,136 @@ TEST_F(LeagueStandbyTest, TwentySeedsOfBothSidesDrawsEndOnOneRule)
     }
 }
 
-// The opponent the matching gave up while the two wait: his side empties, the waiting layer
-// tells that the screen waits for an opponent, and the player leaves when he likes.
-TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpWhileWaitingLeavesHisSideEmpty)
+// The opponent the matching gave up (he left, or his link dropped) before a start is under
+// way: the matching has let him go and searches no more, so a room left standing would wait
+// for nobody. Whatever the player was doing, the own ready mark goes at once, the screen
+// gives its place to the league wait within two seconds and that wait searches again.
+TEST_F(LeagueStandbyTest, AnOpponentWhoGoesBeforeAStartSendsTheRoomBackToSearching)
 {
+    enum class Doing { Nothing, Ready, BothReady, Picker, Popup };
     struct Case {
         const char* what;
         int local;
+        Doing doing;
         bool profilesForgotten;  // as the internet matching does once it has given the peer up
     };
     const Case cases[] = {
-        {"host, the profiles kept", 0, false},
-        {"host, the profiles forgotten", 0, true},
-        {"guest, the profiles forgotten", 1, true},
+        {"host ready, the profiles kept", 0, Doing::Ready, false},
+        {"host ready, the profiles forgotten", 0, Doing::Ready, true},
+        {"guest ready, the profiles forgotten", 1, Doing::Ready, true},
+        {"guest, both ready, no start yet", 1, Doing::BothReady, false},
+        {"host not ready", 0, Doing::Nothing, false},
+        {"guest not ready", 1, Doing::Nothing, true},
+        {"host in the greeting picker", 0, Doing::Picker, false},
+        {"guest reading the profile popup, ready", 1, Doing::Popup, false},
     };
+    constexpr int kLeaveFrames = 120;   // two seconds: the fly-out and the change of screen
+    constexpr int kSearchFrames = 120;  // the wait's coming in
+    leagueRuleClassic = leagueRuleBlaze = 1;
+    leagueRuleMask = 3;
+    lobby_test::KitMatchingFace wait;  // what the league wait asks of the matching
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.local);
         const int own = c.local, rival = c.local ^ 1;
         ASSERT_TRUE(screen()->present[rival]);
-        fromPeer(readyMessage(true));
-        ASSERT_TRUE(screen()->readyMark[rival]);
-        face.kit.script.succeeds = false;  // the matching's silence check gave the peer up
-        if (c.profilesForgotten) face.kit.profileReceived[0] = face.kit.profileReceived[1] = false;
-        ASSERT_TRUE(h.runUntil([&] { return !screen() || !screen()->present[rival]; }, 60));
-        ASSERT_NE(screen(), nullptr) << "the screen is still there";
-        h.frames(120);
-        ASSERT_NE(screen(), nullptr) << "the screen is still there";
-        EXPECT_EQ(seq->topId(), kScreenLeagueStandby);
-        EXPECT_EQ(screen()->standbyState, Standby::kWaiting);
-        EXPECT_EQ(face.count("cancel"), 0);
-        const char* sideLayers[2] = {"machiuke_info_1p", "machiuke_info_2p"};
-        if (rival == 1) {
-            // The layer that tells of the wait for an opponent stands for side 1 only.
-            Flitmark::LayerHandle waiting = popupFindLayer(screen()->scenePlayer, "sankauketuke");
-            ASSERT_TRUE(waiting);
-            EXPECT_FALSE(waiting->isHidden());
-            EXPECT_TRUE(popupIsCurrent(waiting, "in") || popupIsCurrent(waiting, "loop"));
+        switch (c.doing) {
+        case Doing::Nothing:
+            break;
+        case Doing::Ready:
+            readyUp();
+            break;
+        case Doing::BothReady:
+            readyUp();
+            fromPeer(readyMessage(true));
+            ASSERT_TRUE(screen()->readyMark[rival]);
+            break;
+        case Doing::Picker:
+            h.press(OutgameTask::kButtonLeft);
+            h.press(OutgameTask::kButtonDecide);
+            ASSERT_TRUE(h.runUntil([&] { return screen()->picker.get() != nullptr; }, 240));
+            break;
+        case Doing::Popup:
+            readyUp();
+            h.press(OutgameTask::kButtonKey3);
+            ASSERT_TRUE(h.runUntil([&] { return screen()->currentPopup() != nullptr; }, 60));
+            break;
         }
-        Flitmark::LayerHandle gone = popupFindLayer(screen()->scenePlayer, sideLayers[rival]);
-        ASSERT_TRUE(gone);
-        EXPECT_TRUE(popupIsCurrent(gone, "out"));
-        EXPECT_FALSE(screen()->readyMark[rival]) << "no ready mark over the empty side";
-        EXPECT_FALSE(markLayerShown(rival));
-        EXPECT_TRUE(screen()->present[own]) << "the own side stays";
-        Flitmark::LayerHandle mine = popupFindLayer(screen()->scenePlayer, sideLayers[own]);
-        ASSERT_TRUE(mine);
-        EXPECT_FALSE(mine->isHidden());
-        EXPECT_FALSE(popupIsCurrent(mine, "out"));
-        h.press(OutgameTask::kButtonBack);
-        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 200));
-        EXPECT_EQ(face.count("cancel"), 1);
+        h.frames(5);
+        ASSERT_EQ(screen()->standbyState, Standby::kWaiting);
+        const uint32_t depth = seq->depth;
+        face.calls.clear();
+        face.kit.sent.clear();
+        wait.calls.clear();
+
+        face.kit.script.succeeds = false;  // the matching gave the peer up
+        if (c.profilesForgotten) face.kit.profileReceived[0] = face.kit.profileReceived[1] = false;
+        h.frame();
+        ASSERT_NE(screen(), nullptr);
+        EXPECT_FALSE(screen()->readyMark[own]) << "the own ready mark is withdrawn";
+        EXPECT_FALSE(screen()->readyMark[rival]);
+        EXPECT_FALSE(screen()->myReady);
+        EXPECT_FALSE(markLayerShown(own));
+        EXPECT_EQ(screen()->picker.get(), nullptr) << "no picker is left open";
+        EXPECT_FALSE(screen()->inputEnabled) << "nothing the player presses holds the screen";
+
+        int frames = 1;
+        while (seq->topId() != kScreenLeagueWait && frames < kLeaveFrames) {
+            h.frame();
+            ++frames;
+        }
+        ASSERT_EQ(seq->topId(), kScreenLeagueWait) << "after " << frames << " frames";
+        EXPECT_EQ(seq->depth, depth) << "the wait takes the room's place";
+        EXPECT_EQ(seq->screenStack[0], MainMenuSeq::kScreenMainMenu) << "what lay under the room stays";
+        EXPECT_FALSE(face.handlerSet);
+        EXPECT_EQ(face.count("cancel"), 0) << "the matching has already let the peer go";
+        EXPECT_TRUE(sent().empty()) << "nothing goes to a peer that has gone";
+        ASSERT_TRUE(h.runUntil([&] { return wait.count("rule 3") > 0; }, kSearchFrames)) << "a new search";
+        EXPECT_EQ(wait.calls.front(), "kind 0") << "a league search";
     }
+    TaskBase::kill(seq);
+    seq = nullptr;
+    h.frame();
 }
 
-// Once the start is under way nothing would finish it: the screen gives the matching up.
+// Once the start is under way nothing would finish it: the screen gives the matching up and
+// goes back. Once it is on its way to character select it goes on there, where the match
+// meets the lost link. Neither goes back to searching.
 TEST_F(LeagueStandbyTest, AnOpponentTheMatchingGaveUpInTheCountdownEndsTheScreen)
 {
-    start(0);
-    readyUp();
-    fromPeer(readyMessage(true));
-    ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
-    face.kit.script.succeeds = false;
-    ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 60));
-    EXPECT_EQ(face.count("cancel"), 1);
-    EXPECT_FALSE(face.handlerSet);
+    const struct {
+        const char* what;
+        int local;
+        int32_t state;      // where the loss finds the screen
+        int32_t nextTop;    // the sequence's top once the screen has gone
+        int cancels;
+    } cases[] = {
+        {"host's countdown", 0, Standby::kCountdown, MainMenuSeq::kScreenMainMenu, 1},
+        {"guest's countdown", 1, Standby::kCountdown, MainMenuSeq::kScreenMainMenu, 1},
+        {"on the way to character select", 0, Standby::kToMatch, Standby::kScreenClassic, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        face.ruleFlag = 0;
+        start(c.local);
+        face.calls.clear();
+        readyUp();
+        fromPeer(readyMessage(true));
+        if (c.local == 1) fromPeer(commandMessage(LeagueStandbyMessage::kCommandStart));
+        ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kCountdown; }, 60));
+        if (c.state == Standby::kToMatch) {
+            LeagueStandbyMessage ack;
+            ack.acknowledge = 1;
+            fromPeer(ack);
+            ASSERT_TRUE(h.runUntil([&] { return screen()->standbyState == Standby::kToMatch; }, 600));
+        }
+        face.kit.script.succeeds = false;
+        ASSERT_TRUE(h.runUntil([&] { return seq->topId() != kScreenLeagueStandby; }, 120));
+        h.frames(2);
+        EXPECT_EQ(seq->topId(), c.nextTop);
+        EXPECT_EQ(face.count("cancel"), c.cancels);
+        EXPECT_FALSE(face.handlerSet);
+    }
 }
 
 // Back withdraws the ready mark in any state but the countdown, the undoing of a failed

@@ -265,11 +265,12 @@ bool searchTimedOut()
     return wait && wait->timeOutCounter == -1 && wait->currentPopup();
 }
 
-// A standby room whose opponent has gone: the survivor stays, the other side empty.
-bool leagueSideEmptied()
+// A league standby room whose opponent has gone has given way to the league wait, and its
+// search is out again.
+bool leagueSearchingAgain()
 {
-    auto* standby = screenAs<InternetStandbyPuzzleLeagueTask>();
-    return standby && !standby->present[standby->localIndex ^ 1];
+    auto* wait = screenAs<InternetMatchingTask>();
+    return wait && wait->matchingState == InternetMatchingTask::kMatchingWait && !wait->currentPopup();
 }
 
 bool clubPanelEmptied()
@@ -490,13 +491,15 @@ std::string listed(const Report& report)
 }
 
 // The survivor's way back after a lost opponent, by point: the screen stays where nothing was
-// linked yet; a standby room whose opponent has gone stays, his side empty, until the player
-// leaves; an opened match (countdown onwards) ends in the network error scene.
+// linked yet; a league standby room whose opponent has gone gives way to the league wait,
+// which searches again; a club room stays, his panel empty, and searches for a new member; an
+// opened match (countdown onwards) ends in the network error scene.
 const Row kRows[] = {
     {"online_top", League, 1, Point::OnlineTop, -1, {{SceneId::MainMenu, 9}}, 600},
     {"league_wait", League, 1, Point::LeagueWait, -1, {{SceneId::MainMenu, 17}, {SceneId::MainMenu, 12}}, 600},
-    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 19, &leagueSideEmptied}}, 600},
-    {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 19, &leagueSideEmptied}}, 600},
+    // The new search goes out once the matching has left the gone peer (up to 180 frames more).
+    {"league_standby_host", League, 1, Point::LeagueStandby, 0, {{SceneId::MainMenu, 17, &leagueSearchingAgain}}, 600 + 180},
+    {"league_standby_guest", League, 1, Point::LeagueStandby, 1, {{SceneId::MainMenu, 17, &leagueSearchingAgain}}, 600 + 180},
     // Once the countdown runs the match is open: either the error scene, or (the host, when
     // the start was undone first) back to the league screen.
     {"league_countdown_host", League, 1, Point::LeagueCountdown, 0, {{SceneId::NetworkError, -1}, {SceneId::MainMenu, 12}}, kCountdownLimitFrames},
