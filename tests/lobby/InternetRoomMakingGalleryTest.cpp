@@ -1,6 +1,6 @@
 // The room making screen's gallery: the options popup on entry, each of the four panels,
-// and the room key keyboard (the frame: support/OnlineGallery.h). Where the info panel shows,
-// the player's icon is drawn on it.
+// the room key keyboard and the room making question (the frame: support/OnlineGallery.h).
+// Where the info panel shows, the player's icon is drawn on it.
 
 #include "lobby/InternetMenuStatics.h"
 #include "lobby/InternetRoomMakingTask.h"
@@ -11,6 +11,7 @@
 #include "menu/PopupLayer.h"
 #include "support/CastRect.h"
 #include "support/OnlineGallery.h"
+#include "support/QuestionButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,31 @@ bool keyboardOpen(GalleryRun& run)
     return screen(run)->keyboard->isBusy();
 }
 
+// The room making question over the panels, the cursor on its first button or moved to the
+// other. The screen builds it but none of its states opens it; the gallery opens it to show it.
+bool questionOpen(GalleryRun& run, bool moved)
+{
+    if (!toPanels(run, false)) return false;
+    screen(run)->showPopup(InternetRoomMakingTask::kPopupConfirm);
+    auto settled = [&] {
+        InternetRoomMakingTask* s = screen(run);
+        return s && s->openIndex == InternetRoomMakingTask::kPopupConfirm && s->popupEntered &&
+               !s->currentPopup()->animating;
+    };
+    if (!run.harness.runUntil(settled, 600)) return false;
+    if (!moved) return true;
+    const int32_t before = screen(run)->currentPopup()->cursor;
+    run.press(OutgameTask::kButtonRight);
+    return run.harness.runUntil(settled, 60) && screen(run)->currentPopup()->cursor != before;
+}
+
+// The question's button under the cursor stands out by its fill.
+void questionButtonStandsOut(GalleryRun& run)
+{
+    InternetRoomMakingTask* s = screen(run);
+    expectCursorButtonStandsOut(s ? dynamic_cast<InternetMenuPopupWithYesOrNo*>(s->currentPopup()) : nullptr);
+}
+
 class RoomMakingGallery : public support::OnlineGalleryTest {
 protected:
     static void iconDrawn(GalleryRun& run);
@@ -150,6 +176,10 @@ TEST_F(RoomMakingGallery, EveryStateIsWritten)
                        {"panel_game_blaze", blaze, [](GalleryRun& run) { return onPanel(run, 2); }, iconDrawn},
                        {"panel_room_tag", fresh, [](GalleryRun& run) { return onPanel(run, 3); }, iconDrawn},
                        {"keyboard", fresh, [](GalleryRun& run) { return keyboardOpen(run); }},
+                       {"question", fresh, [](GalleryRun& run) { return questionOpen(run, false); },
+                        questionButtonStandsOut},
+                       {"question_moved", fresh, [](GalleryRun& run) { return questionOpen(run, true); },
+                        questionButtonStandsOut},
                    }}});
 }
 

@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cabinet_overlays import Project  # noqa: E402
 from charaselect import ACCENT, FONT, INK, PAPER, Casts, anim, held, plate, strip, svg  # noqa: E402
 from menus import fade_pair, frame, keys, labels, pose, text_cast  # noqa: E402
-from nettop import add_layer, arrow, button_animations, window_animations  # noqa: E402
+from nettop import add_layer, arrow, button_animations, focus_ring, lit_and_dim, window_animations  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -132,8 +132,10 @@ PICTURES = {
     "option_texts": labels(OPTION_TEXTS, 480, 70, 34),
     "button_frame": frame(540, 110),
     "question_window": plate(1000, 480, "#f6f8fc"),
-    "yes_no": strip(["YES", "YES", "NO", "NO"], 260, 80, 40, plate=ACCENT, fill=INK),
+    # Cells 0-1 YES lit and dim, 2-3 NO lit and dim (the question picks them by its cursor).
+    "yes_no": lit_and_dim(["YES", "NO"], 260, 80, 40),
     "button_shadow": plate(280, 90, INK, 0.35, 36),
+    "question_focus": focus_ring(300, 116),
 }
 ROWS = {"panel_titles": 4, "info_people": 3, "info_roomtag": 5, "info_mode": 2, "rule_names": 11, "rule_texts": 4,
         "digits": 10, "choice_texts": 16, "option_texts": 6, "yes_no": 4}
@@ -390,7 +392,7 @@ def question_scene(L):
         c.image("window02_button_plate", 6, -6, 280, 90, L.crops("button_shadow")),
         c.image("window02_button_logo_on", 0, 0, 260, 80, L.crops("yes_no")),
         c.image("window02_button_logo_off", 0, 0, 260, 80, L.crops("yes_no"), alpha=0),
-        c.image("window02_button_frame", 0, 0, 290, 104, L.crops("button_frame"), alpha=0)])
+        c.image("window02_button_frame", 0, 0, 300, 116, L.crops("question_focus"), alpha=0)])
     add_layer(layers, "window02__button", [root], button_animations("window02_button_shadow", "window02_button_frame"))
 
 
