@@ -417,7 +417,11 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
         ASSERT_LT(next, r.stopCount) << "nothing after the wait";
         EXPECT_EQ(r.stops[next].scene, SceneId::MenuScreen22);
         EXPECT_EQ(r.stops[next].screen, kScreenClubStandby) << "the wait's next screen";
-        EXPECT_GE(afterMatch(r, 2), 0) << "the second match scene was played and left";
+        const int last = afterMatch(r, 2);
+        EXPECT_GE(last, 0) << "the second match scene was played and left";
+        if (last >= 0) {
+            EXPECT_EQ(r.stops[last].screen, kScreenClubWait) << "back to the club room's wait after the second match";
+        }
         ASSERT_GE(r.roomCount, 2) << "the room of the first match and the room after REMATCH";
         const Room& first = r.rooms[0];
         const Room& again = r.rooms[1];
