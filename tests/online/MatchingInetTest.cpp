@@ -1166,25 +1166,15 @@ TEST_F(MatchingInetPairTest, ALinkLostBeforeTheProfileRestartsTheSearch)
 }
 
 // Whether a wait screen on this cabinet would end its wait now and go on to the room: the
-// wait screens see the matching object through the matching face.
-bool waitGoesOn(NetworkManager& manager, Cabinet& c)
+// wait screens see the matching object through the matching face. With `kept`, a club wait
+// reached with no search of its own, which goes on only with the link a match kept.
+bool waitGoesOn(NetworkManager& manager, Cabinet& c, bool kept = false)
 {
     BaseMatching* before = manager.matching;
     manager.matching = c.matching.get();
     InternetMatchingFace* face = internetMatchingFace();
-    const bool on = face && !face->isBusy() && face->isSucceeded() && face->isPeerProfileReceived();
-    manager.matching = before;
-    return on;
-}
-
-// Whether a club wait on this cabinet, reached with no search of its own, would take the link
-// a match kept and go on to the room now.
-bool waitGoesOnKept(NetworkManager& manager, Cabinet& c)
-{
-    BaseMatching* before = manager.matching;
-    manager.matching = c.matching.get();
-    InternetMatchingFace* face = internetMatchingFace();
-    const bool on = face && !face->isBusy() && face->isLinkKept() && face->isSucceeded() && face->isPeerProfileReceived();
+    const bool on = face && !face->isBusy() && (!kept || face->isLinkKept()) && face->isSucceeded() &&
+                    face->isPeerProfileReceived();
     manager.matching = before;
     return on;
 }
@@ -1253,15 +1243,15 @@ TEST_F(MatchingInetPairTest, AKeptClubLinkIsTheLobbysMeetingUntilItEndsSearchesO
         for (Cabinet* c : {&a, &b}) c->matching->endMatch(true, false, false);
         for (int i = 0; i < 10; ++i) frame(a, b);
         EXPECT_FALSE(a.matching->isLinkKept()) << "nothing is kept before the scene keeps it";
-        EXPECT_FALSE(waitGoesOnKept(*manager, a));
+        EXPECT_FALSE(waitGoesOn(*manager, a, true));
         for (Cabinet* c : {&a, &b}) c->matching->keepLinkForLobby();
         k.after(a);
         for (int i = 0; i < 3; ++i) frame(a, b);
         const bool kept = k.name == cases[0].name;
         EXPECT_EQ(a.matching->isLinkKept(), kept);
-        EXPECT_EQ(waitGoesOnKept(*manager, a), kept) << "the club wait takes the link";
+        EXPECT_EQ(waitGoesOn(*manager, a, true), kept) << "the club wait takes the link";
         if (kept) {
-            EXPECT_TRUE(waitGoesOnKept(*manager, b)) << "the other end's wait takes it too";
+            EXPECT_TRUE(waitGoesOn(*manager, b, true)) << "the other end's wait takes it too";
         }
     }
 

@@ -123,8 +123,8 @@ struct Row {
     Again again;
 };
 
-// The owner leaves only once the member has had ten seconds of the menu to ask for its
-// replay: on a loaded machine the member's menu can open seconds after the owner's, and a
+// In the first row the owner leaves only once the member has had ten seconds of the menu to
+// ask for its replay: on a loaded machine the member's menu can open seconds after the owner's, and a
 // choice that comes first is followed.
 const Row kRows[] = {
     {"owner_leaves_other_saves", {false, true}, {false, false}, 0, {0, 0}, {600, 0}, Again::No},

@@ -58,7 +58,8 @@ public:
         // The item the walk chooses on the first match's result menu (after the replay's
         // save, once resultMenuWaitFrames have passed), by its number: 1 RETRY, 17 REMATCH,
         // 16 END, 7 QUIT. 0: the way out above. The menus of later matches take the way out.
-        // The walk presses for it whether or not this cabinet leads the menu.
+        // Either cabinet's walk presses for it: the one whose menu leads (the link's host) and
+        // the one whose menu follows.
         int resultMenuItem = 0;
         // Match scenes walked to their end before the leg after the match begins: REMATCH
         // leaves the first for the club room and plays a second scene; RETRY plays its second
