@@ -17,7 +17,7 @@
 // Most of each walk is the game's own time: the club room's and character select's
 // countdowns, the match (the losing cabinet drops its pieces) and the menu's countdown; the
 // far row runs at the game's own pace, about a minute; the rows that play a second match take
-// about twice as long. Each way is a test of its own, run as a ctest shard of its own (a test
+// about a minute too, half as long again as the other rows at twice the pace. Each way is a test of its own, run as a ctest shard of its own (a test
 // per shard), so that only its two cabinets run at once and the suite places the rows in
 // different turns of the online road.
 
