@@ -81,8 +81,11 @@ void InternetClubMatchingTask::stepMatching()
                 break;
             }
         }
-        // The peer's profile is what the standby shows: a link without it is no match yet.
-        if (matching && searchArmed && matching->isSucceeded() && matching->isPeerProfileReceived()) {
+        // The peer's profile is what the standby shows: a link without it is no match yet. The
+        // link is this wait's own search's, or the one a club match kept to play again in the
+        // room (its success is older than this wait, but it is the meeting the wait is for).
+        if (matching && (searchArmed || matching->isLinkKept()) && matching->isSucceeded() &&
+            matching->isPeerProfileReceived()) {
             matchingState = kClubLinked;
             break;
         }

@@ -4,9 +4,10 @@
 // screen waits for its end, goes on to the club standby (screen 20) when an opponent is
 // linked and its profile has come, and otherwise explains the failure, cancels the matching
 // and goes back. A success is taken only from a search started for this wait (see
-// internetClubMatchingArm), never one left from an earlier match; a wait reached with no
-// search started (a club match's result menu searching again) starts one for the club area's
-// rule family itself.
+// internetClubMatchingArm) or from the link a club match kept to play again in the room
+// (REMATCH on its result menu), never one left from an earlier match; a wait reached with no
+// search started and no link (a club match's result menu searching again) starts one for the
+// club area's rule family itself.
 
 #include "lobby/InternetMatchingTask.h"
 

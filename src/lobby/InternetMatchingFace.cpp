@@ -28,6 +28,7 @@ public:
     bool isObjectBusy() override { return matching->isBusy(); }
     bool isSucceeded() override { return matching->isSucceeded(); }
     bool isPeerProfileReceived() override { return matching->isPeerProfileReceived(); }
+    bool isLinkKept() override { return matching->isLinkKept(); }
     bool isMeetingUnderWay() override
     {
         return matching->isSucceeded() && matching->isPeerHeard() && !matching->isMeetingComplete();

@@ -16,6 +16,9 @@ public:
     virtual bool isObjectBusy() = 0;
     virtual bool isSucceeded() = 0;
     virtual bool isPeerProfileReceived() = 0;
+    // The linked peer is one a match kept for the lobby (a club match played again): its
+    // success is a meeting, though no wait asked for it.
+    virtual bool isLinkKept() = 0;
     // A linked peer has been heard and the two are still exchanging their profiles: this
     // cabinet's may already be with the peer. The meeting ends by itself either way (complete
     // on both, or given up on both).

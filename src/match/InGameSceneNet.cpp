@@ -356,6 +356,9 @@ bool Base::leaveNetworkMatch()
         delete exchange_;
         exchange_ = nullptr;
         if (m && exitReason == 8) m->setupRematchSlots();
+        // Played again in the club room: the lobby's wait goes on to the room with this link
+        // rather than taking a success it did not search for as a failure.
+        if (m && keepLink && exitReason == 9) m->keepLinkForLobby();
         net->setReceiveHandler(nullptr, nullptr);
     }
     if (exitReason != 7 && exitReason != 8) {

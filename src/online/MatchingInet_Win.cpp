@@ -444,6 +444,7 @@ void MatchingInet_Win::onPeerLinked()
 {
     searching = 0;
     succeeded = 1;
+    linkKept = 0;
     peerHeard = 0;
     silentFrames = 0;
     quietSendFrames = kFirstContactInterval;  // the first knock goes out on the next frame
@@ -655,6 +656,7 @@ void MatchingInet_Win::stepState()
             dropChannel();
             searching = 0;
             succeeded = 0;
+            linkKept = 0;
             searchEnded = 1;
             peerProfileReceived = 0;
             ownProfileAcknowledged = 0;
@@ -731,6 +733,7 @@ void MatchingInet_Win::setRuleChoice(int choice)
     readinessManager.clear();
     readinessManager.target = kPlayers;
     succeeded = 0;
+    linkKept = 0;
     searchEnded = 1;
     peerProfileReceived = 0;
     ownProfileAcknowledged = 0;
@@ -842,8 +845,20 @@ void MatchingInet_Win::cancelMatching()
         }
     }
     succeeded = 0;
+    linkKept = 0;
     searchEnded = 0;
     searching = 0;
+}
+
+void MatchingInet_Win::keepLinkForLobby()
+{
+    // Only a meeting both ends still hold is worth keeping: a peer gone or half met is
+    // searched for again, as any lost link is.
+    linkKept = succeeded && isMeetingComplete() ? 1 : 0;
+    // The match's lock-step ends with it: the room begins the next match's afresh, as it
+    // began the first one's. Left running, it would be held in the room and never begun
+    // again, and the next match would wait on it until its peer counted as lost.
+    frameSync.endFrameSync();
 }
 
 // -- The match -----------------------------------------------------------------------------
@@ -851,6 +866,8 @@ void MatchingInet_Win::cancelMatching()
 bool MatchingInet_Win::beginMatch(int, int)
 {
     if (matchOpen) return true;
+    // The kept link is in a match again: a later wait needs it kept anew.
+    linkKept = 0;
     // The scene that left the last match on this connection ended its game exchange; the
     // new match's scene waits for an active one before its first seed, so it opens here.
     gameExchangeActive = true;

@@ -258,6 +258,12 @@ public:
         beginMatch(1, 0);
     }
     void searchAgain(int rule) override { setRuleChoice(rule); }
+    // Marks the linked peer as kept for the lobby (see isLinkKept); nothing without one.
+    void keepLinkForLobby() override;
+    // The match scene left for the lobby with this peer's link kept, and nothing has ended,
+    // searched or begun a match since: the club wait takes the link as its meeting. A success
+    // the wait did not ask for and nobody kept is never taken.
+    bool isLinkKept() const { return linkKept != 0; }
     // The scene's exchange records ride in the frame-sync records: this cabinet's record goes
     // into bytes 4-23 of its record of every frame, a peer's is read from its record of the
     // frame being played, and a barrier is a marker in byte 0 (checkMarker with id + 1). The
@@ -369,6 +375,7 @@ private:
 
     State state = kIdle;
     uint8_t succeeded = 0;
+    uint8_t linkKept = 0;
     uint8_t searchEnded = 0;
     uint8_t peerProfileReceived = 0;
     uint8_t slotCount = 0;

@@ -112,6 +112,10 @@ public:
     virtual void onGameChoice(int) {}
     // Look for an opponent again, for a rule kind (1 classic, 2 Blaze).
     virtual void searchAgain(int) {}
+    // The scene leaves for the lobby with the opponent's link kept (a club match played
+    // again): the lobby's wait takes that link as its meeting, as it takes the one a search
+    // of its own found.
+    virtual void keepLinkForLobby() {}
 
     // -- What the network manager forwards -------------------------------------------------
     // Whether this is the internet matching object (the local one answers false).

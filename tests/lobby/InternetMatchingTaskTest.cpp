@@ -374,18 +374,25 @@ TEST_F(MatchingWaitTest, ClubFailureCodesOpenTheirPopupThenCancelAndGoBack)
     }
 }
 
-TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
+// The wait goes on to the room with a linked peer whose profile has come, when the link is
+// its own search's or the one a club match kept to play again in the room (REMATCH on its
+// result menu: the link stands, its success is older than the wait, nothing was armed). A
+// success nobody asked for or kept is not taken, and a kept link needs no search of its own.
+TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndItsOwnSearchOrAKeptLink)
 {
     struct Case {
         const char* name;
         bool armed;
+        bool kept;
         bool profile;
         bool linked;
     };
     const Case cases[] = {
-        {"linked with the profile", true, true, true},
-        {"linked, the profile not come", true, false, false},
-        {"a success left from an earlier match", false, true, false},
+        {"linked with the profile", true, false, true, true},
+        {"linked, the profile not come", true, false, false, false},
+        {"a success left from an earlier match", false, false, true, false},
+        {"the link a club match kept", false, true, true, true},
+        {"a kept link whose profile is gone", false, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,6 +401,7 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
         face.kit.playerCount = 2;
         face.kit.profileReceived[1] = c.profile;
         face.kit.script.succeeds = true;
+        face.linkKept = c.kept;
         if (c.armed) {
             internetClubMatchingArm();
             face.kit.setRuleChoice(2);
@@ -409,8 +417,10 @@ TEST_F(MatchingWaitTest, ClubSuccessNeedsTheProfileAndASearchStartedForIt)
             EXPECT_EQ(screen->openIndex, InternetMatchingTask::kPopupFailed);
             EXPECT_EQ(seq->topId(), 18);
         }
+        EXPECT_TRUE(face.calls.empty()) << "the wait searched or cancelled: " << face.calls.front();
         EXPECT_FALSE(internetClubMatchingArmed()) << "each wait takes the mark away";
     }
+    face.linkKept = false;
 }
 
 // A club match's result menu searching again comes to the wait with no search running and

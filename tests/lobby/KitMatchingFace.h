@@ -25,6 +25,8 @@ struct KitMatchingFace final : InternetMatchingFace {
     bool isObjectBusy() override { return objectBusy; }
     bool isSucceeded() override { return kit.isSucceeded(); }
     bool isPeerProfileReceived() override { return kit.isPeerProfileReceived(); }
+    // A test sets linkKept for a link a match kept for the lobby.
+    bool isLinkKept() override { return linkKept; }
     // A test sets meeting for a linked peer whose profiles are still being exchanged.
     bool isMeetingUnderWay() override { return meeting; }
     void setMatchKind(int32_t kind) override { calls.push_back("kind " + std::to_string(kind)); }
@@ -59,6 +61,7 @@ struct KitMatchingFace final : InternetMatchingFace {
     std::vector<std::string> calls;
     bool objectBusy = false;
     bool meeting = false;
+    bool linkKept = false;
 };
 
 } // namespace lobby_test

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -1165,13 +1166,15 @@ TEST_F(MatchingInetPairTest, ALinkLostBeforeTheProfileRestartsTheSearch)
 }
 
 // Whether a wait screen on this cabinet would end its wait now and go on to the room: the
-// wait screens see the matching object through the matching face.
-bool waitGoesOn(NetworkManager& manager, Cabinet& c)
+// wait screens see the matching object through the matching face. With `kept`, a club wait
+// reached with no search of its own, which goes on only with the link a match kept.
+bool waitGoesOn(NetworkManager& manager, Cabinet& c, bool kept = false)
 {
     BaseMatching* before = manager.matching;
     manager.matching = c.matching.get();
     InternetMatchingFace* face = internetMatchingFace();
-    const bool on = face && !face->isBusy() && face->isSucceeded() && face->isPeerProfileReceived();
+    const bool on = face && !face->isBusy() && (!kept || face->isLinkKept()) && face->isSucceeded() &&
+                    face->isPeerProfileReceived();
     manager.matching = before;
     return on;
 }
@@ -1209,6 +1212,56 @@ TEST_F(MatchingInetPairTest, AWaitGoesOnOnlyOnceThePeerHoldsItsProfileToo)
     EXPECT_TRUE(on[1]);
     EXPECT_TRUE(a.matching->isMeetingComplete());
     EXPECT_TRUE(b.matching->isMeetingComplete());
+}
+
+// A club match played again in the room keeps its link: the match scene marks it kept as it
+// leaves, and the club wait takes it as its meeting. The mark lasts only as long as that link
+// is the meeting: leaving the peer (END), a new search, a lost peer and the next match's start
+// each end it, so that what a wait later finds succeeded is never taken for a kept link; and
+// a meeting that is not complete is not kept at all.
+TEST_F(MatchingInetPairTest, AKeptClubLinkIsTheLobbysMeetingUntilItEndsSearchesOrPlays)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Cabinet&)> after;
+    };
+    const Case cases[] = {
+        {"nothing after the keep", [](Cabinet&) {}},
+        {"left (END)", [](Cabinet& c) { c.matching->cancelMatching(); }},
+        {"a new search", [](Cabinet& c) { c.matching->setRuleChoice(1); }},
+        {"the peer lost", [](Cabinet& c) { c.link.playerState = 1; }},
+        {"the next match begun", [](Cabinet& c) { c.matching->beginMatch(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        makeClubPair(true, false);
+        ASSERT_NO_FATAL_FAILURE(exchangeProfiles());
+        for (int i = 0; i < 60 && !(a.matching->isMeetingComplete() && b.matching->isMeetingComplete()); ++i)
+            frame(a, b);
+        // The club match, played and booked on both.
+        for (Cabinet* c : {&a, &b}) ASSERT_TRUE(c->matching->beginMatch());
+        for (Cabinet* c : {&a, &b}) c->matching->endMatch(true, false, false);
+        for (int i = 0; i < 10; ++i) frame(a, b);
+        EXPECT_FALSE(a.matching->isLinkKept()) << "nothing is kept before the scene keeps it";
+        EXPECT_FALSE(waitGoesOn(*manager, a, true));
+        for (Cabinet* c : {&a, &b}) c->matching->keepLinkForLobby();
+        k.after(a);
+        for (int i = 0; i < 3; ++i) frame(a, b);
+        const bool kept = k.name == cases[0].name;
+        EXPECT_EQ(a.matching->isLinkKept(), kept);
+        EXPECT_EQ(waitGoesOn(*manager, a, true), kept) << "the club wait takes the link";
+        if (kept) {
+            EXPECT_TRUE(waitGoesOn(*manager, b, true)) << "the other end's wait takes it too";
+        }
+    }
+
+    // Kept while the guest's profile has not reached the host: nothing to keep.
+    makeClubPair(true, false);
+    frame(a, b);
+    ASSERT_TRUE(a.matching->isSucceeded());
+    ASSERT_FALSE(a.matching->isMeetingComplete());
+    a.matching->keepLinkForLobby();
+    EXPECT_FALSE(a.matching->isLinkKept());
 }
 
 // The host's profile reaches the guest; the guest's blocks (its profile, its acknowledgement

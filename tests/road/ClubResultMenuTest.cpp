@@ -1,4 +1,4 @@
-// ctest shards: 3
+// ctest shards: 5
 // The club match's result menu between two whole games at a distance: the lab's servers run
 // in the test process, each cabinet is the whole game in a forked process of its own, and
 // every datagram either cabinet sends is held on a delayed line before it leaves. One cabinet
@@ -8,16 +8,24 @@
 //   replay first: the other's replay is saved, and both cabinets end in the club room's wait;
 // - nobody chooses: the menu's countdown runs out on both, and both end in the same place;
 // - both go back to the club room at once over the lab's own line at 150 ms each way (the
-//   delay a player may have at home), where they meet again.
+//   delay a player may have at home), where they meet again;
+// - the host (the room's owner, which leads the menu) chooses REMATCH and the other presses
+//   nothing: both meet in one club standby room again, the same two members, and play a
+//   second match there;
+// - the host chooses RETRY and the other presses nothing: both play a new match in the same
+//   scene, on the same link.
 // Most of each walk is the game's own time: the club room's and character select's
 // countdowns, the match (the losing cabinet drops its pieces) and the menu's countdown; the
-// far row runs at the game's own pace, about a minute. Each way is a test of its own, run as
-// a ctest shard of its own (a test per shard), so that only its two cabinets run at once
-// and the suite places the three in different turns of the online road.
+// far row runs at the game's own pace, about a minute; the rows that play a second match take
+// about a minute too, half as long again as the other rows at twice the pace. Each way is a test of its own, run as a ctest shard of its own (a test
+// per shard), so that only its two cabinets run at once and the suite places the rows in
+// different turns of the online road.
 
 #include "match/InGameScene.h"
 #include "menu/MainMenuSeq.h"
 #include "online/KestoManager.h"
+#include "online/MatchingInet_Win.h"
+#include "online/NetworkManager.h"
 #include "platform/SysSocket.h"
 #include "presentation/PauseMenu.h"
 #include "presentation/PauseMenuFlitmarkScenePlayer.h"
@@ -40,6 +48,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace club_result_menu_test {
 namespace {
@@ -56,8 +65,15 @@ constexpr uint32_t kFarLineMs = 150;
 constexpr int64_t kWalkFrames = 240 * 60;
 constexpr unsigned kFrameAlarmSeconds = 120;
 constexpr unsigned kAlarmSeconds = 420;
-// The club room's wait, where the result menu's way back to the club leads.
+// The club room's wait, where the result menu's way back to the club leads, and the club
+// standby room the wait hands a meeting to.
 constexpr int32_t kScreenClubWait = 18;
+constexpr int32_t kScreenClubStandby = 20;
+// Result menu items a row chooses.
+constexpr int kItemRetry = 1;
+constexpr int kItemRematch = 17;
+constexpr int kMaxRooms = 4;
+constexpr int kMaxGames = 16;
 // Frames after a screen's start at which its picture is taken (its fade-in is over).
 constexpr int64_t kSettledFrames = 40;
 
@@ -65,6 +81,15 @@ struct StopRecord {
     int32_t scene;
     int32_t screen;
     int64_t enteredMs;  // steady clock, shared by the forked processes
+    int64_t frames;     // frames it was shown
+};
+
+// A club standby room as a cabinet entered it: its members' profiles, by slot (the lab's
+// cabinets share a name, so the whole profile tells them apart), and its link.
+struct Room {
+    uint64_t profile[2];  // a hash of each slot's profile, 0 for a slot with none
+    int32_t localIndex;
+    int32_t keptLink;     // the room stands on the link a match kept
 };
 
 struct Report {
@@ -72,22 +97,41 @@ struct Report {
     int32_t walked;  // the match was played and the screen after it reached
     int32_t stopCount;
     StopRecord stops[kMaxStops];
+    int32_t host;         // the cabinet led the first match (the link's host)
+    int32_t resultMenus;  // result menus met
+    int32_t roomCount;    // club standby rooms entered
+    Room rooms[kMaxRooms];
+    int32_t gameCount;
+    uint64_t games[kMaxGames];    // each game's hash, as both sides must agree on it
     char failure[160];
 };
+
+// Where the two play a second match after the first one's menu: nowhere (both are back in
+// the club room's wait), in the club standby room they meet in again (REMATCH), or in the
+// same match scene (RETRY).
+enum class Again { No, InTheRoom, InTheScene };
 
 // One way through the result menu: what each cabinet (1 makes the room, 2 chooses it) does
 // there. Cabinet 2 drops its pieces and loses; cabinet 1 lets them fall.
 struct Row {
     const char* tag;
-    bool saves[2];    // saves the replay before it leaves
-    bool idle[2];     // presses nothing on the result menu
-    uint32_t labLine; // the lab's line between the cabinets, ms each way (0: each cabinet's own)
+    bool saves[2];      // saves the replay before it leaves
+    bool idle[2];       // presses nothing on the result menu
+    uint32_t labLine;   // the lab's line between the cabinets, ms each way (0: each cabinet's own)
+    int item[2];        // the item chosen on the first match's menu (0: back to the club room)
+    int waitFrames[2];  // frames the menu has been open before the cabinet chooses
+    Again again;
 };
 
+// In the first row the owner leaves only once the member has had ten seconds of the menu to
+// ask for its replay: on a loaded machine the member's menu can open seconds after the owner's, and a
+// choice that comes first is followed.
 const Row kRows[] = {
-    {"owner_leaves_other_saves", {false, true}, {false, false}, 0},
-    {"nobody_chooses", {false, false}, {true, true}, 0},
-    {"both_leave_far_apart", {false, false}, {false, false}, kFarLineMs},
+    {"owner_leaves_other_saves", {false, true}, {false, false}, 0, {0, 0}, {600, 0}, Again::No},
+    {"nobody_chooses", {false, false}, {true, true}, 0, {0, 0}, {0, 0}, Again::No},
+    {"both_leave_far_apart", {false, false}, {false, false}, kFarLineMs, {0, 0}, {0, 0}, Again::No},
+    {"host_rematch", {false, false}, {false, true}, 0, {kItemRematch, 0}, {0, 0}, Again::InTheRoom},
+    {"host_retry", {false, false}, {false, true}, 0, {kItemRetry, 0}, {0, 0}, Again::InTheScene},
 };
 
 int64_t nowMs()
@@ -103,15 +147,37 @@ bool isPlace(int32_t scene, int32_t screen)
     return scene != SceneId::Match2P && (screen >= 0 || scene == SceneId::NetworkError);
 }
 
-// The first place after the match scene (its stop's index), or -1.
-int afterMatch(const Report& report)
+// The first place after the `scenes`-th match scene (its stop's index), or -1.
+int afterMatch(const Report& report, int scenes = 1)
 {
-    bool matched = false;
+    int matched = 0;
     for (int i = 0; i < report.stopCount; ++i) {
-        if (report.stops[i].scene == SceneId::Match2P) matched = true;
-        else if (matched && isPlace(report.stops[i].scene, report.stops[i].screen)) return i;
+        if (report.stops[i].scene == SceneId::Match2P) {
+            if (i == 0 || report.stops[i - 1].scene != SceneId::Match2P) ++matched;
+        } else if (matched == scenes && isPlace(report.stops[i].scene, report.stops[i].screen)) {
+            return i;
+        }
     }
     return -1;
+}
+
+// The matching's two members, by slot, as the club standby room shows them.
+void noteRoom(Report& report)
+{
+    const auto* m = dynamic_cast<const MatchingInet_Win*>(networkManager ? networkManager->matching : nullptr);
+    if (!m || report.roomCount >= kMaxRooms) return;
+    Room& room = report.rooms[report.roomCount++];
+    for (int slot = 0; slot < 2; ++slot) {
+        MatchProfile profile;
+        room.profile[slot] = 0;
+        if (!m->getPeerProfile(slot, profile)) continue;
+        uint64_t h = 1469598103934665603ull;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&profile);
+        for (size_t i = 0; i < sizeof profile; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+        room.profile[slot] = h;
+    }
+    room.localIndex = m->getLocalPlayerIndex();
+    room.keptLink = m->isLinkKept() ? 1 : 0;
 }
 
 // One cabinet: walk the club road through the match to the first screen after it, then stay
@@ -128,10 +194,11 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     options.makeRoom = number == 1;
     options.saveReplay = row.saves[number - 1];
     options.resultMenuIdle = row.idle[number - 1];
-    // The owner leaves only once the member has had ten seconds of the menu to ask for its
-    // replay: on a loaded machine the member's menu can open seconds after the owner's, and a
-    // choice that comes first is followed.
-    if (number == 1 && row.saves[1]) options.resultMenuWaitFrames = 600;
+    options.resultMenuWaitFrames = row.waitFrames[number - 1];
+    options.resultMenuItem = row.item[number - 1];
+    // REMATCH plays its second match in a scene of its own; RETRY in the first one.
+    const int scenes = row.again == Again::InTheRoom ? 2 : 1;
+    options.matchScenes = scenes;
     options.afterMatch = OnlineRoadWalker::Leg::Stay;
     options.seconds = 0;
     options.frames = kWalkFrames;
@@ -166,13 +233,20 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
                (matched && framesThere > kSettledFrames - 20 && framesThere <= kSettledFrames);
     };
     options.afterFrame = [&](int32_t scene, int32_t screen, int64_t framesThere) {
-        if (framesThere == 1 && report.stopCount < kMaxStops) report.stops[report.stopCount++] = {scene, screen, nowMs()};
+        if (framesThere == 1 && report.stopCount < kMaxStops) report.stops[report.stopCount++] = {scene, screen, nowMs(), 0};
+        if (report.stopCount > 0) report.stops[report.stopCount - 1].frames = framesThere;
+        if (framesThere == 1 && screen == kScreenClubStandby) noteRoom(report);
+        if (framesThere == 1 && scene == SceneId::Match2P && networkManager && networkManager->matching)
+            report.host = networkManager->matching->isHost() ? 1 : 0;
         const int seconds = menuSeconds();
         if (seconds >= 0 && seconds != lastSeconds && (seconds == 28 || seconds == 0))
             picture(seconds ? "result_menu" : "result_menu_at_0");
         lastSeconds = seconds;
-        if (scene == SceneId::Match2P) matched = true;
-        else if (matched && framesThere == kSettledFrames && isPlace(scene, screen)) {
+        if (scene == SceneId::Match2P) {
+            // Each match's place after it is pictured.
+            matched = true;
+            placePictured = false;
+        } else if (matched && framesThere == kSettledFrames && isPlace(scene, screen)) {
             picture("after_the_match");
             placePictured = true;
         }
@@ -186,7 +260,8 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     if (report.started) {
         bool through = false;
         report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
-            if (!through && w.matchesPlayed() >= 1 && afterMatch(report) >= 0 && placePictured) {
+            report.resultMenus = w.resultMenus();
+            if (!through && w.matchesPlayed() >= scenes && afterMatch(report, scenes) >= 0 && placePictured) {
                 through = true;
                 std::ofstream(walked).put('1');
             }
@@ -194,6 +269,9 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
         });
     }
     std::ofstream(walked).put('1');
+    report.resultMenus = walker.resultMenus();
+    for (const uint64_t hash : walker.gameHashes())
+        if (report.gameCount < kMaxGames) report.games[report.gameCount++] = hash;
     std::snprintf(report.failure, sizeof report.failure, "%s", walker.failure().c_str());
     return support::writeReport(fd, &report, sizeof report);
 }
@@ -298,6 +376,9 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
         EXPECT_EQ(reports[i].stops[after[i]].scene, SceneId::MenuScreen22);
         EXPECT_EQ(reports[i].stops[after[i]].screen, kScreenClubWait);
     }
+    // The room's owner is the link's host, which leads the menu: the rows' host is cabinet 1.
+    EXPECT_EQ(reports[0].host, 1) << "cabinet 1 led the match";
+    EXPECT_EQ(reports[1].host, 0) << "cabinet 2 followed";
     if (!left) return;
     // One place for both, reached within moments of each other: neither is left waiting for
     // the other there.
@@ -306,6 +387,57 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
     EXPECT_EQ(a.scene, b.scene);
     EXPECT_EQ(a.screen, b.screen);
     EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000) << "ms between the two leaving the match";
+    if (row.again == Again::No) return;
+
+    // A second match, played by both on the link of the first and decided alike game by game.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]));
+        EXPECT_GE(reports[i].resultMenus, 2) << "the second match's result menu";
+        EXPECT_GT(reports[i].gameCount, 0);
+    }
+    EXPECT_EQ(std::vector<uint64_t>(reports[0].games, reports[0].games + reports[0].gameCount),
+              std::vector<uint64_t>(reports[1].games, reports[1].games + reports[1].gameCount))
+        << "the games both cabinets played";
+    if (row.again == Again::InTheScene) {
+        // RETRY: the match scene is left only once, after the second match.
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(afterMatch(reports[i], 2), -1) << "cabinet " << i + 1;
+        return;
+    }
+
+    // REMATCH: from the wait straight to the club standby room, nowhere else first (the
+    // screen below the wait shows for a frame as the wait hands its place to the room); there
+    // the same two members as in the first room, in the same slots, on both cabinets; then the
+    // second match scene.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("cabinet " + std::to_string(i + 1) + ":" + listed(reports[i]));
+        const Report& r = reports[i];
+        int next = after[i] + 1;
+        while (next < r.stopCount && (!isPlace(r.stops[next].scene, r.stops[next].screen) || r.stops[next].frames <= 2))
+            ++next;
+        ASSERT_LT(next, r.stopCount) << "nothing after the wait";
+        EXPECT_EQ(r.stops[next].scene, SceneId::MenuScreen22);
+        EXPECT_EQ(r.stops[next].screen, kScreenClubStandby) << "the wait's next screen";
+        const int last = afterMatch(r, 2);
+        EXPECT_GE(last, 0) << "the second match scene was played and left";
+        if (last >= 0) {
+            EXPECT_EQ(r.stops[last].screen, kScreenClubWait) << "back to the club room's wait after the second match";
+        }
+        ASSERT_GE(r.roomCount, 2) << "the room of the first match and the room after REMATCH";
+        const Room& first = r.rooms[0];
+        const Room& again = r.rooms[1];
+        EXPECT_NE(first.profile[0], 0u) << "two members in the first room";
+        EXPECT_NE(first.profile[1], 0u) << "two members in the first room";
+        EXPECT_TRUE(again.keptLink) << "the room after REMATCH stands on the match's link";
+        EXPECT_EQ(again.localIndex, first.localIndex) << "the cabinet's own side";
+        EXPECT_EQ(again.profile[0], first.profile[0]) << "the member in slot 0";
+        EXPECT_EQ(again.profile[1], first.profile[1]) << "the member in slot 1";
+    }
+    if (reports[0].roomCount >= 2 && reports[1].roomCount >= 2) {
+        EXPECT_NE(reports[0].rooms[1].localIndex, reports[1].rooms[1].localIndex) << "one room, a side each";
+        for (int slot = 0; slot < 2; ++slot)
+            EXPECT_EQ(reports[0].rooms[1].profile[slot], reports[1].rooms[1].profile[slot])
+                << "both cabinets' rooms hold the same members, slot " << slot;
+    }
 }
 
 } // namespace

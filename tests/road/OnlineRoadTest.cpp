@@ -449,7 +449,7 @@ TEST_P(OnlineRoadTest, TwoCabinetsMeetPlayTheMatchToItsEndAndGoBackToTheLobby)
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("cabinet " + std::to_string(i + 1) + " (" + std::to_string(reports[i].frames) +
                      " frames):" + listed(reports[i]) + " " + reports[i].failure);
-        ASSERT_TRUE(collected[i]);
+        ASSERT_TRUE(collected[i]) << "the cabinet gave no report: " << support::describeEnd(walk.children[i]);
         ASSERT_TRUE(reports[i].started) << "no window or device for the cabinet";
         EXPECT_TRUE(reports[i].walked);
         EXPECT_EQ(reports[i].misses, 0);

@@ -21,6 +21,7 @@
 #include "runtime/PlayerTable.h"
 #include "match/GameHash.h"
 #include "match/InGameScene.h"
+#include "match/MatchMenus.h"
 #include "match/NubiManager.h"
 #include "match/ReplayPlayer.h"
 #include "presentation/PauseMenu.h"
@@ -38,6 +39,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,7 +157,7 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
         else VynTest::release(kVynInputDown);
         downHeld_ = holdDown;
     }
-    if ((mydataLeg_ || options_.afterMatch == Leg::Stay) && matchesPlayed_ >= 1) {
+    if ((mydataLeg_ || options_.afterMatch == Leg::Stay) && matchesPlayed_ >= std::max(options_.matchScenes, 1)) {
         const int32_t input = mydataLeg_ ? mydataLeg_->choose(at.scene, at.screen, frame_) : -1;
         if (input >= 0) return pulse(uint32_t(input));
         if (pulsed_) VynTest::release(pulsed_);
@@ -290,6 +292,15 @@ void OnlineRoadWalker::playMatchMenus()
         return pulse(kVynInputButton1);
     }
     auto* menu = dynamic_cast<Nubi::PauseMenu*>(scene->pauseMenuService);
+    // A match's result menu is counted once, however often it opens again around the
+    // replay's save; a game that runs starts the next match's count.
+    const Nubi::Manager* manager = Nubi::managerReadyInstance;
+    if (manager && !manager->isStopped()) menuCounted_ = false;
+    const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(scene->menu.kind);
+    if (menu && menu->state == Nubi::PauseMenu::kRun && kind && kind->result && !menuCounted_) {
+        menuCounted_ = true;
+        ++resultMenus_;
+    }
     if (!menu || menu->state != Nubi::PauseMenu::kRun || !menu->isController() || options_.resultMenuIdle) {
         menuOpenFrames_ = 0;
         return;
@@ -297,12 +308,15 @@ void OnlineRoadWalker::playMatchMenus()
     if (menuOpenFrames_++ < options_.resultMenuWaitFrames) return;
     // The result menu: first the replay's save, then back to the lobby: the rated menu's
     // item 14, the club's item 16 (its first item, play again, would start another set), or
-    // the way back to the online top where the walk asks for it.
+    // the way back to the online top where the walk asks for it, or on the first match's
+    // menu the item the walk asks for.
     int target = 0;
     for (int i = 0; i < menu->shownItemCount(); ++i)
         if (menu->itemAt(i) == kItemRatedLobby || menu->itemAt(i) == kItemClubLeave) target = i;
     for (int i = 0; options_.leaveToOnlineTop && i < menu->shownItemCount(); ++i)
         if (menu->itemAt(i) == kItemReturn) target = i;
+    for (int i = 0; options_.resultMenuItem && resultMenus_ == 1 && i < menu->shownItemCount(); ++i)
+        if (menu->itemAt(i) == options_.resultMenuItem) target = i;
     if (options_.saveReplay && !replaySaveAsked_) {
         for (int i = 0; i < menu->shownItemCount(); ++i)
             if (menu->itemAt(i) == Nubi::PauseMenu::kItemReplay) target = i;

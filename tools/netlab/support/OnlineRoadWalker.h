@@ -55,6 +55,16 @@ public:
         // Frames the result menu has been open before the walk chooses on it (the other
         // cabinet's own choice can then come first over a slow line).
         int resultMenuWaitFrames = 0;
+        // The item the walk chooses on the first match's result menu (after the replay's
+        // save, once resultMenuWaitFrames have passed), by its number: 1 RETRY, 17 REMATCH,
+        // 16 END, 7 QUIT. 0: the way out above. The menus of later matches take the way out.
+        // Either cabinet's walk presses for it: the one whose menu leads (the link's host) and
+        // the one whose menu follows.
+        int resultMenuItem = 0;
+        // Match scenes walked to their end before the leg after the match begins: REMATCH
+        // leaves the first for the club room and plays a second scene; RETRY plays its second
+        // match in the same scene.
+        int matchScenes = 1;
         int seconds = 600;          // wall-clock bound of the whole walk (0: none)
         // The pace of the game's clock against the system's (sysTimeTestSpeedMonotonic): 2
         // runs the whole game twice as fast, its frames, timers and link waits alike. For a
@@ -112,6 +122,9 @@ public:
     const std::vector<Stop>& stops() const { return stops_; }
     // Matches played to their end (the match scene left).
     int matchesPlayed() const { return matchesPlayed_; }
+    // Result menus met: one for each match played to its result, a match played again in
+    // the same scene (RETRY) included.
+    int resultMenus() const { return resultMenus_; }
     // Each game of the matches played, as it stopped: the hash both sides of a network match
     // must agree on (the headless network cabinet's, over winner, wins, scores and fields,
     // with the seed the game was set up with) and the winner team.
@@ -141,6 +154,8 @@ private:
     bool gameNoted_ = false;
     bool replaySaveAsked_ = false;
     int menuOpenFrames_ = 0;  // frames the result menu has waited for this walk's choice
+    int resultMenus_ = 0;
+    bool menuCounted_ = false;  // this match's result menu was counted (until a game runs)
     std::vector<uint64_t> gameHashes_;
     std::vector<int> gameWinners_;
     std::unique_ptr<OnlineRoadMydataLeg> mydataLeg_;
