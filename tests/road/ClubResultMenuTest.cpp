@@ -1,4 +1,4 @@
-// ctest shards: 5
+// ctest shards: 6
 // The club match's result menu between two whole games at a distance: the lab's servers run
 // in the test process, each cabinet is the whole game in a forked process of its own, and
 // every datagram either cabinet sends is held on a delayed line before it leaves. One cabinet
@@ -13,7 +13,11 @@
 //   nothing: both meet in one club standby room again, the same two members, and play a
 //   second match there;
 // - the host chooses RETRY and the other presses nothing: both play a new match in the same
-//   scene, on the same link.
+//   scene, on the same link;
+// - the other chooses REMATCH as soon as his menu opens, and the host goes back to the club
+//   room a few seconds later: the other's choice is only his wish, he stays on his menu
+//   until the host has chosen, and both go where the host chose.
+// Wherever the host chooses, the other cabinet leaves the match no sooner than the host.
 // Most of each walk is the game's own time: the club room's and character select's
 // countdowns, the match (the losing cabinet drops its pieces) and the menu's countdown; the
 // far row runs at the game's own pace, about a minute; the rows that play a second match take
@@ -132,6 +136,7 @@ const Row kRows[] = {
     {"both_leave_far_apart", {false, false}, {false, false}, kFarLineMs, {0, 0}, {0, 0}, Again::No},
     {"host_rematch", {false, false}, {false, true}, 0, {kItemRematch, 0}, {0, 0}, Again::InTheRoom},
     {"host_retry", {false, false}, {false, true}, 0, {kItemRetry, 0}, {0, 0}, Again::InTheScene},
+    {"guest_rematch_host_leaves", {false, false}, {false, false}, 0, {0, kItemRematch}, {600, 0}, Again::No},
 };
 
 int64_t nowMs()
@@ -387,6 +392,12 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
     EXPECT_EQ(a.scene, b.scene);
     EXPECT_EQ(a.screen, b.screen);
     EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000) << "ms between the two leaving the match";
+    // The host leads: where it chooses, the other's own choice (made earlier in some rows)
+    // does not take him out of the match before the host's choice does. The host's choice
+    // reaches him over the line and his menu plays its way out after it.
+    if (!row.idle[0]) {
+        EXPECT_GE(b.enteredMs, a.enteredMs - 1500) << "the other cabinet left the match before the host";
+    }
     if (row.again == Again::No) return;
 
     // A second match, played by both on the link of the first and decided alike game by game.
