@@ -403,6 +403,23 @@ protected:
         root.write("vost/Nubi/menu/vyn3_nubi_menu.narc", resultMenuArchive(withoutOut));
         return localMenu();
     }
+    // The menus' archive with the page that frames `kind`'s plain items, the countdown's layer
+    // and the balloon.
+    void writeArchiveFor(int kind)
+    {
+        const Nubi::Menu::MenuKind* k = Nubi::Menu::menuKind(kind);
+        int plain = 0;
+        for (int i = 0; i < k->count; ++i) plain += k->items[i] != PauseMenu::kItemReplay;
+        root.write("vost/Nubi/menu/vyn3_nubi_menu.narc",
+                   resultMenuArchive(false, true, 10, "pause_index_" + std::to_string(plain), true));
+    }
+    // The cabinet's network manager in a running match over `connection`.
+    static void connect(Cabinet& cabinet, int32_t connection)
+    {
+        cabinet.network.phase = NetworkManager::kPhaseRunning;
+        cabinet.network.connectionOpen = 1;
+        cabinet.network.connectionKind = connection;
+    }
     // One frame as the game runs it: the tasks, then the draw list's frame end.
     void layoutFrame()
     {
@@ -460,15 +477,9 @@ TEST_F(PauseMenuLayoutFixture, OverTheInternetPlayAgainIsToldAndTheBalloonShowsW
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(c.kind);
-        int plain = 0;
-        for (int i = 0; i < kind->count; ++i) plain += kind->items[i] != PauseMenu::kItemReplay;
-        root.write("vost/Nubi/menu/vyn3_nubi_menu.narc",
-                   resultMenuArchive(false, true, 10, "pause_index_" + std::to_string(plain), true));
+        writeArchiveFor(c.kind);
         link();
-        a->network.phase = NetworkManager::kPhaseRunning;
-        a->network.connectionOpen = 1;
-        a->network.connectionKind = c.connection;
+        connect(*a, c.connection);
         support::ScopedNetworkManager installed(&a->network);
         menuA->open(0, c.kind, 0);
         for (int f = 0; f < 40; ++f) layoutFrame();
@@ -537,16 +548,10 @@ TEST_F(PauseMenuLayoutFixture, AFollowersOwnChoiceWaitsForTheLeadersAndOnlyHisRe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Nubi::Menu::MenuKind* kind = Nubi::Menu::menuKind(c.kind);
-        int plain = 0;
-        for (int i = 0; i < kind->count; ++i) plain += kind->items[i] != PauseMenu::kItemReplay;
-        root.write("vost/Nubi/menu/vyn3_nubi_menu.narc",
-                   resultMenuArchive(false, true, 10, "pause_index_" + std::to_string(plain), true));
+        writeArchiveFor(c.kind);
         link();
         // Cabinet b plays slot 1; the link's host, which leads, is slot 0.
-        b->network.phase = NetworkManager::kPhaseRunning;
-        b->network.connectionOpen = 1;
-        b->network.connectionKind = NetworkManager::kConnectionInternet;
+        connect(*b, NetworkManager::kConnectionInternet);
         support::ScopedNetworkManager installed(&b->network);
         if (c.leaderGone) b->matching.machines = 0;
         ASSERT_FALSE(b->matching.isHost());
