@@ -214,6 +214,13 @@ int PauseMenu::itemAt(int index) const
     return k->items[index];
 }
 
+int PauseMenu::indexOf(int item) const
+{
+    for (int i = 0; i < shownItemCount(); ++i)
+        if (itemAt(i) == item) return i;
+    return -1;
+}
+
 int PauseMenu::shownItemCount() const
 {
     const Menu::MenuKind* k = Menu::menuKind(kind);
@@ -447,8 +454,7 @@ void PauseMenu::intakeNetworkCommand()
     decidedItem = remoteItem = item;
     wishedItem = 0;
     // The leader's item is the one whose panel plays the press here.
-    for (int i = 0; i < shownItemCount(); ++i)
-        if (itemAt(i) == item) cursor = i;
+    if (const int index = indexOf(item); index >= 0) cursor = index;
 }
 
 bool PauseMenu::inputStep()
@@ -462,7 +468,7 @@ bool PauseMenu::inputStep()
         intakeNetworkCommand();
         if (decidedItem != 0) return true;
     }
-    if (wishedItem != 0 && !hasTimeLimit()) ++wishFrames;
+    if (wishedItem != 0) ++wishFrames;
     if (isController()) {
         const ::Input::InputPlayerState* in = menuInput();
         if (decidedItem != 0) {
@@ -471,9 +477,9 @@ bool PauseMenu::inputStep()
             // The leader is gone, or has let the wish wait too long: it stands as this
             // player's own choice, unless the menu now refuses it (a play again with the
             // leader gone), when he chooses again.
-            if (isRefused(wishedItem)) wishedItem = 0;
-            for (int i = 0; wishedItem != 0 && i < count; ++i)
-                if (itemAt(i) == wishedItem) decided = choose(i);
+            const int index = isRefused(wishedItem) ? -1 : indexOf(wishedItem);
+            wishedItem = 0;
+            if (index >= 0) decided = choose(index);
         } else if (in) {
             const uint32_t trigger = in->trigger;
             if (!isNetworkKind() && (trigger & ::Input::kButtonKey7)) {

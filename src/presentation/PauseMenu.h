@@ -71,6 +71,8 @@ public:
 
     // The kind's item at `index` (0 outside the shown items).
     int itemAt(int index) const;
+    // The shown index of `item` (-1 when the menu does not show it).
+    int indexOf(int item) const;
     // Items shown: the kind's count, one fewer when the replay item is hidden.
     int shownItemCount() const;
     bool isNetworkKind() const;
