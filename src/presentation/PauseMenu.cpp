@@ -172,6 +172,9 @@ bool PauseMenu::choose(int index)
         }
         return false;
     }
+    // His own replay save replaces a wish: a play again he asked for is taken back, or the
+    // leader's menu would go on saying that he waits for it.
+    if (wishedItem != 0) reportWish(item);
     wishedItem = 0;
     setCursor(index);
     return true;

@@ -521,8 +521,9 @@ TEST_F(PauseMenuLayoutFixture, OverTheInternetPlayAgainIsToldAndTheBalloonShowsW
 // On the machine that follows (not the link's host) a linked result menu does what the leader
 // chose: the follower's own play again, rematch or end is only his wish until the leader's
 // choice comes (a play again is told to the peer, and the balloon says that he waits), while
-// his own replay save is his alone. A leader that has gone, or that leaves a menu without a
-// countdown unanswered for 30 seconds, lets the follower's choice stand as his own.
+// his own replay save is his alone (a play again he wished before it is taken back). A leader
+// that has gone, or that leaves a menu without a countdown unanswered for 30 seconds, lets the
+// follower's choice stand as his own.
 TEST_F(PauseMenuLayoutFixture, AFollowersOwnChoiceWaitsForTheLeadersAndOnlyHisReplaySaveIsHisAlone)
 {
     struct Case {
@@ -542,6 +543,8 @@ TEST_F(PauseMenuLayoutFixture, AFollowersOwnChoiceWaitsForTheLeadersAndOnlyHisRe
         {"REMATCH, then END: the wish is taken back", 39, {1, 2}, false, 300, 17, 17,
          {{true, false}, {false, false}, {true, false}}},
         {"SAVE REPLAY is his own", 39, {4}, false, 0, 0, 20, {}},
+        {"RETRY, then SAVE REPLAY: the play again is taken back", 39, {0, 4}, false, 0, 0, 20,
+         {{true, true}, {false, true}}},
         {"the leader gone: END is his own", 39, {2}, true, 0, 0, 16, {}},
         {"the league's menu without a countdown: QUIT stands after the patience", 38, {1}, false, kPatience - 60, 0,
          7, {}},
