@@ -470,16 +470,10 @@ bool Base::handleMenuChoice()
     }
     int item = menu.chosen;
     if (!networkChoiceReady(item) || item == 0) return false;
-    const bool connected = isNetworkConnected();
-    BaseMatching* m = matching();
     menu.chosen = 0;
     const Menu::MenuKind* k = Menu::menuKind(menu.kind);
     const bool resultMenu = k && k->result;
-    Menu::ChoiceContext cc;
-    cc.menuMode = menuMode_;
-    cc.internetMatch = connected && networkManager->connectionKind == NetworkManager::kConnectionInternet;
-    cc.unrated = m && m->isUnratedMatch();
-    const Menu::Choice choice = Menu::chooseItem(item, cc);
+    const Menu::Choice choice = menuChoice(item);
     if (choice.keepLink) keepLink = 1;
     if (item == 16) keepLink = 0;
     if (choice.restartMatch) {
@@ -899,6 +893,7 @@ void Base::stepScene()
         if (arcade_ && state < SceneState::Leave) arcadeStep();
     }
     boundSetupStep();
+    followLeaderOutOfLockstep();
     switch (state) {
     case SceneState::Begin: return stateBegin();
     case SceneState::Seed: return stateSeed();

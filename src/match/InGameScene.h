@@ -521,6 +521,12 @@ private:
     bool restartMatchSearch();
     // The network side of a menu choice: false while the scene waits; may change the item.
     bool networkChoiceReady(int& item);
+    // What a result menu's item does in this match.
+    Menu::Choice menuChoice(int item) const;
+    // On the machine that follows: the leader's choice to leave for the club room on the kept
+    // link ends this machine's share of the match's lock-step as soon as it is here, wherever
+    // the scene stands (the choice itself waits for the result menu).
+    void followLeaderOutOfLockstep();
     // The play-again wait's notice `message` in the match's window: opened once the window is
     // free; true while it shows (at once without a window). Closed again by the second.
     bool rematchNoticeShown(int message);
@@ -529,6 +535,8 @@ private:
 
     NetPlay::Exchange* exchange_ = nullptr;
     NetPlay::ManagerHooks netHooks_;
+    // The leader has left the match for the club room; its lock-step ended here too.
+    uint8_t leaderLeftLockstep_ = 0;
     // The seed exchange of a game: 0 not begun, 1 begun, 2 past the exchange's meeting point.
     uint8_t seedExchangeBegun_ = 0;
     uint8_t ruleTurnWritten_ = 0;

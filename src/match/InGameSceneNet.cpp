@@ -412,6 +412,32 @@ void Base::closeRematchNotice()
     rematchNotice_ = 0;
 }
 
+Menu::Choice Base::menuChoice(int item) const
+{
+    const BaseMatching* m = matching();
+    Menu::ChoiceContext cc;
+    cc.menuMode = menuMode_;
+    cc.internetMatch = isNetworkConnected() && networkManager->connectionKind == NetworkManager::kConnectionInternet;
+    cc.unrated = m && m->isUnratedMatch();
+    return Menu::chooseItem(item, cc);
+}
+
+void Base::followLeaderOutOfLockstep()
+{
+    // The leader that leaves for the club room ends the match's lock-step as it goes (the
+    // room begins the next one afresh). This machine may still be in its own replay save or
+    // on its result screens, and its menu takes the leader's choice only when it comes back:
+    // until then its lock-step would wait for records that no longer come, and the frame
+    // loop's watchdog would end the match (and the save with it) as a lost link.
+    if (leaderLeftLockstep_ || !exchange_ || exchange_->isLeader() || !isNetworkConnected()) return;
+    const int item = exchange_->queuedLeaderCommand();
+    if (item == 0) return;
+    const Menu::Choice choice = menuChoice(item);
+    if (!choice.keepLink || choice.exitReason != ExitReason::MenuScreen22) return;
+    leaderLeftLockstep_ = 1;
+    if (BaseMatching* m = matching()) m->endMatchLockstep();
+}
+
 bool Base::networkChoiceReady(int& item)
 {
     NetworkManager* net = networkManager;
@@ -448,8 +474,9 @@ bool Base::networkChoiceReady(int& item)
     }
     if (!isNetworkConnected() || !m) return true;
     // The records carry the menu's traffic: they must be there, and start clean. A gone
-    // opponent's lock-step ended with its link: there is no traffic to wait for.
-    if (!m->isRecordExchangeReady() && !opponentGone) return false;
+    // opponent's lock-step ended with its link, and a leader's that left for the club room
+    // with its leaving: there is no traffic to wait for.
+    if (!m->isRecordExchangeReady() && !opponentGone && !leaderLeftLockstep_) return false;
     m->resetGameRecord();
     if (item != kItemSaveReplay && net->connectionKind == NetworkManager::kConnectionLocal && !syncBarrier(24)) return false;
     if (item != kItemSaveReplay && net->connectionKind == NetworkManager::kConnectionInternet) {

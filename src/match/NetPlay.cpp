@@ -498,6 +498,16 @@ bool Exchange::takeMenuCommand(uint8_t out[8])
     return true;
 }
 
+int Exchange::queuedLeaderCommand() const
+{
+    CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());
+    for (int i = 0; i < queueCMenu.count; ++i) {
+        const uint8_t* m = queueCMenu.at(i);
+        if (wordType(getU32(m)) == kTypeMenuCommand && m[6] == 1 && m[4] != 0) return m[4];
+    }
+    return 0;
+}
+
 void Exchange::clearMenuCommands()
 {
     CriticalSection::CriticalSectionObj::ScopedLock lock(&coreLock());

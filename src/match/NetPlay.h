@@ -193,6 +193,9 @@ public:
     // which is consumed. Byte 6 of what is returned is 1 only when the command came from the
     // machine that leads the match (the receiver decides that, not the sender's byte).
     bool takeMenuCommand(uint8_t out[8]);
+    // The command byte of the first decided command the leading machine sent that waits in
+    // the queue (a result menu's item), left there; 0 when none waits.
+    int queuedLeaderCommand() const;
     void clearMenuCommands();
     // The pending (plain) handicap block of a slot, bytes 4-7 of its message; consumed.
     bool takeHandicapValue(int slot, uint8_t out[4]);

@@ -858,7 +858,7 @@ void MatchingInet_Win::keepLinkForLobby()
     // The match's lock-step ends with it: the room begins the next match's afresh, as it
     // began the first one's. Left running, it would be held in the room and never begun
     // again, and the next match would wait on it until its peer counted as lost.
-    frameSync.endFrameSync();
+    endMatchLockstep();
 }
 
 // -- The match -----------------------------------------------------------------------------

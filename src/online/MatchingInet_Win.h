@@ -260,6 +260,7 @@ public:
     void searchAgain(int rule) override { setRuleChoice(rule); }
     // Marks the linked peer as kept for the lobby (see isLinkKept); nothing without one.
     void keepLinkForLobby() override;
+    void endMatchLockstep() override { frameSync.endFrameSync(); }
     // The match scene left for the lobby with this peer's link kept, and nothing has ended,
     // searched or begun a match since: the club wait takes the link as its meeting. A success
     // the wait did not ask for and nobody kept is never taken.

@@ -116,6 +116,11 @@ public:
     // again): the lobby's wait takes that link as its meeting, as it takes the one a search
     // of its own found.
     virtual void keepLinkForLobby() {}
+    // The match's lock-step ends on this machine: its scene leaves for the lobby on the kept
+    // link, or the leader's scene did (none of the leader's records will come, while the
+    // follower still shows its own screens of the match, its replay save or its result,
+    // before it follows).
+    virtual void endMatchLockstep() {}
 
     // -- What the network manager forwards -------------------------------------------------
     // Whether this is the internet matching object (the local one answers false).

@@ -338,9 +338,10 @@ void PauseMenu::update()
             if (item != 0 && (mainPlayer_ == nullptr || result != 0)) setResult(item);
         }
         // A replay saved while the countdown still ran: once it has run out with the peer
-        // still there, the link is given up as at the time-out.
+        // still there, the link is given up as at the time-out. Not on a follower whose
+        // leader chose in time: that choice waits for the menu's return, on the same link.
         if (cancelMatching && mainPlayer_ && mainPlayer_->countdownTimedOut && isLinked() && !peerGone()) {
-            cancelLink();
+            if (isLeader() || exchange()->queuedLeaderCommand() == 0) cancelLink();
             cancelMatching = 0;
         }
         break;

@@ -1,4 +1,4 @@
-// ctest shards: 6
+// ctest shards: 8
 // The club match's result menu between two whole games at a distance: the lab's servers run
 // in the test process, each cabinet is the whole game in a forked process of its own, and
 // every datagram either cabinet sends is held on a delayed line before it leaves. One cabinet
@@ -16,7 +16,11 @@
 //   scene, on the same link;
 // - the other chooses REMATCH as soon as his menu opens, and the host goes back to the club
 //   room a few seconds later: the other's choice is only his wish, he stays on his menu
-//   until the host has chosen, and both go where the host chose.
+//   until the host has chosen, and both go where the host chose;
+// - the other saves the replay and leaves the save's question (or its notice that the replay
+//   was saved) standing for half a minute, and the host chooses REMATCH while it stands (and,
+//   in the first of the two, presses START in the club standby room as soon as he is there):
+//   the other's replay is saved, and both meet in one room and play a second match there.
 // Wherever the host chooses, the other cabinet leaves the match no sooner than the host.
 // Most of each walk is the game's own time: the club room's and character select's
 // countdowns, the match (the losing cabinet drops its pieces) and the menu's countdown; the
@@ -25,6 +29,7 @@
 // per shard), so that only its two cabinets run at once and the suite places the rows in
 // different turns of the online road.
 
+#include "lobby/InternetClubStandByTask.h"
 #include "match/InGameScene.h"
 #include "menu/MainMenuSeq.h"
 #include "online/KestoManager.h"
@@ -80,6 +85,9 @@ constexpr int kMaxRooms = 4;
 constexpr int kMaxGames = 16;
 // Frames after a screen's start at which its picture is taken (its fade-in is over).
 constexpr int64_t kSettledFrames = 40;
+// The frames a save's window is held: longer than the lock-step waits for a silent peer (600)
+// and than the menu's 30-second countdown, which runs on under the save.
+constexpr int kSaveHoldFrames = 1900;
 
 struct StopRecord {
     int32_t scene;
@@ -107,6 +115,7 @@ struct Report {
     Room rooms[kMaxRooms];
     int32_t gameCount;
     uint64_t games[kMaxGames];    // each game's hash, as both sides must agree on it
+    int64_t startPressedMs;       // START pressed in a club standby room after a match (0: never)
     char failure[160];
 };
 
@@ -125,6 +134,12 @@ struct Row {
     int item[2];        // the item chosen on the first match's menu (0: back to the club room)
     int waitFrames[2];  // frames the menu has been open before the cabinet chooses
     Again again;
+    // Frames cabinet 2 leaves its save's question, or its notice that the replay was saved,
+    // unanswered; the host chooses only once cabinet 2 holds it.
+    int questionHold = 0;
+    int noticeHold = 0;
+    // The host presses START in the club standby room after the first match at once.
+    bool startAgain = false;
 };
 
 // In the first row the owner leaves only once the member has had ten seconds of the menu to
@@ -137,6 +152,10 @@ const Row kRows[] = {
     {"host_rematch", {false, false}, {false, true}, 0, {kItemRematch, 0}, {0, 0}, Again::InTheRoom},
     {"host_retry", {false, false}, {false, true}, 0, {kItemRetry, 0}, {0, 0}, Again::InTheScene},
     {"guest_rematch_host_leaves", {false, false}, {false, false}, 0, {0, kItemRematch}, {600, 0}, Again::No},
+    {"guest_holds_save_question_host_rematch_start", {false, true}, {false, false}, 0, {kItemRematch, 0}, {0, 0},
+     Again::InTheRoom, kSaveHoldFrames, 0, true},
+    {"guest_holds_saved_notice_host_rematch", {false, true}, {false, false}, 0, {kItemRematch, 0}, {0, 0},
+     Again::InTheRoom, 0, kSaveHoldFrames},
 };
 
 int64_t nowMs()
@@ -201,6 +220,15 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     options.resultMenuIdle = row.idle[number - 1];
     options.resultMenuWaitFrames = row.waitFrames[number - 1];
     options.resultMenuItem = row.item[number - 1];
+    // Cabinet 2 marks that it holds its save's window; the host chooses only then.
+    const std::string holdingMark = std::filesystem::path(walked).parent_path() / "holding2";
+    if (number == 2) {
+        options.saveQuestionHoldFrames = row.questionHold;
+        options.saveNoticeHoldFrames = row.noticeHold;
+    } else if (row.questionHold || row.noticeHold) {
+        options.mayChoose = [holdingMark] { return std::filesystem::exists(holdingMark); };
+    }
+    options.startInRoomAgain = number == 1 && row.startAgain;
     // REMATCH plays its second match in a scene of its own; RETRY in the first one.
     const int scenes = row.again == Again::InTheRoom ? 2 : 1;
     options.matchScenes = scenes;
@@ -241,6 +269,9 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
         if (framesThere == 1 && report.stopCount < kMaxStops) report.stops[report.stopCount++] = {scene, screen, nowMs(), 0};
         if (report.stopCount > 0) report.stops[report.stopCount - 1].frames = framesThere;
         if (framesThere == 1 && screen == kScreenClubStandby) noteRoom(report);
+        if (matched && screen == kScreenClubStandby && !report.startPressedMs && mainMenuSeq)
+            if (auto* room = dynamic_cast<InternetClubStandByTask*>(mainMenuSeq->currentScreen()))
+                if (room->startMark != 0) report.startPressedMs = nowMs();
         if (framesThere == 1 && scene == SceneId::Match2P && networkManager && networkManager->matching)
             report.host = networkManager->matching->isHost() ? 1 : 0;
         const int seconds = menuSeconds();
@@ -266,6 +297,7 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
         bool through = false;
         report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
             report.resultMenus = w.resultMenus();
+            if (w.holdingSave() && !std::filesystem::exists(holdingMark)) std::ofstream(holdingMark).put('1');
             if (!through && w.matchesPlayed() >= scenes && afterMatch(report, scenes) >= 0 && placePictured) {
                 through = true;
                 std::ofstream(walked).put('1');
@@ -391,7 +423,10 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
     const StopRecord& b = reports[1].stops[after[1]];
     EXPECT_EQ(a.scene, b.scene);
     EXPECT_EQ(a.screen, b.screen);
-    EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000) << "ms between the two leaving the match";
+    // A save's window held open holds its cabinet in the match as long (at the walk's pace).
+    const int64_t heldMs =
+        int64_t(row.questionHold + row.noticeHold) * 1000 / 60 / (row.labLine ? 1 : support::kRoadSpeed);
+    EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000 + heldMs) << "ms between the two leaving the match";
     // The host leads: where it chooses, the other's own choice (made earlier in some rows)
     // does not take him out of the match before the host's choice does. The host's choice
     // reaches him over the line and his menu plays its way out after it.
@@ -428,6 +463,11 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
         ASSERT_LT(next, r.stopCount) << "nothing after the wait";
         EXPECT_EQ(r.stops[next].scene, SceneId::MenuScreen22);
         EXPECT_EQ(r.stops[next].screen, kScreenClubStandby) << "the wait's next screen";
+        // The host's START came while the other was still in his save, before his room.
+        if (row.startAgain && i == 1) {
+            EXPECT_GT(reports[0].startPressedMs, 0) << "the host pressed START";
+            EXPECT_LT(reports[0].startPressedMs, r.stops[next].enteredMs) << "START before the other's room";
+        }
         const int last = afterMatch(r, 2);
         EXPECT_GE(last, 0) << "the second match scene was played and left";
         if (last >= 0) {

@@ -246,10 +246,19 @@ void OnlineRoadWalker::chooseInput(const Stop& at)
             return pulse(kVynInputUp);
     }
     if (auto* room = dynamic_cast<InternetClubStandByTask*>(screen)) {
+        using Room = InternetClubStandByTask;
+        if (options_.startInRoomAgain && matchesPlayed_ >= 1 && room->page == 0 && room->shownButtonCount == Room::kButtons) {
+            // START once, as soon as the room lights it: right from READY, then decide.
+            if (room->roomState != Room::kRoom || room->startMark != 0 || room->pressPending || !room->inputReady ||
+                !room->allMembersPresent(true))
+                return;
+            if (room->pageCursor[0] != Room::kButtonStart) return pulse(kVynInputRight);
+            return pulse(kVynInputButton1);
+        }
         // Ready once, on the button the room starts on: a further press takes the mark back,
         // and a mark going up and down keeps the two rooms from agreeing on the start. With
         // both marks up the room counts down by itself.
-        if (room->ownReady || room->pressPending || room->pageCursor[0] != InternetClubStandByTask::kButtonReady) return;
+        if (room->ownReady || room->pressPending || room->pageCursor[0] != Room::kButtonReady) return;
     }
     if (auto* standby = dynamic_cast<InternetStandbyPuzzleLeagueTask*>(screen)) {
         // Ready once: a further press on the same button takes the mark back, and a walker
@@ -285,9 +294,24 @@ void OnlineRoadWalker::playMatchMenus()
     Nubi::Main::Base* scene = Nubi::Main::inGameScene;
     if (!scene) return;
     // The save's questions are answered yes (button 0; the save question starts on no), its
-    // notices closed.
+    // notices closed, each once it has waited the frames the walk holds it for.
+    holdingSave_ = false;
     if (scene->replaySaveBusy()) {
-        auto* dialog = dynamic_cast<ReplayDlg::ReplaySaveDialog*>(ReplayDlg::matchDialog);
+        using Dialog = ReplayDlg::ReplaySaveDialog;
+        auto* dialog = dynamic_cast<Dialog*>(ReplayDlg::matchDialog);
+        if (dialog && dialog->state == Dialog::kStateInput) {
+            if (dialog->opened != heldWindow_) {
+                heldWindow_ = dialog->opened;
+                heldFrames_ = 0;
+            }
+            const bool question = dialog->kind == Dialog::kKindTwoOnYes || dialog->kind == Dialog::kKindTwoOnNo;
+            if (heldFrames_++ < (question ? options_.saveQuestionHoldFrames : options_.saveNoticeHoldFrames)) {
+                holdingSave_ = true;
+                if (pulsed_) VynTest::release(pulsed_);
+                pulsed_ = 0;
+                return;
+            }
+        }
         if (dialog && dialog->cursor == 1) return pulse(kVynInputRight);
         return pulse(kVynInputButton1);
     }
@@ -306,6 +330,7 @@ void OnlineRoadWalker::playMatchMenus()
         return;
     }
     if (menuOpenFrames_++ < options_.resultMenuWaitFrames) return;
+    if (resultMenus_ == 1 && options_.mayChoose && !options_.mayChoose()) return;
     // The result menu: first the replay's save, then back to the lobby: the rated menu's
     // item 14, the club's item 16 (its first item, play again, would start another set), or
     // the way back to the online top where the walk asks for it, or on the first match's

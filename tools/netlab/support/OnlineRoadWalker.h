@@ -61,6 +61,17 @@ public:
         // Either cabinet's walk presses for it: the one whose menu leads (the link's host) and
         // the one whose menu follows.
         int resultMenuItem = 0;
+        // Asked before the walk chooses on the first match's result menu (the replay's save
+        // included): false holds the choice back, while the menu's countdown runs on. Unset:
+        // the walk chooses at once.
+        std::function<bool()> mayChoose;
+        // Frames the walk leaves the replay save's question, and its notice that the replay
+        // was saved, waiting for an answer before it gives one.
+        int saveQuestionHoldFrames = 0;
+        int saveNoticeHoldFrames = 0;
+        // In the club standby room after the first match the room's owner presses START as
+        // soon as the room takes it, rather than READY.
+        bool startInRoomAgain = false;
         // Match scenes walked to their end before the leg after the match begins: REMATCH
         // leaves the first for the club room and plays a second scene; RETRY plays its second
         // match in the same scene.
@@ -125,6 +136,8 @@ public:
     // Result menus met: one for each match played to its result, a match played again in
     // the same scene (RETRY) included.
     int resultMenus() const { return resultMenus_; }
+    // The walk holds one of the replay save's windows unanswered now.
+    bool holdingSave() const { return holdingSave_; }
     // Each game of the matches played, as it stopped: the hash both sides of a network match
     // must agree on (the headless network cabinet's, over winner, wins, scores and fields,
     // with the seed the game was set up with) and the winner team.
@@ -153,6 +166,9 @@ private:
     int matchesPlayed_ = 0;
     bool gameNoted_ = false;
     bool replaySaveAsked_ = false;
+    int heldWindow_ = -1;  // the save window being held (its open count)
+    int heldFrames_ = 0;
+    bool holdingSave_ = false;
     int menuOpenFrames_ = 0;  // frames the result menu has waited for this walk's choice
     int resultMenus_ = 0;
     bool menuCounted_ = false;  // this match's result menu was counted (until a game runs)
