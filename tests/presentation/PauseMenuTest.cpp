@@ -598,6 +598,56 @@ TEST_F(PauseMenuLayoutFixture, AFollowersOwnChoiceWaitsForTheLeadersAndOnlyHisRe
     }
 }
 
+// A replay save that outlasts the result menu's countdown gives the link up as the countdown
+// runs out (the time to play again is over), except on a follower whose leader chose in time:
+// that choice waits for the menu's return after the save, and is played on that link.
+TEST_F(PauseMenuLayoutFixture, ASaveThatOutlastsTheCountdownKeepsTheLinkOnlyForALeaderWhoChoseInTime)
+{
+    struct Case {
+        const char* name;
+        int leaderItem;  // the leader's choice, come during the save (0: none)
+        uint32_t cancels;
+    };
+    const Case cases[] = {
+        {"nothing from the leader", 0, 1u},
+        {"the leader's REMATCH came", 17, 0u},
+        {"the leader's RETRY came", 1, 0u},
+    };
+    constexpr int kSaveReplayIndex = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeArchiveFor(39);
+        link();
+        // Cabinet b plays slot 1 and follows the link's host.
+        connect(*b, NetworkManager::kConnectionInternet);
+        support::ScopedNetworkManager installed(&b->network);
+        menuB->open(1, 39, 0);
+        for (int f = 0; f < 40; ++f) layoutFrame();
+        for (int moves = 0; menuB->cursor != kSaveReplayIndex && moves < 8; ++moves) {
+            pressFor(0, kDown, kDown, kDown);
+            layoutFrame();
+        }
+        pressFor(0, kKey0, 0, kKey0);
+        layoutFrame();
+        for (int f = 0; f < 200 && b->scene->menu.chosen == 0; ++f) layoutFrame();
+        ASSERT_EQ(b->scene->menu.chosen, PauseMenu::kItemReplay);
+        PauseMenuFlitmarkScenePlayer* p = menuB->mainPlayer();
+        ASSERT_NE(p, nullptr);
+        ASSERT_GT(p->secondsLeft, 0) << "saved while the countdown still ran";
+        if (c.leaderItem != 0)
+            b->matching.deliver(0, bytesOf(NP::buildMenuCommand(0, 1, static_cast<uint8_t>(c.leaderItem), true, false)));
+        for (int f = 0; f < 31 * 61 && !p->countdownTimedOut; ++f) layoutFrame();
+        ASSERT_TRUE(p->countdownTimedOut) << "the countdown never ran out";
+        for (int f = 0; f < 10; ++f) layoutFrame();
+        EXPECT_EQ(b->network.cancelMatchingCalls, c.cancels);
+        menuB->close();
+        frames(2);
+        a.reset();
+        b.reset();
+        restartSystems();
+    }
+}
+
 // The countdown is the time left once the menu stands open: a way in that lasts seconds takes
 // none of it. It shows the full limit when the intro ends and loses its first second about 61
 // frames later.
