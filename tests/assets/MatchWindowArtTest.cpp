@@ -1,15 +1,19 @@
 // The art of the windows that stand over a match: the result windows, the match menu and
 // the system dialog hide what lies under them; the title and rows of the menu after a
 // match stand apart inside its board's frame; the next-piece window's sheet is cut where the next-piece display
-// cuts it (its back opaque under the opening, its front open there).
+// cuts it (its back opaque under the opening, its front open there); the replay's playback
+// timer stands clear of the portraits and name plates.
 
 #include "SvgRaster.h"
 
 #include "formats/DdsWriter.h"
 #include "formats/NarcWriter.h"
 #include "formats/SwifJson.h"
+#include "presentation/BattleHistoryTimecountDraw.h"
+#include "presentation/Layout8PCells.h"
 #include "presentation/NextNubi2P.h"
 #include "presentation/NubiField2P.h"
+#include "presentation/TimeDigits.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +352,74 @@ TEST(MatchWindowPictures, NextWindowSheetsAreCutWhereTheDisplayCutsThem)
             EXPECT_EQ(leastAlpha(image, midX, front.v + bottom + 1, midX + 1, front.v + front.height - 1), 255);
         }
     }
+}
+
+// The replay's playback timer stands in the bottom-right corner, its cells reaching over the
+// right player's portrait and the end of his name plate: its glyphs are drawn whole from their
+// cells at a fixed place, so what keeps them clear is where the sheet puts the ink inside each
+// cell. Every glyph that can stand in each of the timer's eight places keeps its ink clear of
+// both players' portraits and name plates (and of the name plates of a four-player replay),
+// and every digit stays tall enough to read.
+TEST(MatchWindowPictures, ReplayTimerStandsClearOfThePortraitsAndNamePlates)
+{
+    const Formats::RgbaImage sheet = paint("nubi/nubi2P/nubi2P.narc/35-time_digits.svg");
+    // Where the match draws them: a portrait is a 96-texel square about its place, a name
+    // plate 552 x 56 from its corner; a four-player replay's plates are 412 x 44.
+    struct Keep {
+        std::string what;
+        ScreenRect box;
+    };
+    std::vector<Keep> clear = {
+        {"left portrait", {170 - 48, 170 + 48, 975 - 48, 975 + 48}},
+        {"right portrait", {1750 - 48, 1750 + 48, 975 - 48, 975 + 48}},
+        {"left name plate", {198, 198 + 552, 950, 950 + 56}},
+        {"right name plate", {1174, 1174 + 552, 950, 950 + 56}},
+    };
+    for (int position = 0; position < Nubi::P8P::Layout8PCells::kPositions; ++position) {
+        const Nubi::P2P::Vec2f origin = Nubi::P8P::Layout8PCells::fieldOrigin(position);
+        const float x = origin.x + Nubi::P8P::Layout8POffsets::kNamePlate.x;
+        const float y = origin.y + Nubi::P8P::Layout8POffsets::kNamePlate.y;
+        clear.push_back({"four-player name plate " + std::to_string(position), {x, x + 412, y, y + 44}});
+    }
+    // The eight places from the right, 34 apart: hundredths, the point, seconds, the colon,
+    // minutes.
+    constexpr float kAdvance = 34.0f;
+    constexpr int kPoint = 10, kColon = 11;
+    constexpr float kLeastDigitHeight = 14.0f;
+    int glyphs = 0;
+    for (int place = 0; place < 8; ++place) {
+        std::vector<int> codes = {kPoint};
+        if (place == 5) codes = {kColon};
+        if (place != 2 && place != 5) codes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        for (int code : codes) {
+            SCOPED_TRACE(testing::Message() << "place " << place << " glyph " << code);
+            const Nubi::TimeGlyphCell& cell = Nubi::timeGlyphCell(code);
+            // The ink's rectangle inside the cell.
+            int left = int(cell.width), right = -1, top = int(cell.height), bottom = -1;
+            for (int y = 0; y < int(cell.height); ++y)
+                for (int x = 0; x < int(cell.width); ++x)
+                    if (sheet.at(uint32_t(cell.u) + x, uint32_t(cell.v) + y)[3] > 0) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "a glyph without ink";
+            if (code <= 9) {
+                EXPECT_GE(float(bottom + 1 - top), kLeastDigitHeight);
+            }
+            const float x = Nubi::P2P::BattleHistoryTimecountDraw::kX - kAdvance * float(place);
+            const float y = Nubi::P2P::BattleHistoryTimecountDraw::kY;
+            const ScreenRect ink{x + float(left), x + float(right + 1), y + float(top), y + float(bottom + 1)};
+            EXPECT_LE(ink.right, 1920.0f);
+            EXPECT_LE(ink.bottom, 1080.0f);
+            for (const Keep& keep : clear)
+                EXPECT_FALSE(ink.overlaps(keep.box)) << "ink (" << ink.left << ", " << ink.top << ")-(" << ink.right << ", "
+                                                     << ink.bottom << ") over the " << keep.what;
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, 62);
 }
 
 } // namespace match_window_pictures_test
