@@ -329,6 +329,11 @@ void InternetClubStandByTask::stepState()
     NetworkSyncManager* sync = matching ? matching->readiness() : nullptr;
     const int32_t syncState = sync ? sync->state : NetworkSyncManager::kIdle;
     const int32_t before = roomState;
+    // A room entered after the owner's start (a member who came from his own replay save
+    // after a REMATCH) counts down at once: its panels, emptied as the room came in, are
+    // filled from the matching as the room itself would have, so he sees whom he plays.
+    if (roomState >= kStartCountdown && roomState <= kCountingDown && everyPanelIdle() && membersStale())
+        refreshMembers(false);
     switch (roomState) {
     case kHideButtons:
         for (const Flitmark::LayerHandle& layer : buttonLayers)
@@ -391,6 +396,10 @@ void InternetClubStandByTask::stepState()
     case kAwaitAgreement:
         if (idle && syncState == NetworkSyncManager::kAgreed) {
             matching->beginMatch();
+            // A member who agrees only after the owner's countdown ran out (he came into the
+            // room later) counts down from the start in his room: so does this one, and both
+            // leave for character select together.
+            if (!countdownShown) showCountdown(kCountdownSeconds);
             roomState = kCountingDown;
         } else if (idle && syncState < NetworkSyncManager::kAnnounced) {
             inputEnabled = 1;

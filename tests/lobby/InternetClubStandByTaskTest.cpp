@@ -389,6 +389,61 @@ TEST_F(StandByRoomTest, AStartTheRoomDoesNotAgreeOnUnwindsToTheRoom)
     }
 }
 
+// The owner presses START while the member is still on his way into the room (he came from
+// his own replay save after a REMATCH, and his room comes up only now): the owner's countdown
+// runs out alone, and the start is agreed once the member's room is there. Both rooms then
+// count the whole six seconds down, together, and the member's room shows both members while
+// it does (its panels, emptied as it came in, are filled though it never stood idle).
+TEST_F(StandByRoomTest, AStartBeforeTheMembersRoomCameCountsDownInBothRoomsWithBothMembersShown)
+{
+    constexpr int kCountdownFrames = 361;
+    for (const int local : {0, 1}) {
+        SCOPED_TRACE(local == 0 ? "the owner's room" : "the member's room");
+        endSequence();
+        room.calls.clear();
+        Room* r = nullptr;
+        if (local == 0) {
+            enterRoom(0);
+            r = screen();
+            r->pageCursor[0] = Room::kButtonStart;
+            h.press(kDecide);
+            ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
+            ASSERT_TRUE(h.runUntil([&] { return !r->countdownShown; }, kCountdownFrames + 60)) << "it ran out alone";
+            EXPECT_EQ(r->roomState, Room::kAwaitAgreement);
+            EXPECT_EQ(seq->topId(), 20) << "nobody agreed: the room stays";
+            // The member's room comes and agrees.
+            peerReadiness(2, 0, 2, 0);
+        } else {
+            room.linkTwo(1);
+            wait.linkPeer();
+            // The owner's start and his count came while this cabinet was still in the match.
+            peerReadiness(3, 0, 0, 0);
+            peerReadiness(2, 0, 2, 0);
+            internetClubMatchingArm();
+            wait.kit.setRuleChoice(1);
+            wait.kit.script.frames = 2;
+            currentSceneId = SceneId::MenuScreen22;
+            seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
+            h.adopt(seq);
+            ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 400)) << "the wait hands over to the room";
+            r = screen();
+        }
+        ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kCountingDown && r->countdownShown; }, 240))
+            << "the agreed start counts down";
+        const uint32_t agreed = h.frameCount();
+        bool bothShown = false;
+        while (seq->topId() == 20 && seq->state != MainMenuSeq::kStateEnding && h.frameCount() - agreed < 800) {
+            bothShown = bothShown || (r->countdownShown && r->member(0)->state == Member::kOccupied &&
+                                      r->member(1)->state == Member::kOccupied && !r->member(0)->isBusy() &&
+                                      !r->member(1)->isBusy());
+            h.frame();
+        }
+        EXPECT_TRUE(bothShown) << "both members' panels stood filled during the countdown";
+        EXPECT_GE(h.frameCount() - agreed, uint32_t(kCountdownFrames - 60)) << "left without counting down";
+        EXPECT_EQ(room.count("begin"), 1);
+    }
+}
+
 // -- Faults -------------------------------------------------------------------------------------
 
 TEST_F(StandByRoomTest, AMatchingThatNeverAnswersEndsTheRoomAsBackDoes)
