@@ -88,12 +88,17 @@ constexpr int64_t kSettledFrames = 40;
 // The frames a save's window is held: longer than the lock-step waits for a silent peer (600)
 // and than the menu's 30-second countdown, which runs on under the save.
 constexpr int kSaveHoldFrames = 1900;
+// A bound on the frames from answering the save's held window to the club room's wait: the
+// rest of the save (the writing, its notice), the menu coming back and taking the host's
+// choice, and the way out. Well under the menu's own 30-second countdown.
+constexpr int64_t kFollowFrames = 1200;
 
 struct StopRecord {
     int32_t scene;
     int32_t screen;
     int64_t enteredMs;  // steady clock, shared by the forked processes
     int64_t frames;     // frames it was shown
+    int64_t atFrame;    // the cabinet's own frame it was entered on
 };
 
 // A club standby room as a cabinet entered it: its members' profiles, by slot (the lab's
@@ -116,6 +121,7 @@ struct Report {
     int32_t gameCount;
     uint64_t games[kMaxGames];    // each game's hash, as both sides must agree on it
     int64_t startPressedMs;       // START pressed in a club standby room after a match (0: never)
+    int64_t holdEndedAt;          // the frame the cabinet answered a save's window it held (0: none)
     char failure[160];
 };
 
@@ -212,11 +218,14 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
 {
     Report report{};
     if (!row.labLine) sysSocketTestDelayDatagrams(kLineDelayMs);
+    const OnlineRoadWalker* walking = nullptr;
     OnlineRoadWalker::Options options;
     options.dataDir = folder;
     options.area = OnlineRoadWalker::Area::Club;
     options.makeRoom = number == 1;
     options.saveReplay = row.saves[number - 1];
+    // A row's save is that of the first match; later ones take the way out at once.
+    options.saveReplayMatches = 1;
     options.resultMenuIdle = row.idle[number - 1];
     options.resultMenuWaitFrames = row.waitFrames[number - 1];
     options.resultMenuItem = row.item[number - 1];
@@ -266,7 +275,8 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
                (matched && framesThere > kSettledFrames - 20 && framesThere <= kSettledFrames);
     };
     options.afterFrame = [&](int32_t scene, int32_t screen, int64_t framesThere) {
-        if (framesThere == 1 && report.stopCount < kMaxStops) report.stops[report.stopCount++] = {scene, screen, nowMs(), 0};
+        if (framesThere == 1 && report.stopCount < kMaxStops)
+            report.stops[report.stopCount++] = {scene, screen, nowMs(), 0, walking ? walking->frames() : 0};
         if (report.stopCount > 0) report.stops[report.stopCount - 1].frames = framesThere;
         if (framesThere == 1 && screen == kScreenClubStandby) noteRoom(report);
         if (matched && screen == kScreenClubStandby && !report.startPressedMs && mainMenuSeq)
@@ -292,12 +302,17 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     // game's too (at twice the pace the link would measure each wait twice as long).
     options.speed = row.labLine ? 1 : support::kRoadSpeed;
     OnlineRoadWalker walker(options);
+    walking = &walker;
     report.started = walker.start() ? 1 : 0;
     if (report.started) {
         bool through = false;
+        bool held = false;
         report.walked = walker.walkUntil([&](const OnlineRoadWalker& w) {
             report.resultMenus = w.resultMenus();
             if (w.holdingSave() && !std::filesystem::exists(holdingMark)) std::ofstream(holdingMark).put('1');
+            if (w.holdingSave()) report.holdEndedAt = 0;
+            else if (held && !report.holdEndedAt) report.holdEndedAt = w.frames();
+            held = held || w.holdingSave();
             if (!through && w.matchesPlayed() >= scenes && afterMatch(report, scenes) >= 0 && placePictured) {
                 through = true;
                 std::ofstream(walked).put('1');
@@ -423,10 +438,16 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
     const StopRecord& b = reports[1].stops[after[1]];
     EXPECT_EQ(a.scene, b.scene);
     EXPECT_EQ(a.screen, b.screen);
-    // A save's window held open holds its cabinet in the match as long (at the walk's pace).
-    const int64_t heldMs =
-        int64_t(row.questionHold + row.noticeHold) * 1000 / 60 / (row.labLine ? 1 : support::kRoadSpeed);
-    EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000 + heldMs) << "ms between the two leaving the match";
+    if (row.questionHold || row.noticeHold) {
+        // The other cabinet stays in the match while its save's window stands; once answered,
+        // the save ends and it follows the host promptly, in frames of its own (a loaded
+        // machine plays them late).
+        EXPECT_GT(reports[1].holdEndedAt, 0) << "the save's window was held and answered";
+        EXPECT_GT(b.atFrame, reports[1].holdEndedAt);
+        EXPECT_LT(b.atFrame - reports[1].holdEndedAt, kFollowFrames) << "frames from the answer to leaving the match";
+    } else {
+        EXPECT_LT(std::abs(a.enteredMs - b.enteredMs), 10000) << "ms between the two leaving the match";
+    }
     // The host leads: where it chooses, the other's own choice (made earlier in some rows)
     // does not take him out of the match before the host's choice does. The host's choice
     // reaches him over the line and his menu plays its way out after it.

@@ -342,7 +342,8 @@ void OnlineRoadWalker::playMatchMenus()
         if (menu->itemAt(i) == kItemReturn) target = i;
     for (int i = 0; options_.resultMenuItem && resultMenus_ == 1 && i < menu->shownItemCount(); ++i)
         if (menu->itemAt(i) == options_.resultMenuItem) target = i;
-    if (options_.saveReplay && !replaySaveAsked_) {
+    if (options_.saveReplay && !replaySaveAsked_ &&
+        (options_.saveReplayMatches == 0 || resultMenus_ <= options_.saveReplayMatches)) {
         for (int i = 0; i < menu->shownItemCount(); ++i)
             if (menu->itemAt(i) == Nubi::PauseMenu::kItemReplay) target = i;
     }

@@ -35,6 +35,8 @@ public:
         Area area = Area::League;
         Hands hands = Hands::Drop;
         bool saveReplay = true;     // the result menu's save before going back to the lobby
+        // The matches (from the first) whose result menus ask for that save (0: every one).
+        int saveReplayMatches = 0;
         int32_t rule = 1;           // the club area's rule: 0 Blaze, 1 classic
         // In the club area: make a room (room making, with the fifth button on the room list)
         // rather than choose one from the list.
