@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,15 @@ protected:
     // until the room's in animation has ended.
     void enterRoom(int local)
     {
+        comeIntoRoom(local);
+        untilReady();
+    }
+    // The same until the room is there; what the peer sent before it came is told first.
+    void comeIntoRoom(int local, const std::function<void()>& sentBefore = {})
+    {
         room.linkTwo(local);
         wait.linkPeer();
+        if (sentBefore) sentBefore();
         internetClubMatchingArm();
         wait.kit.setRuleChoice(1);
         wait.kit.script.frames = 2;
@@ -95,7 +103,6 @@ protected:
         h.adopt(seq);
         ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 400)) << "the wait hands over to the room";
         EXPECT_TRUE(reached({0, 1, 9, 15, 13, 20}));
-        untilReady();
     }
     void untilReady()
     {
@@ -414,19 +421,13 @@ TEST_F(StandByRoomTest, AStartBeforeTheMembersRoomCameCountsDownInBothRoomsWithB
             // The member's room comes and agrees.
             peerReadiness(2, 0, 2, 0);
         } else {
-            room.linkTwo(1);
-            wait.linkPeer();
             // The owner's start and his count came while this cabinet was still in the match.
-            peerReadiness(3, 0, 0, 0);
-            peerReadiness(2, 0, 2, 0);
-            internetClubMatchingArm();
-            wait.kit.setRuleChoice(1);
-            wait.kit.script.frames = 2;
-            currentSceneId = SceneId::MenuScreen22;
-            seq = static_cast<MainMenuSeq*>(mainMenuSeqCreateScene(nullptr));
-            h.adopt(seq);
-            ASSERT_TRUE(h.runUntil([&] { return screen() != nullptr; }, 400)) << "the wait hands over to the room";
+            comeIntoRoom(1, [&] {
+                peerReadiness(3, 0, 0, 0);
+                peerReadiness(2, 0, 2, 0);
+            });
             r = screen();
+            ASSERT_NE(r, nullptr);
         }
         ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kCountingDown && r->countdownShown; }, 240))
             << "the agreed start counts down";
