@@ -105,13 +105,16 @@ void CabinetOverlays::continueStep()
     if (!rules_ || !continue_) return;
     ArcadeRules& a = *rules_;
     if (a.dialogOpen) {
-        // Reopened after an answer the rules could not take (no credit yet).
+        // Opening, or reopened after a yes the platform would not book.
         if (continue_->isIdle()) {
             const Question& q = a.dialogKind == 1 ? kSingleContinue : kLivesContinue;
             continue_->open(q.firstText, q.secondText, q.kind);
             continue_->start();
             continue_->setResultHandler({continueAnswered, this});
         }
+        // Without credit YES is refused where it stands (the refusal sound, the cursor
+        // kept); the coin that pays for it lets it through.
+        continue_->setButtonEnabled(0, a.mayContinue);
         continue_->setAcceptedPlayers(a.dialogVisible ? 1u : 0u);
     } else if (!continue_->isIdle()) {
         continue_->setResultHandler({});

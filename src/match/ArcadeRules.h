@@ -182,7 +182,7 @@ public:
     bool dialogOpen = false;
     int32_t dialogKind = 0;         // 0 a continue of lives, 1 a continue of the single mode
     bool creditsPaid = false;
-    bool mayContinue = false;
+    bool mayContinue = false;       // a yes would be taken now; without it the question refuses yes
     bool waitingForCoins = false;
     bool dialogVisible = true;      // false while the e-money window covers it
     int32_t countdown = -1;         // frames left of the question's countdown (-1: none)
