@@ -8,6 +8,7 @@
 #include "cabinet/Vyn3SystemDialog.h"
 #include "cabinet/Vyn3SystemDisp.h"
 #include "graphic/DrawList.h"
+#include "graphic/Fade.h"
 #include "graphic/Flitmark/Allocator.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadeRules.h"
@@ -547,6 +548,71 @@ INSTANTIATE_TEST_SUITE_P(
                       YesWithoutCreditRow{"SingleCoinOnThePressFrame", ArcadeRules::Mode::Single, true}),
     [](const ::testing::TestParamInfo<YesWithoutCreditRow>& info) { return std::string(info.param.name); });
 
+// NO ends the play, pressed by the player or by the window itself when the countdown runs
+// out: the countdown goes out with the window, and the answer is taken once the window has
+// closed, so the screen fades to black with neither on it (the system display draws over
+// the fade, and a countdown left there stays over the black while the next scene loads).
+struct AnswerNoRow {
+    const char* name;
+    ArcadeRules::Mode mode;
+    bool pressed;  // else the countdown runs out
+};
+
+class AnswerNo : public QuestionOnScreen, public ::testing::WithParamInterface<AnswerNoRow> {};
+
+TEST_P(AnswerNo, TheCountdownLeavesWithTheWindowBeforeTheScreenIsBlack)
+{
+    const AnswerNoRow row = GetParam();
+    openQuestion(row.mode);
+    if (HasFatalFailure()) return;
+    matchReturnSceneId = SceneId::GameOver;
+    SoundCount no(Dialog::kSeCancel);
+    if (row.pressed) pressOnce(0, ::Input::kButtonKey0);
+    else frameStartTime += ArcadeRules::kCountdownSeconds * 1000u;
+    int blackFrames = 0, blackWithCountdown = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (fadeLevel <= -16.0f) {
+                ++blackFrames;
+                if (display->isTimerShown()) ++blackWithCountdown;
+            }
+            return currentSceneId == SceneId::GameOver;
+        },
+        300));
+    EXPECT_GT(blackFrames, 0) << "the scene left through black";
+    EXPECT_EQ(blackWithCountdown, 0) << "the countdown stood over the black screen";
+    EXPECT_EQ(no.times, 1) << "NO chosen on the window";
+    EXPECT_TRUE(rules->playOver);
+    EXPECT_EQ(rules->continueCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AnswerNo,
+                         ::testing::Values(AnswerNoRow{"LivesPressed", ArcadeRules::Mode::Nationwide, true},
+                                           AnswerNoRow{"LivesRanOut", ArcadeRules::Mode::Nationwide, false},
+                                           AnswerNoRow{"SinglePressed", ArcadeRules::Mode::Single, true}),
+                         [](const ::testing::TestParamInfo<AnswerNoRow>& info) { return std::string(info.param.name); });
+
+// A paid YES pressed on the frame the countdown shows 0 stands: the countdown answers no
+// only while the question still waits for a choice.
+TEST_F(QuestionOnScreen, AYesPressedAsTheCountdownRunsOutStands)
+{
+    openQuestion(ArcadeRules::Mode::Nationwide);
+    if (HasFatalFailure()) return;
+    VynTest::setCredits(1, 0);
+    frames(2);
+    ASSERT_TRUE(rules->mayContinue);
+    press(::Input::kButtonLeft);
+    ASSERT_EQ(question->getChoice(), 0);
+    frameStartTime += ArcadeRules::kCountdownSeconds * 1000u;
+    pressOnce(0, ::Input::kButtonKey0);
+    oneFrame();
+    EXPECT_EQ(display->shownSeconds(), 0);
+    ASSERT_TRUE(runUntil([&] { return rules->continueCount == 1 || rules->playOver; }, 600));
+    EXPECT_EQ(rules->continueCount, 1);
+    EXPECT_FALSE(rules->playOver);
+    EXPECT_EQ(Credit_getCredit(), 0);
+}
+
 class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
 
 // What a scene asks of the cabinet's overlays: whether it made them, the result lives it
@@ -604,6 +670,7 @@ public:
     void setPaused(bool) override {}
     bool isTimeUp() const override { return false; }
     void close() override {}
+    bool chooseNo() override { return false; }
 
 private:
     ArcadeRules* rules_ = nullptr;
