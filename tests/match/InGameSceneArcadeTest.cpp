@@ -692,7 +692,8 @@ protected:
     }
     void TearDown() override
     {
-        setArcadeOverlaysMaker(nullptr);
+        // The test program runs with the maker the game's start-up installs.
+        setArcadeOverlaysMaker(&CabinetOverlays::make);
         ArcadeOnPlatform::TearDown();
         statsSetMatchInfoSource(nullptr);
         statsSystemTerm();
@@ -758,7 +759,7 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     RecordingOverlays::log = {};
     setArcadeOverlaysMaker(&RecordingOverlays::make);
     struct Uninstall {
-        ~Uninstall() { setArcadeOverlaysMaker(nullptr); }
+        ~Uninstall() { setArcadeOverlaysMaker(&CabinetOverlays::make); }
     } uninstall;
     const int localSlot = GetParam();  // slot 0 plays and wins; slot 1 loses
     beginPaidPlay();
