@@ -131,7 +131,9 @@ void CabinetOverlays::continueStep()
             continue_->close();
         }
     }
-    const bool wantBalloon = a.dialogOpen && a.waitingForCoins;
+    // The balloon stands under the window: it goes out with the window a choice closes.
+    const bool windowUp = !continue_->isIdle() && continueChoice_ == ArcadeRules::kAnswerNone;
+    const bool wantBalloon = a.dialogOpen && a.waitingForCoins && windowUp;
     if (wantBalloon && !balloonOpen_) continue_->openBalloon();
     if (!wantBalloon && balloonOpen_) continue_->closeBalloon();
     balloonOpen_ = wantBalloon;

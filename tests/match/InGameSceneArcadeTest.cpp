@@ -549,9 +549,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<YesWithoutCreditRow>& info) { return std::string(info.param.name); });
 
 // NO ends the play, pressed by the player or by the window itself when the countdown runs
-// out: the countdown goes out with the window, and the answer is taken once the window has
-// closed, so the screen fades to black with neither on it (the system display draws over
-// the fade, and a countdown left there stays over the black while the next scene loads).
+// out: the countdown and the coin balloon go out with the window, and the answer is taken
+// once the window has closed, so the screen fades to black with none of them on it (the
+// system display draws over the fade, and a countdown left there stays over the black
+// while the next scene loads).
 struct AnswerNoRow {
     const char* name;
     ArcadeRules::Mode mode;
@@ -570,8 +571,12 @@ TEST_P(AnswerNo, TheCountdownLeavesWithTheWindowBeforeTheScreenIsBlack)
     if (row.pressed) pressOnce(0, ::Input::kButtonKey0);
     else frameStartTime += ArcadeRules::kCountdownSeconds * 1000u;
     int blackFrames = 0, blackWithCountdown = 0;
+    int32_t balloonAsTheWindowCloses = -1;
     ASSERT_TRUE(runUntil(
         [&] {
+            // The window lives with the scene.
+            if (inGameScene && balloonAsTheWindowCloses < 0 && question->getState() == Dialog::kClosed)
+                balloonAsTheWindowCloses = question->balloonState();
             if (fadeLevel <= -16.0f) {
                 ++blackFrames;
                 if (display->isTimerShown()) ++blackWithCountdown;
@@ -581,6 +586,7 @@ TEST_P(AnswerNo, TheCountdownLeavesWithTheWindowBeforeTheScreenIsBlack)
         300));
     EXPECT_GT(blackFrames, 0) << "the scene left through black";
     EXPECT_EQ(blackWithCountdown, 0) << "the countdown stood over the black screen";
+    EXPECT_NE(balloonAsTheWindowCloses, Dialog::kBalloonIdle) << "INSERT COIN stayed under a window that had gone";
     EXPECT_EQ(no.times, 1) << "NO chosen on the window";
     EXPECT_TRUE(rules->playOver);
     EXPECT_EQ(rules->continueCount, 0);
