@@ -53,6 +53,7 @@ void CabinetOverlays::create(Base* scene, ArcadeRules& rules, bool singleMode)
         dialog->setDrawLayers(kWindowLayer, kTextLayer, kBalloonLayer);
     // The countdown shows on the system display when it can; the rules read it there.
     rules.clock = countdownDisplay() ? this : nullptr;
+    continueChoice_ = ArcadeRules::kAnswerNone;
 }
 
 void CabinetOverlays::release()
@@ -61,6 +62,7 @@ void CabinetOverlays::release()
     rules_ = nullptr;
     scene_ = nullptr;
     continue_ = quit_ = nullptr;
+    continueChoice_ = ArcadeRules::kAnswerNone;
 }
 
 vyn3GameDisp::LifeTimerDisp* CabinetOverlays::display() const
@@ -105,19 +107,33 @@ void CabinetOverlays::continueStep()
     if (!rules_ || !continue_) return;
     ArcadeRules& a = *rules_;
     if (a.dialogOpen) {
-        // Reopened after an answer the rules could not take (no credit yet).
         if (continue_->isIdle()) {
-            const Question& q = a.dialogKind == 1 ? kSingleContinue : kLivesContinue;
-            continue_->open(q.firstText, q.secondText, q.kind);
-            continue_->start();
-            continue_->setResultHandler({continueAnswered, this});
+            if (continueChoice_ != ArcadeRules::kAnswerNone) {
+                // The window has closed on the choice: the rules take it on their next step.
+                a.select(continueChoice_ == ArcadeRules::kAnswerYes);
+                continueChoice_ = ArcadeRules::kAnswerNone;
+            } else {
+                // A question opening, or asked afresh after a continue the platform refused.
+                const Question& q = a.dialogKind == 1 ? kSingleContinue : kLivesContinue;
+                continue_->open(q.firstText, q.secondText, q.kind);
+                continue_->start();
+                continue_->setResultHandler({continueAnswered, this});
+            }
         }
+        // Without credit YES is refused where it stands (the refusal sound, the cursor
+        // kept); the coin that pays for it lets it through.
+        continue_->setButtonEnabled(0, a.mayContinue);
         continue_->setAcceptedPlayers(a.dialogVisible ? 1u : 0u);
-    } else if (!continue_->isIdle()) {
-        continue_->setResultHandler({});
-        continue_->close();
+    } else {
+        continueChoice_ = ArcadeRules::kAnswerNone;
+        if (!continue_->isIdle()) {
+            continue_->setResultHandler({});
+            continue_->close();
+        }
     }
-    const bool wantBalloon = a.dialogOpen && a.waitingForCoins;
+    // The balloon stands under the window: it goes out with the window a choice closes.
+    const bool windowUp = !continue_->isIdle() && continueChoice_ == ArcadeRules::kAnswerNone;
+    const bool wantBalloon = a.dialogOpen && a.waitingForCoins && windowUp;
     if (wantBalloon && !balloonOpen_) continue_->openBalloon();
     if (!wantBalloon && balloonOpen_) continue_->closeBalloon();
     balloonOpen_ = wantBalloon;
@@ -192,7 +208,17 @@ bool CabinetOverlays::challengerShown() const
 void CabinetOverlays::continueAnswered(void* self)
 {
     auto* o = static_cast<CabinetOverlays*>(self);
-    if (o->scene_ && o->continue_) o->scene_->answerContinue(o->continue_->getChoice() == 0);
+    if (!o->continue_) return;
+    o->close();
+    o->continueChoice_ = o->continue_->getChoice() == 0 ? ArcadeRules::kAnswerYes : ArcadeRules::kAnswerNo;
+}
+
+bool CabinetOverlays::continueChosen() const
+{
+    if (continueChoice_ != ArcadeRules::kAnswerNone) return true;
+    // Pressed: the button plays its press, then the window closes and calls the handler.
+    const int32_t state = continue_ ? continue_->getState() : vyn3SystemDlg::Vyn3SystemDialog::kIdle;
+    return state == vyn3SystemDlg::Vyn3SystemDialog::kChosen || state == vyn3SystemDlg::Vyn3SystemDialog::kClosing;
 }
 
 void CabinetOverlays::quitAnswered(void* self)
@@ -205,6 +231,8 @@ void CabinetOverlays::quitAnswered(void* self)
 
 void CabinetOverlays::restart(int32_t seconds)
 {
+    // A coin after the choice does not bring back the countdown its answer took away.
+    if (continueChosen()) return;
     if (ArcadeSystemDisplay* display = countdownDisplay()) display->startTimer(seconds, kCountdownAnchor);
 }
 
@@ -215,6 +243,7 @@ void CabinetOverlays::setPaused(bool paused)
 
 bool CabinetOverlays::isTimeUp() const
 {
+    if (continueChosen()) return false;
     // Without the display nothing would ever end the question: time is up at once then.
     ArcadeSystemDisplay* display = countdownDisplay();
     return !display || display->isTimeUp();
@@ -223,6 +252,12 @@ bool CabinetOverlays::isTimeUp() const
 void CabinetOverlays::close()
 {
     if (ArcadeSystemDisplay* display = countdownDisplay()) display->closeTimer();
+}
+
+bool CabinetOverlays::chooseNo()
+{
+    // Only a question waiting for a choice can be answered (a dialog still opening cannot).
+    return continue_ && continue_->cancel();
 }
 
 } // namespace Nubi::Main

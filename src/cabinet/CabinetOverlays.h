@@ -3,7 +3,8 @@
 // The cabinet's overlays of an arcade play (see ArcadeOverlays): the life-and-timer display,
 // the continue and quit questions on the system dialog, the hold-to-quit gauge, and the
 // countdown and new-challenger banner on the system display. The in-game scene owns one and
-// steps it with the rules; the questions answer through the scene.
+// steps it with the rules; the quit question answers through the scene, the continue
+// question to the rules once its window has closed.
 
 #include <cstdint>
 #include <memory>
@@ -59,21 +60,29 @@ public:
     void setPaused(bool paused) override;
     bool isTimeUp() const override;
     void close() override;
+    bool chooseNo() override;
 
     vyn3GameDisp::LifeTimerDisp* display() const;
     vyn3SystemDlg::Vyn3SystemDialog* continueDialog() const { return continue_; }
     vyn3SystemDlg::Vyn3SystemDialog* quitDialog() const { return quit_; }
 
 private:
+    // The continue question's result handler: the countdown goes out with the window, and
+    // the choice waits for the window to close before the rules hear it (so that neither
+    // is still on screen when an answer that ends the play fades the scene out).
     static void continueAnswered(void* self);
     static void quitAnswered(void* self);
+    // A button of the continue question has been pressed and its answer is not yet with
+    // the rules.
+    bool continueChosen() const;
 
     Base* scene_ = nullptr;
     ArcadeRules* rules_ = nullptr;
     vyn3SystemDlg::Vyn3SystemDialog* continue_ = nullptr;
     vyn3SystemDlg::Vyn3SystemDialog* quit_ = nullptr;
     bool balloonOpen_ = false;
-    // A continue's count-up runs; the life panel comes back when it is done.
+    // The continue question's choice (the dialog's cursor) on its way to the rules.
+    int32_t continueChoice_ = ArcadeRules::kAnswerNone;
 };
 
 } // namespace Nubi::Main

@@ -34,6 +34,7 @@ public:
     void setPaused(bool) override {}
     bool isTimeUp() const override { return true; }
     void close() override {}
+    bool chooseNo() override { return false; }
 
 private:
     ArcadeRules* rules_ = nullptr;

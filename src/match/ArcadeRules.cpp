@@ -190,22 +190,27 @@ ArcadeRules::Event ArcadeRules::creditStep()
         return Event::None;
     }
     dialogVisible = true;
+    bool timeUp = false;
     if (clock) {
         clock->setPaused(false);
-        countdown = clock->isTimeUp() ? 0 : countdown;
+        timeUp = clock->isTimeUp();
+        if (timeUp) countdown = 0;
     } else if (countdown > 0) {
-        --countdown;
+        timeUp = --countdown == 0;
     }
-    if (countdown == 0) {
-        countdown = -1;
-        waitingForCoins = false;
+    // The player answered in time: the answer stands, whatever the countdown shows now.
+    if (pendingAnswer_ != kAnswerNone) {
+        const bool yes = pendingAnswer_ == kAnswerYes;
         pendingAnswer_ = kAnswerNone;
-        return countdownExpired();
+        const Event taken = answer(yes);
+        if (!dialogOpen) return taken;
     }
-    if (pendingAnswer_ == kAnswerNone) return Event::None;
-    const bool yes = pendingAnswer_ == kAnswerYes;
-    pendingAnswer_ = kAnswerNone;
-    return answer(yes);
+    if (!timeUp) return Event::None;
+    waitingForCoins = false;
+    // The window says no as a player would; its answer comes back on a later frame.
+    if (clock && clock->chooseNo()) return Event::None;
+    countdown = -1;
+    return countdownExpired();
 }
 
 ArcadeRules::Event ArcadeRules::answer(bool yes)
@@ -221,10 +226,13 @@ ArcadeRules::Event ArcadeRules::answer(bool yes)
     }
     if (!creditsPaid || !mayContinue) return Event::None;
     if (!platform_.continuePlay()) {
-        // Not booked: the credit was not taken, so the question waits for coins again.
+        // Not booked: the credit was not taken, so the question waits for coins again. It is
+        // asked afresh, and its countdown, taken away as the answer closed it, with it.
         creditsPaid = false;
         mayContinue = false;
         waitingForCoins = !closingRefuses();
+        countdown = kCountdownFrames;
+        if (clock) clock->restart(kCountdownSeconds);
         return Event::None;
     }
     dialogOpen = false;

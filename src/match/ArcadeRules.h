@@ -56,9 +56,15 @@ public:
     // Start (or start again) from `seconds`.
     virtual void restart(int32_t seconds) = 0;
     virtual void setPaused(bool paused) = 0;
+    // The countdown has run out while the question still waits for a choice: a button
+    // already pressed stands, even when its press ends on the last second.
     virtual bool isTimeUp() const = 0;
     // The question is gone: take the countdown away.
     virtual void close() = 0;
+    // The countdown ran out: the question's window chooses no itself, as a player would,
+    // and that answer comes back through `ArcadeRules::select`. False when no window can
+    // (the rules then answer no at once).
+    virtual bool chooseNo() = 0;
 };
 
 // New plays are refused near closing time: with the online services up, when the platform
@@ -139,12 +145,14 @@ public:
     // Opens the continue question; false when it cannot open.
     bool openContinueDialog();
     // One frame of the open question: watches the credits and the countdown, and takes a
-    // selected answer unless the electronic-money window covers it.
+    // selected answer unless the electronic-money window covers it. An answer selected by
+    // the time the countdown runs out is taken before the countdown can answer no.
     Event creditStep();
     // The player picks an answer; it is taken by the next credit step.
     void select(bool yes) { pendingAnswer_ = yes ? kAnswerYes : kAnswerNo; }
     // The player's answer, taken at once. Yes is taken only when the continue was paid for
-    // and the platform accepted it; otherwise the question stays open, waiting for coins.
+    // and the platform accepted it; otherwise the question stays open, waiting for coins
+    // (after a booking the platform refused, with its countdown started again).
     // A continue of lives (Continued) is then bought but not yet given: the play stands
     // while the display counts the new lives up, and `giveContinue` hands them over after.
     Event answer(bool yes);
@@ -182,7 +190,7 @@ public:
     bool dialogOpen = false;
     int32_t dialogKind = 0;         // 0 a continue of lives, 1 a continue of the single mode
     bool creditsPaid = false;
-    bool mayContinue = false;
+    bool mayContinue = false;       // a yes would be taken now; without it the question refuses yes
     bool waitingForCoins = false;
     bool dialogVisible = true;      // false while the e-money window covers it
     int32_t countdown = -1;         // frames left of the question's countdown (-1: none)

@@ -4,6 +4,12 @@
 #include "runtime/SceneId.h"
 #include "support/VynFolderFixture.h"
 
+#include "cabinet/CabinetOverlays.h"
+#include "cabinet/Vyn3SystemDialog.h"
+#include "cabinet/Vyn3SystemDisp.h"
+#include "graphic/DrawList.h"
+#include "graphic/Fade.h"
+#include "graphic/Flitmark/Allocator.h"
 #include "match/ArcadeOverlays.h"
 #include "match/ArcadeRules.h"
 #include "match/NubiManager.h"
@@ -11,6 +17,9 @@
 #include "match/ReplayRecord.h"
 #include "online/ReplayFormat.h"
 #include "runtime/ExtSaveDataUtility.h"
+#include "runtime/FileArchive.h"
+#include "runtime/FrameState.h"
+#include "runtime/ResDat.h"
 #include "runtime/Stats.h"
 #include "solo/ReplaySaveDialog.h"
 #include "online/ArcadePlayState.h"
@@ -390,6 +399,226 @@ TEST_F(ArcadeOnPlatform, AnUnansweredQuestionRunsOutAndEndsThePlay)
     ASSERT_TRUE(runUntilScene(SceneId::GameOver, 30));
 }
 
+// The continue question as the cabinet shows it: the question's window and the system
+// display's countdown with their layouts, over the scene of a paid play whose credit is
+// spent. Frames are 16 ms apart on the frame clock, so the countdown follows the frames,
+// not the machine.
+class QuestionOnScreen : public ArcadeOnPlatform {
+protected:
+    using Dialog = vyn3SystemDlg::Vyn3SystemDialog;
+    static constexpr uint64_t kFrameMs = 16;
+    // With its layouts the scene takes longer to its first game.
+    static constexpr int kSetUpFramesOnScreen = 1000;
+
+    void SetUp() override
+    {
+        ArcadeOnPlatform::SetUp();
+        fileSystemInit();
+        resDatSystemInit();
+        allocatorBefore_ = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        Flitmark::setScreenSize(Flitmark::packScreenSize(1920, 1080));
+        setArcadeOverlaysMaker(&CabinetOverlays::make);
+        display = new Vyn3SystemDisp(nullptr, nullptr);
+        ASSERT_TRUE(display->timerLayer()) << "common/vyn3_system.narc did not load";
+        frameStartTime = 1000000;
+        beforeTasks = [] {
+            Core_execute();
+            frameStartTime += kFrameMs;
+            // Nothing draws here: last frame's draw lists go.
+            drawListClearHeads();
+        };
+    }
+    void TearDown() override
+    {
+        ArcadeOnPlatform::TearDown();
+        drawListInit();
+        resDatSystemTerm();
+        fileSystemTerm();
+        // The tests after this one build no layouts, as before it.
+        if (allocatorBefore_) Flitmark::setAllocator(allocatorBefore_);
+        else Flitmark::clearAllocator();
+    }
+
+    // The question of a play in `mode` with no credit left: the lives' question when the
+    // last life's time runs out, the single play's when its time is up. It waits for a
+    // choice, on NO.
+    void openQuestion(ArcadeRules::Mode mode)
+    {
+        beginPaidPlay();
+        platform = std::make_unique<VynArcadePlatform>(kPlay.accounting);
+        rules = std::make_unique<ArcadeRules>(*platform, settings);
+        rules->beginPlay(mode == ArcadeRules::Mode::Single ? ArcadeRules::kSingleModeLives : 1, mode);
+        arcadePlay = rules.get();
+        ASSERT_TRUE(sceneSwitchStart(SceneId::Match2P));
+        ASSERT_TRUE(runUntilState(SceneState::Play, kSetUpFramesOnScreen));
+        rules->playTimer = 30.0f;
+        ASSERT_TRUE(runUntil([&] { return rules->dialogOpen || rules->playOver; }, 3000));
+        ASSERT_TRUE(rules->dialogOpen);
+        ASSERT_EQ(rules->dialogKind, mode == ArcadeRules::Mode::Single ? 1 : 0);
+        ASSERT_FALSE(rules->mayContinue);
+        auto* overlays = dynamic_cast<CabinetOverlays*>(rules->clock);
+        ASSERT_NE(overlays, nullptr) << "the countdown is the system display's";
+        question = overlays->continueDialog();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(runUntil([&] { return question->getState() == Dialog::kWaiting; }, 300));
+        ASSERT_EQ(question->getChoice(), 1) << "the question opens on NO";
+        ASSERT_TRUE(display->isTimerShown());
+    }
+
+    void frames(int count) { runUntil([] { return false; }, count); }
+    // A button of player 1 pressed for one frame.
+    void press(uint32_t button)
+    {
+        pressOnce(0, button);
+        oneFrame();
+    }
+
+    Vyn3SystemDisp* display = nullptr;
+    std::unique_ptr<VynArcadePlatform> platform;
+    std::unique_ptr<ArcadeRules> rules;
+    Dialog* question = nullptr;
+
+private:
+    Flitmark::MemoryAllocator* allocatorBefore_ = nullptr;
+};
+
+// YES without credit: the question refuses it where it stands (the refusal sound, the
+// cursor left on YES, the window and its countdown going on), so that the coin a player
+// inserts next buys the continue with the next press instead of finding the question
+// asked again on NO, where that press would end the play. A coin counted on the frame of
+// a press comes too late for that press: it is refused once more, and the next one buys.
+struct YesWithoutCreditRow {
+    const char* name;
+    ArcadeRules::Mode mode;
+    bool coinWithPress;
+};
+
+class YesWithoutCredit : public QuestionOnScreen, public ::testing::WithParamInterface<YesWithoutCreditRow> {};
+
+TEST_P(YesWithoutCredit, IsRefusedWhereItStandsAndTakenOnceACoinPaysForIt)
+{
+    const YesWithoutCreditRow row = GetParam();
+    openQuestion(row.mode);
+    if (HasFatalFailure()) return;
+    press(::Input::kButtonLeft);
+    ASSERT_EQ(question->getChoice(), 0);
+    EXPECT_TRUE(rules->waitingForCoins) << "INSERT COIN under YES";
+    const int32_t secondsBefore = display->shownSeconds();
+    SoundCount refused(Dialog::kSeRefused);
+    press(::Input::kButtonKey0);
+    frames(90);
+    EXPECT_EQ(refused.times, 1);
+    EXPECT_EQ(question->getState(), Dialog::kWaiting) << "the question stays open";
+    EXPECT_EQ(question->getChoice(), 0) << "on YES";
+    EXPECT_TRUE(rules->dialogOpen);
+    EXPECT_EQ(rules->continueCount, 0);
+    EXPECT_EQ(Credit_getCredit(), 0);
+    EXPECT_TRUE(display->isTimerShown());
+    EXPECT_LT(display->shownSeconds(), secondsBefore) << "its countdown goes on";
+    // Two coins make a credit here.
+    VynTest::insertCoin(1);
+    frames(2);
+    EXPECT_EQ(rules->coinsMissing, 1);
+    VynTest::insertCoin(1);
+    if (row.coinWithPress) {
+        press(::Input::kButtonKey0);
+        frames(2);
+        EXPECT_EQ(refused.times, 2);
+        EXPECT_EQ(question->getState(), Dialog::kWaiting);
+        EXPECT_EQ(question->getChoice(), 0);
+    } else {
+        frames(2);
+    }
+    ASSERT_EQ(Credit_getCredit(), 1);
+    EXPECT_TRUE(rules->mayContinue);
+    press(::Input::kButtonKey0);
+    ASSERT_TRUE(runUntil([&] { return rules->continueCount == 1 || rules->playOver; }, 600));
+    EXPECT_EQ(rules->continueCount, 1) << "the continue is bought";
+    EXPECT_FALSE(rules->playOver);
+    EXPECT_EQ(Credit_getCredit(), 0) << "with the credit the coins made";
+    EXPECT_EQ(rules->lives, 3);
+    EXPECT_EQ(refused.times, row.coinWithPress ? 2 : 1);
+    EXPECT_EQ(currentSceneId, SceneId::Match2P) << "the play goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, YesWithoutCredit,
+    ::testing::Values(YesWithoutCreditRow{"Lives", ArcadeRules::Mode::Nationwide, false},
+                      YesWithoutCreditRow{"Single", ArcadeRules::Mode::Single, false},
+                      YesWithoutCreditRow{"SingleCoinOnThePressFrame", ArcadeRules::Mode::Single, true}),
+    [](const ::testing::TestParamInfo<YesWithoutCreditRow>& info) { return std::string(info.param.name); });
+
+// NO ends the play, pressed by the player or by the window itself when the countdown runs
+// out: the countdown and the coin balloon go out with the window, and the answer is taken
+// once the window has closed, so the screen fades to black with none of them on it (the
+// system display draws over the fade, and a countdown left there stays over the black
+// while the next scene loads).
+struct AnswerNoRow {
+    const char* name;
+    ArcadeRules::Mode mode;
+    bool pressed;  // else the countdown runs out
+};
+
+class AnswerNo : public QuestionOnScreen, public ::testing::WithParamInterface<AnswerNoRow> {};
+
+TEST_P(AnswerNo, TheCountdownLeavesWithTheWindowBeforeTheScreenIsBlack)
+{
+    const AnswerNoRow row = GetParam();
+    openQuestion(row.mode);
+    if (HasFatalFailure()) return;
+    matchReturnSceneId = SceneId::GameOver;
+    SoundCount no(Dialog::kSeCancel);
+    if (row.pressed) pressOnce(0, ::Input::kButtonKey0);
+    else frameStartTime += ArcadeRules::kCountdownSeconds * 1000u;
+    int blackFrames = 0, blackWithCountdown = 0;
+    int32_t balloonAsTheWindowCloses = -1;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            // The window lives with the scene.
+            if (inGameScene && balloonAsTheWindowCloses < 0 && question->getState() == Dialog::kClosed)
+                balloonAsTheWindowCloses = question->balloonState();
+            if (fadeLevel <= -16.0f) {
+                ++blackFrames;
+                if (display->isTimerShown()) ++blackWithCountdown;
+            }
+            return currentSceneId == SceneId::GameOver;
+        },
+        300));
+    EXPECT_GT(blackFrames, 0) << "the scene left through black";
+    EXPECT_EQ(blackWithCountdown, 0) << "the countdown stood over the black screen";
+    EXPECT_NE(balloonAsTheWindowCloses, Dialog::kBalloonIdle) << "INSERT COIN stayed under a window that had gone";
+    EXPECT_EQ(no.times, 1) << "NO chosen on the window";
+    EXPECT_TRUE(rules->playOver);
+    EXPECT_EQ(rules->continueCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AnswerNo,
+                         ::testing::Values(AnswerNoRow{"LivesPressed", ArcadeRules::Mode::Nationwide, true},
+                                           AnswerNoRow{"LivesRanOut", ArcadeRules::Mode::Nationwide, false},
+                                           AnswerNoRow{"SinglePressed", ArcadeRules::Mode::Single, true}),
+                         [](const ::testing::TestParamInfo<AnswerNoRow>& info) { return std::string(info.param.name); });
+
+// A paid YES pressed on the frame the countdown shows 0 stands: the countdown answers no
+// only while the question still waits for a choice.
+TEST_F(QuestionOnScreen, AYesPressedAsTheCountdownRunsOutStands)
+{
+    openQuestion(ArcadeRules::Mode::Nationwide);
+    if (HasFatalFailure()) return;
+    VynTest::setCredits(1, 0);
+    frames(2);
+    ASSERT_TRUE(rules->mayContinue);
+    press(::Input::kButtonLeft);
+    ASSERT_EQ(question->getChoice(), 0);
+    frameStartTime += ArcadeRules::kCountdownSeconds * 1000u;
+    pressOnce(0, ::Input::kButtonKey0);
+    oneFrame();
+    EXPECT_EQ(display->shownSeconds(), 0);
+    ASSERT_TRUE(runUntil([&] { return rules->continueCount == 1 || rules->playOver; }, 600));
+    EXPECT_EQ(rules->continueCount, 1);
+    EXPECT_FALSE(rules->playOver);
+    EXPECT_EQ(Credit_getCredit(), 0);
+}
+
 class NetworkMatchEnd : public ArcadeOnPlatform, public ::testing::WithParamInterface<int> {};
 
 // What a scene asks of the cabinet's overlays: whether it made them, the result lives it
@@ -447,6 +676,7 @@ public:
     void setPaused(bool) override {}
     bool isTimeUp() const override { return false; }
     void close() override {}
+    bool chooseNo() override { return false; }
 
 private:
     ArcadeRules* rules_ = nullptr;
@@ -468,7 +698,8 @@ protected:
     }
     void TearDown() override
     {
-        setArcadeOverlaysMaker(nullptr);
+        // The test program runs with the maker the game's start-up installs.
+        setArcadeOverlaysMaker(&CabinetOverlays::make);
         ArcadeOnPlatform::TearDown();
         statsSetMatchInfoSource(nullptr);
         statsSystemTerm();
@@ -534,7 +765,7 @@ TEST_P(NetworkMatchEnd, WinsCountTowardTheLimitAndDefeatsCostALife)
     RecordingOverlays::log = {};
     setArcadeOverlaysMaker(&RecordingOverlays::make);
     struct Uninstall {
-        ~Uninstall() { setArcadeOverlaysMaker(nullptr); }
+        ~Uninstall() { setArcadeOverlaysMaker(&CabinetOverlays::make); }
     } uninstall;
     const int localSlot = GetParam();  // slot 0 plays and wins; slot 1 loses
     beginPaidPlay();
