@@ -85,6 +85,7 @@ constexpr int kMaxRooms = 4;
 constexpr int kMaxGames = 16;
 // Frames after a screen's start at which its picture is taken (its fade-in is over).
 constexpr int64_t kSettledFrames = 40;
+constexpr int64_t kRoomPictureFrames = 150;
 // The frames a save's window is held: longer than the lock-step waits for a silent peer (600)
 // and than the menu's 30-second countdown, which runs on under the save.
 constexpr int kSaveHoldFrames = 1900;
@@ -254,6 +255,7 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     int lastSeconds = -1;
     bool matched = false;
     bool placePictured = false;
+    bool roomAgain = false;  // in a club standby room entered after a match
     const auto menuSeconds = []() {
         const Nubi::Main::Base* match = Nubi::Main::inGameScene;
         const auto* menu = match ? dynamic_cast<const Nubi::PauseMenu*>(match->pauseMenuService) : nullptr;
@@ -272,13 +274,18 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     options.drawFrame = [&](int64_t framesThere) {
         const int seconds = menuSeconds();
         return seconds == 29 || seconds == 28 || seconds == 1 || seconds == 0 ||
-               (matched && framesThere > kSettledFrames - 20 && framesThere <= kSettledFrames);
+               (matched && framesThere > kSettledFrames - 20 && framesThere <= kSettledFrames) ||
+               (roomAgain && framesThere > kRoomPictureFrames - 20 && framesThere <= kRoomPictureFrames);
     };
     options.afterFrame = [&](int32_t scene, int32_t screen, int64_t framesThere) {
         if (framesThere == 1 && report.stopCount < kMaxStops)
             report.stops[report.stopCount++] = {scene, screen, nowMs(), 0, walking ? walking->frames() : 0};
         if (report.stopCount > 0) report.stops[report.stopCount - 1].frames = framesThere;
         if (framesThere == 1 && screen == kScreenClubStandby) noteRoom(report);
+        // The room after a REMATCH is pictured once its panels have filled (in the START row
+        // the other cabinet's room counts down meanwhile).
+        roomAgain = screen == kScreenClubStandby && report.roomCount >= 2;
+        if (roomAgain && framesThere == kRoomPictureFrames) picture("room_again");
         if (matched && screen == kScreenClubStandby && !report.startPressedMs && mainMenuSeq)
             if (auto* room = dynamic_cast<InternetClubStandByTask*>(mainMenuSeq->currentScreen()))
                 if (room->startMark != 0) report.startPressedMs = nowMs();
