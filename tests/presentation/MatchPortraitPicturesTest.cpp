@@ -9,7 +9,6 @@
 // look at.
 #include "RendererSceneFixture.h"
 
-#include "graphic/Flitmark/Allocator.h"
 #include "graphic/GraphicDevice.h"
 #include "graphic/ResTex.h"
 #include "graphic/Sprite.h"
@@ -71,21 +70,12 @@ struct Ink {
     }
 };
 
-class MatchPortraitPictures : public RendererSceneFixture {
+class MatchPortraitPictures : public MatchRendererSceneFixture {
 protected:
-    void SetUp() override
-    {
-        // The match's layouts are made with the game's UI allocator, as start-up installs it.
-        previousAllocator_ = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        RendererSceneFixture::SetUp();
-        beforeTasks = [] { drawListClearHeads(); };
-    }
     void TearDown() override
     {
         playerTable.entries[0].game.profileFlags2 = savedProfile_;
-        RendererSceneFixture::TearDown();
-        matchSettings = MatchSettings{};
-        Flitmark::setAllocator(previousAllocator_);
+        MatchRendererSceneFixture::TearDown();
     }
 
     // The window about a place's square as the back buffer holds it (RGBA, bottom row first).
@@ -211,9 +201,6 @@ protected:
     }
 
     const uint32_t savedProfile_ = playerTable.entries[0].game.profileFlags2;
-
-private:
-    Flitmark::MemoryAllocator* previousAllocator_ = nullptr;
 };
 
 // Every frame (ten styles in three metals) and every picture of the archive, two at a
