@@ -5,7 +5,6 @@
 // stand round the effect's point.
 #include "RendererSceneFixture.h"
 
-#include "graphic/Flitmark/Allocator.h"
 #include "graphic/FlitmarkScenePlayer.h"
 #include "graphic/GraphicDevice.h"
 #include "match/InGameScene.h"
@@ -64,21 +63,9 @@ std::string toText(const Drawn& d)
            std::to_string(d.bottom) + "]";
 }
 
-class FieldEffectPlacement : public RendererSceneFixture {
+// The effect layouts are made with the game's UI allocator, as start-up installs it.
+class FieldEffectPlacement : public MatchRendererSceneFixture {
 protected:
-    void SetUp() override
-    {
-        // The effect layouts are made with the game's UI allocator, as start-up installs it.
-        previousAllocator_ = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        RendererSceneFixture::SetUp();
-        beforeTasks = [] { drawListClearHeads(); };
-    }
-    void TearDown() override
-    {
-        RendererSceneFixture::TearDown();
-        matchSettings = MatchSettings{};
-        Flitmark::setAllocator(previousAllocator_);
-    }
 
     // Two players at the controls in the 2-player scene, or four computers in the 8-player
     // scene; all held, so that only the effects the test raises play.
@@ -188,9 +175,6 @@ protected:
     }
 
     Effect2P* fx = nullptr;
-
-private:
-    Flitmark::MemoryAllocator* previousAllocator_ = nullptr;
 };
 
 // Each effect is drawn round its point: the middle of what it drew is the point (the damage

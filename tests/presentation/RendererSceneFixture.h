@@ -6,9 +6,11 @@
 // context can be made; `opened_` says whether set-up got through.
 
 #include "graphic/DrawList.h"
+#include "graphic/Flitmark/Allocator.h"
 #include "graphic/Graphic.h"
 #include "graphic/VramAllocator.h"
 #include "match/InGameSceneFixture.h"
+#include "online/MatchSettings.h"
 #include "runtime/FileArchive.h"
 #include "runtime/ResDat.h"
 #include "support/HeadlessGraphics.h"
@@ -54,4 +56,26 @@ protected:
     }
 
     bool opened_ = false;
+};
+
+// The match scene drawn by the real renderer: the game's UI allocator installed as start-up
+// installs it (the match's layouts are made with it), every layer emptied before each frame's
+// tasks, and the match settings put back after the test.
+class MatchRendererSceneFixture : public RendererSceneFixture {
+protected:
+    void SetUp() override
+    {
+        previousAllocator_ = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
+        RendererSceneFixture::SetUp();
+        beforeTasks = [] { drawListClearHeads(); };
+    }
+    void TearDown() override
+    {
+        RendererSceneFixture::TearDown();
+        matchSettings = MatchSettings{};
+        Flitmark::setAllocator(previousAllocator_);
+    }
+
+private:
+    Flitmark::MemoryAllocator* previousAllocator_ = nullptr;
 };

@@ -3,7 +3,6 @@
 // also when the match left nobody in a winning phase.
 #include "RendererSceneFixture.h"
 
-#include "graphic/Flitmark/Allocator.h"
 #include "match/InGameScene.h"
 #include "match/MatchSetup.h"
 #include "match/NubiManager.h"
@@ -31,23 +30,15 @@ struct StandIns final : AssetLookupRecorder {
     std::vector<std::string> names;
 };
 
-class VersusResultIcon : public RendererSceneFixture {
+// The result layouts are made with the game's UI allocator, as start-up installs it.
+class VersusResultIcon : public MatchRendererSceneFixture {
 protected:
-    void SetUp() override
-    {
-        // The result layouts are made with the game's UI allocator, as start-up installs it.
-        previousAllocator_ = Flitmark::setAllocator(&Flitmark::gameMemAllocator());
-        RendererSceneFixture::SetUp();
-    }
     void TearDown() override
     {
         assetLookupRecorder = nullptr;
-        RendererSceneFixture::TearDown();
-        matchSettings = MatchSettings{};
-        Flitmark::setAllocator(previousAllocator_);
+        MatchRendererSceneFixture::TearDown();
     }
     StandIns standIns;
-    Flitmark::MemoryAllocator* previousAllocator_ = nullptr;
 };
 
 // Two people at the controls, and one person against a computer; the winner is the second
