@@ -426,9 +426,12 @@ TEST_F(StandByRoomTest, AStartBeforeTheMembersRoomCameCountsDownInBothRoomsWithB
             enterRoom(0);
             r = screen();
             pressStart();
-            h.frames(kCountdownFrames + 60);
-            EXPECT_FALSE(r->countdownShown);
-            EXPECT_EQ(r->countdownDigit(), -1);
+            int shown = 0;
+            for (int i = 0; i < kCountdownFrames + 60; ++i) {
+                h.frame();
+                shown += r->countdownShown ? 1 : 0;
+            }
+            EXPECT_EQ(shown, 0) << "frames a countdown of its own was shown";
             EXPECT_EQ(r->roomState, Room::kAwaitAgreement);
             EXPECT_EQ(seq->topId(), 20) << "nobody agreed: the room stays";
             // The member's room comes and agrees.
