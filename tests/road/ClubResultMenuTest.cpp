@@ -139,6 +139,7 @@ struct Report {
     int32_t countdownsAgain;
     int64_t longestCountdownFrames;
     int64_t startWaitShutFrames;
+    int64_t startWaitedFrames;  // frames the host's START had waited when the other answered
     char failure[160];
 };
 
@@ -329,8 +330,10 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
                 ++report.startWaitShutFrames;
         }
         if (number == 1 && row.holdPastRoomBound && report.startPressedMs && !std::filesystem::exists(startWaitedMark) &&
-            (++startWaited >= kPastRoomBoundFrames || screen != kScreenClubStandby))
+            (++startWaited >= kPastRoomBoundFrames || screen != kScreenClubStandby)) {
+            report.startWaitedFrames = startWaited;
             std::ofstream(startWaitedMark).put('1');
+        }
         if (framesThere == 1 && scene == SceneId::Match2P && networkManager && networkManager->matching)
             report.host = networkManager->matching->isHost() ? 1 : 0;
         const int seconds = menuSeconds();
@@ -544,6 +547,7 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
             EXPECT_EQ(r.countdownsAgain, 1) << "countdowns in the room after REMATCH";
             EXPECT_LE(r.longestCountdownFrames, kCountdownFrames) << "frames a countdown stood";
             if (i == 0) {
+                EXPECT_GE(r.startWaitedFrames, kPastRoomBoundFrames) << "frames START waited in the room";
                 EXPECT_EQ(r.startWaitShutFrames, 0) << "frames START waited with the owner's input shut";
             }
         }
