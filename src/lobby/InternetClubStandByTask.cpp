@@ -201,6 +201,11 @@ InternetClubStandByTask::InternetClubStandByTask(TaskBase* parent) : CommonPopup
         roomPlayAtFrame(timeLayer, "out", 0.0f);
     }
     countdownShown = false;
+    waitLayer = popupFindLayer(scenePlayer, "wait_other");
+    if (waitLayer) {
+        waitLayer->setHidden(true);
+        roomPlayAtFrame(waitLayer, "out", 0.0f);
+    }
 
     popupSetImageCell(flitFindCast(roomTitle, "sab_index_logo"), roomRecord.bytes[kRoomFamilyOffset] == 1 ? 1 : 0);
     if (Flitmark::LayerHandle vs3 = popupFindLayer(scenePlayer, "3p_vs")) vs3->setHidden(playerCount != 3);
@@ -244,6 +249,7 @@ InternetClubStandByTask::~InternetClubStandByTask()
         logoOff[i].release();
     }
     timeLayer.release();
+    waitLayer.release();
     keyCast.release();
     roomTitle.release();
     lobbySceneRelease(this);
@@ -370,18 +376,11 @@ void InternetClubStandByTask::stepState()
             roomState = kResume;
             break;
         }
-        if (startMark == 1) {
-            startMark = 2;
-            for (Member* panel : members)
-                if (panel) panel->locked = true;
-            matching->setMemberCount(playerCount);
-            showCountdown(kCountdownSeconds);
-            if (!greetingMode) {
-                dropPress(kPressHighlight, kPressDecide);
-                pageCursor[0] = 0;
-                for (int32_t i = 0; i < shownButtonCount; ++i) popupPlay(buttonLayers[i], buttonLoopName(i));
-            }
-        }
+        // The owner's own start is announced at once, but it is a start only once the other
+        // member's room agrees: counted down before, it could run out alone while he has not
+        // come (he may still be on his replay save after a REMATCH) and stand there.
+        if (startMark == 1 && syncState == NetworkSyncManager::kAgreed) beginCountdown();
+        agreementWaitFrames = 0;
         roomState = resumeState = kCheckSync;
         break;
     case kCheckSync:
@@ -395,17 +394,23 @@ void InternetClubStandByTask::stepState()
         break;
     case kAwaitAgreement:
         if (idle && syncState == NetworkSyncManager::kAgreed) {
-            matching->beginMatch();
-            // A member who agrees only after the owner's countdown ran out (he came into the
-            // room later) counts down from the start in his room: so does this one, and both
+            // The other room counts the whole countdown from its own agreement: so does this
+            // one (also when a countdown of an earlier agreement ran out meanwhile), and both
             // leave for character select together.
-            if (!countdownShown) showCountdown(kCountdownSeconds);
+            if (!countdownShown) beginCountdown();
+            matching->beginMatch();
             roomState = kCountingDown;
         } else if (idle && syncState < NetworkSyncManager::kAnnounced) {
             inputEnabled = 1;
             roomState = kClearMembers;
-        } else if (boundWait(true)) {
-            return;
+        } else {
+            if (++agreementWaitFrames >= kWaitSignFrames) showWaitSign(true);
+            // A member still linked has not given the start up: his room is not there yet
+            // (his replay save after a REMATCH waits for him as long as he likes). The room
+            // waits as long, its input open (back leaves); a link that is lost empties the
+            // table and ends the wait above, and a matching that stays busy is still bounded.
+            if (idle && matching->isLinked()) waitFrames = 0;
+            else if (boundWait(true)) return;
         }
         break;
     case kCountingDown:
@@ -449,6 +454,7 @@ void InternetClubStandByTask::stepState()
         if (boundWait(!idle)) return;
         if (countdownShown) popupPlay(timeLayer, "out");
         countdownShown = false;
+        showWaitSign(false);
         startMark = 0;
         for (Member* panel : members)
             if (panel) panel->locked = false;
@@ -492,6 +498,21 @@ void InternetClubStandByTask::stepState()
     default: break;
     }
     if (roomState != before) waitFrames = 0;
+}
+
+void InternetClubStandByTask::beginCountdown()
+{
+    startMark = 2;
+    for (Member* panel : members)
+        if (panel) panel->locked = true;
+    if (StandbyMatching* matching = standbyMatching()) matching->setMemberCount(playerCount);
+    showWaitSign(false);
+    showCountdown(kCountdownSeconds);
+    if (!greetingMode) {
+        dropPress(kPressHighlight, kPressDecide);
+        pageCursor[0] = 0;
+        for (int32_t i = 0; i < shownButtonCount; ++i) popupPlay(buttonLayers[i], buttonLoopName(i));
+    }
 }
 
 void InternetClubStandByTask::seekMember()
@@ -1019,7 +1040,8 @@ void InternetClubStandByTask::playScreenInOut(bool in)
     if (!in)
         for (Member* panel : members)
             if (panel) panel->playOut();
-    for (const char* name : {"index_room", "vs_panel", "time"}) popupPlay(popupFindLayer(scenePlayer, name), animation);
+    for (const char* name : {"index_room", "vs_panel", "time", "wait_other"})
+        popupPlay(popupFindLayer(scenePlayer, name), animation);
     for (int32_t slot = 0; slot < playerCount; ++slot) popupPlay(lists->getLayer("mark_ok", slot), animation);
     if (!in && playerCount == 3) popupPlay(popupFindLayer(scenePlayer, "3p_vs"), "out");
 }
@@ -1291,6 +1313,14 @@ void InternetClubStandByTask::showCountdown(int32_t seconds)
     countdownSeconds = seconds;
     countdownFrames = 0;
     countdownShown = true;
+}
+
+void InternetClubStandByTask::showWaitSign(bool shown)
+{
+    if (shown == waitSignShown) return;
+    waitSignShown = shown;
+    if (shown && waitLayer) waitLayer->setHidden(false);
+    popupPlay(waitLayer, shown ? "in" : "out");
 }
 
 // -- The match ----------------------------------------------------------------------------------

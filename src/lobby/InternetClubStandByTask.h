@@ -14,7 +14,10 @@
 // comes is taken in as the first member was (panels, buttons and the own ready mark for
 // him). Every wait on the matching object or the network manager is bounded: one that
 // nothing answers (a start the lost peer can no longer agree on among them) gives the
-// matching up and leaves the room the way back does.
+// matching up and leaves the room the way back does. A start counts down only once both
+// rooms have agreed on it: until the other member's room agrees (he may still be on his
+// replay save after a REMATCH) the room says that it waits for the other player, keeps its
+// input (back leaves), and waits for as long as he stays linked.
 
 #include <cstdint>
 
@@ -44,6 +47,9 @@ public:
     // The longest wait on the matching object or the network manager, in frames.
     static constexpr int32_t kWaitBoundFrames = 3600;
     static constexpr int32_t kCountdownSeconds = 6;
+    // Frames a start waits for the other room's agreement before the room says that it
+    // waits: an agreement that comes within a round trip of the line shows no sign at all.
+    static constexpr int32_t kWaitSignFrames = 30;
     static constexpr int32_t kResultClassic = 10;
     static constexpr int32_t kResultBlaze = 11;
 
@@ -107,6 +113,8 @@ public:
     void setThumbnailFrame(int32_t thumbnail, bool plain);
     void scrollThumbnails(bool right, int32_t step);
     void showCountdown(int32_t seconds);
+    // The sign that the room waits for the other player's room to agree on the start.
+    void showWaitSign(bool shown);
 
     // The room.
     void toggleReady();
@@ -164,6 +172,10 @@ public:
     int32_t buttonCount = 2;
     Flitmark::LayerHandle timeLayer;
     bool countdownShown = false;
+    Flitmark::LayerHandle waitLayer;
+    bool waitSignShown = false;
+    // Frames the start has waited for the other room's agreement.
+    int32_t agreementWaitFrames = 0;
     bool greetingMode = false;
     bool layout2p = true;
     InternetClubStandByMember* members[kSlots] = {};
@@ -192,6 +204,8 @@ public:
 private:
     void stepState();
     void stepRoom();
+    // The start is agreed: the panels are locked, the members counted and the countdown shown.
+    void beginCountdown();
     // A room left standing searches for a new member and takes him in when he comes.
     void seekMember();
     // A guest whose owner has gone stands on the owner's side of the room it now owns.

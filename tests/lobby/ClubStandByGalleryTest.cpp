@@ -1,6 +1,7 @@
 // The club standby room's gallery pictures: the room of two with both panels, a greeting
-// balloon, both ready marks and the countdown; the four-player layout with three members;
-// and the greeting picker over the room.
+// balloon, both ready marks and the countdown; the owner's room after START while the other
+// room has not agreed yet, waiting for the other player; the four-player layout with three
+// members; and the greeting picker over the room.
 
 #include "lobby/InternetClubMatchingTask.h"
 #include "lobby/InternetClubStandByMember.h"
@@ -27,7 +28,7 @@ using support::GalleryScreen;
 using support::GalleryState;
 using Room = InternetClubStandByTask;
 
-constexpr uint32_t kDecide = 0x1;
+constexpr uint32_t kDecide = 0x1, kRight = 0x10;
 
 // The kits of the state being drawn: made before the club wait is built, stepped every frame.
 // The wait links at once and gives its place to the room, as on both cabinets.
@@ -109,14 +110,30 @@ std::vector<GalleryScreen> screens()
                   Room* room = roomReady(run);
                   if (!room) return false;
                   greet(1, 4);
-                  // Both members ready: the room agrees to start and counts down.
+                  // Both members ready: the rooms agree to start and count down.
                   const uint8_t ready[4] = {1, 1, 0, 0};
                   kit->kit.readiness().receive(1, ready, sizeof ready);
                   room->pageCursor[0] = Room::kButtonReady;
                   run.press(kDecide);
+                  const uint8_t agreed[4] = {2, 0, 2, 0};
+                  kit->kit.readiness().receive(1, agreed, sizeof agreed);
                   if (!run.harness.runUntil([&] { return room->countdownShown; }, 200)) return false;
                   run.harness.frames(20);
                   return true;
+              }},
+             {"room_2p_waiting", [] { linkPlayers(2, 0); },
+              [](GalleryRun& run) {
+                  Room* room = roomReady(run);
+                  if (!room) return false;
+                  // START (right from READY), and the other room never agrees (he is still on
+                  // his replay save).
+                  run.press(kRight);
+                  run.harness.frames(20);
+                  if (room->pageCursor[0] != Room::kButtonStart) return false;
+                  run.press(kDecide);
+                  if (!run.harness.runUntil([&] { return room->waitSignShown; }, 200)) return false;
+                  run.harness.frames(20);
+                  return !room->countdownShown;
               }},
              {"room_4p_three", [] { linkPlayers(3, 1); },
               [](GalleryRun& run) {

@@ -129,17 +129,31 @@ protected:
         const uint8_t payload[4] = {type, b1, b2, b3};
         room.kit.readiness().receive(1 - room.kit.localIndex, payload, sizeof payload);
     }
-    // The owner starts and the peer agrees: until the room counts down.
-    void startAgreed()
+    // The owner presses START: until his room waits for the other room's agreement.
+    void pressStart()
     {
         Room* r = screen();
         r->pageCursor[0] = Room::kButtonStart;
         h.press(kDecide);
-        ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
-        countdownBegan = h.frameCount();
+        ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kAwaitAgreement; }, 120));
+    }
+    // The owner starts and the peer agrees: until the room counts down. Nothing is counted
+    // down before the peer's room has agreed.
+    void startAgreed()
+    {
+        Room* r = screen();
+        pressStart();
+        EXPECT_FALSE(r->countdownShown) << "a countdown before the other room agreed";
         peerReadiness(3, 0, 0, 0);
         peerReadiness(2, 0, 2, 0);
+        ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
+        countdownBegan = h.frameCount();
         ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kCountingDown; }, 120));
+    }
+    // The sign that the room waits for the other player stands.
+    static bool waitSignStands(const Room* r)
+    {
+        return r->waitSignShown && r->waitLayer && !r->waitLayer->isHidden() && popupIsCurrent(r->waitLayer, "in");
     }
 
     uint32_t countdownBegan = 0;
@@ -337,9 +351,7 @@ TEST_F(StandByRoomTest, TheCountdownStartLoopsEveryButtonWithTheGreetingButtonFo
 {
     enterRoom(0);
     Room* r = screen();
-    r->pageCursor[0] = Room::kButtonStart;
-    h.press(kDecide);
-    ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
+    startAgreed();
     EXPECT_EQ(r->pageCursor[0], Room::kButtonGreeting);
     // Each button its page-0 loop: the focused greeting lit, the ready button dark while the
     // countdown shows, the start button plain; none is left playing a highlight.
@@ -397,10 +409,11 @@ TEST_F(StandByRoomTest, AStartTheRoomDoesNotAgreeOnUnwindsToTheRoom)
 }
 
 // The owner presses START while the member is still on his way into the room (he came from
-// his own replay save after a REMATCH, and his room comes up only now): the owner's countdown
-// runs out alone, and the start is agreed once the member's room is there. Both rooms then
-// count the whole six seconds down, together, and the member's room shows both members while
-// it does (its panels, emptied as it came in, are filled though it never stood idle).
+// his own replay save after a REMATCH, and his room comes up only now): the owner's room
+// counts nothing down alone, and the start is agreed once the member's room is there. Both
+// rooms then count the whole six seconds down, together, and the member's room shows both
+// members while it does (its panels, emptied as it came in, are filled though it never stood
+// idle).
 TEST_F(StandByRoomTest, AStartBeforeTheMembersRoomCameCountsDownInBothRoomsWithBothMembersShown)
 {
     constexpr int kCountdownFrames = 361;
@@ -412,10 +425,13 @@ TEST_F(StandByRoomTest, AStartBeforeTheMembersRoomCameCountsDownInBothRoomsWithB
         if (local == 0) {
             enterRoom(0);
             r = screen();
-            r->pageCursor[0] = Room::kButtonStart;
-            h.press(kDecide);
-            ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 120));
-            ASSERT_TRUE(h.runUntil([&] { return !r->countdownShown; }, kCountdownFrames + 60)) << "it ran out alone";
+            pressStart();
+            int shown = 0;
+            for (int i = 0; i < kCountdownFrames + 60; ++i) {
+                h.frame();
+                shown += r->countdownShown ? 1 : 0;
+            }
+            EXPECT_EQ(shown, 0) << "frames a countdown of its own was shown";
             EXPECT_EQ(r->roomState, Room::kAwaitAgreement);
             EXPECT_EQ(seq->topId(), 20) << "nobody agreed: the room stays";
             // The member's room comes and agrees.
@@ -442,6 +458,94 @@ TEST_F(StandByRoomTest, AStartBeforeTheMembersRoomCameCountsDownInBothRoomsWithB
         EXPECT_TRUE(bothShown) << "both members' panels stood filled during the countdown";
         EXPECT_GE(h.frameCount() - agreed, uint32_t(kCountdownFrames - 60)) << "left without counting down";
         EXPECT_EQ(room.count("begin"), 1);
+    }
+}
+
+// The owner's START that the member's room has not agreed on (the member is still on his
+// replay save after a REMATCH, for as long as he likes): while the member is linked the
+// owner's room shows no countdown of its own, says that it waits for the other player, keeps
+// its input and does not give the pair up, however long past the bound of an unanswered
+// wait. Then the member's room agrees (both count down and play), or the owner leaves by
+// back, or the link is lost (the matching empties the table: the room stands open again),
+// or the matching reports the member gone while the table still stands (the bound ends the
+// wait, as one that nothing answers).
+TEST_F(StandByRoomTest, AStartTheLinkedMemberHasNotAgreedOnWaitsWithoutACountdownOfItsOwn)
+{
+    enum class Then { Agrees, Back, LinkLost, Unanswered };
+    struct Case {
+        const char* what;
+        Then then;
+    };
+    const Case cases[] = {{"the member agrees", Then::Agrees},
+                          {"the owner leaves by back", Then::Back},
+                          {"the link is lost", Then::LinkLost},
+                          {"the member is gone but the table stands", Then::Unanswered}};
+    constexpr int kWaitFrames = Room::kWaitBoundFrames + 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        endSequence();
+        room.calls.clear();
+        enterRoom(0);
+        Room* r = screen();
+        ASSERT_NE(r, nullptr);
+        pressStart();
+        const int backs = h.soundCount(kSeBack);
+        if (c.then == Then::Unanswered) {
+            // The matching no longer reports the member linked; nothing ever answers.
+            room.kit.script.succeeds = false;
+            ASSERT_TRUE(h.runUntil([&] { return room.count("cancel") > 0; }, Room::kWaitBoundFrames + 60));
+            EXPECT_FALSE(r->countdownShown);
+            ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300)) << "left as back leaves";
+            continue;
+        }
+        int countdownFrames = 0, gateShut = 0, signFrom = -1;
+        for (int i = 0; i < kWaitFrames; ++i) {
+            h.frame();
+            countdownFrames += r->countdownShown ? 1 : 0;
+            gateShut += r->inputEnabled ? 0 : 1;
+            if (signFrom < 0 && waitSignStands(r)) signFrom = i;
+        }
+        EXPECT_EQ(countdownFrames, 0) << "frames a countdown of its own was shown";
+        EXPECT_EQ(gateShut, 0) << "frames the owner's input was shut";
+        EXPECT_GE(signFrom, 0) << "the room says that it waits";
+        EXPECT_LE(signFrom, Room::kWaitSignFrames + 5) << "frames before it says so";
+        EXPECT_TRUE(waitSignStands(r)) << "and still says so";
+        EXPECT_EQ(r->roomState, Room::kAwaitAgreement);
+        EXPECT_EQ(room.count("cancel"), 0) << "the pair was given up";
+        EXPECT_EQ(seq->topId(), 20);
+        switch (c.then) {
+        case Then::Agrees: {
+            peerReadiness(2, 0, 2, 0);
+            ASSERT_TRUE(h.runUntil([&] { return r->countdownShown; }, 60));
+            EXPECT_EQ(r->countdownDigit(), 5) << "the whole countdown";
+            EXPECT_FALSE(r->waitSignShown);
+            EXPECT_EQ(room.count("begin"), 1);
+            ASSERT_TRUE(h.runUntil([&] { return seq->state == MainMenuSeq::kStateEnding || seq->topId() != 20; }, 500));
+            EXPECT_EQ(seq->topId(), 10) << "on to character select";
+            break;
+        }
+        case Then::Back:
+            h.press(kBack);
+            EXPECT_EQ(h.soundCount(kSeBack), backs + 1);
+            ASSERT_TRUE(h.runUntil([&] { return seq->topId() != 20; }, 300));
+            EXPECT_EQ(room.count("cancel"), 1);
+            EXPECT_EQ(room.count("begin"), 0);
+            break;
+        case Then::LinkLost:
+            // As the matching does when the link goes: the member is let go, the table emptied.
+            room.kit.playerCount = 0;
+            room.kit.script.succeeds = false;
+            room.kit.profileReceived[0] = room.kit.profileReceived[1] = false;
+            room.kit.readiness().clear();
+            ASSERT_TRUE(h.runUntil([&] { return r->roomState == Room::kRoom; }, 120));
+            EXPECT_FALSE(r->countdownShown);
+            EXPECT_FALSE(r->waitSignShown);
+            EXPECT_EQ(r->startMark, 0);
+            EXPECT_EQ(seq->topId(), 20) << "the room stands open for another member";
+            EXPECT_EQ(room.count("begin"), 0);
+            break;
+        case Then::Unanswered: break;
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// ctest shards: 8
+// ctest shards: 9
 // The club match's result menu between two whole games at a distance: the lab's servers run
 // in the test process, each cabinet is the whole game in a forked process of its own, and
 // every datagram either cabinet sends is held on a delayed line before it leaves. One cabinet
@@ -20,7 +20,11 @@
 // - the other saves the replay and leaves the save's question (or its notice that the replay
 //   was saved) standing for half a minute, and the host chooses REMATCH while it stands (and,
 //   in the first of the two, presses START in the club standby room as soon as he is there):
-//   the other's replay is saved, and both meet in one room and play a second match there.
+//   the other's replay is saved, and both meet in one room and play a second match there;
+// - the same START, with the question held until the host's room has waited well past the
+//   bound of a wait that nothing answers (in the host's own frames): the host's room counts
+//   nothing down alone and keeps its input, the pair is not given up, and once the other
+//   comes both count down once, together, and play.
 // Wherever the host chooses, the other cabinet leaves the match no sooner than the host.
 // Most of each walk is the game's own time: the club room's and character select's
 // countdowns, the match (the losing cabinet drops its pieces) and the menu's countdown; the
@@ -93,6 +97,12 @@ constexpr int kSaveHoldFrames = 1900;
 // rest of the save (the writing, its notice), the menu coming back and taking the host's
 // choice, and the way out. Well under the menu's own 30-second countdown.
 constexpr int64_t kFollowFrames = 1200;
+// Frames the host's room waits after its START before the other cabinet answers its save's
+// question in the row that holds it past the room's bound of an unanswered wait.
+constexpr int64_t kPastRoomBoundFrames = InternetClubStandByTask::kWaitBoundFrames + 1200;
+// The club standby room's countdown shows 5 to 0, 60 frames each, then goes (a few frames
+// more for the frame it goes on).
+constexpr int64_t kCountdownFrames = 6 * 60 + 6;
 
 struct StopRecord {
     int32_t scene;
@@ -123,6 +133,13 @@ struct Report {
     uint64_t games[kMaxGames];    // each game's hash, as both sides must agree on it
     int64_t startPressedMs;       // START pressed in a club standby room after a match (0: never)
     int64_t holdEndedAt;          // the frame the cabinet answered a save's window it held (0: none)
+    // In the club standby room after a match: the countdowns begun, the longest one stood
+    // (one that runs out and stands at 00 stands longer), and the frames of the wait after
+    // START (no countdown shown) with input shut.
+    int32_t countdownsAgain;
+    int64_t longestCountdownFrames;
+    int64_t startWaitShutFrames;
+    int64_t startWaitedFrames;  // frames the host's START had waited when the other answered
     char failure[160];
 };
 
@@ -147,6 +164,9 @@ struct Row {
     int noticeHold = 0;
     // The host presses START in the club standby room after the first match at once.
     bool startAgain = false;
+    // Cabinet 2 holds its save's question on until the host's room has waited
+    // kPastRoomBoundFrames after START (or has left without a match).
+    bool holdPastRoomBound = false;
 };
 
 // In the first row the owner leaves only once the member has had ten seconds of the menu to
@@ -163,6 +183,8 @@ const Row kRows[] = {
      Again::InTheRoom, kSaveHoldFrames, 0, true},
     {"guest_holds_saved_notice_host_rematch", {false, true}, {false, false}, 0, {kItemRematch, 0}, {0, 0},
      Again::InTheRoom, 0, kSaveHoldFrames},
+    {"guest_holds_save_question_past_room_bound_host_start", {false, true}, {false, false}, 0, {kItemRematch, 0},
+     {0, 0}, Again::InTheRoom, kSaveHoldFrames, 0, true, true},
 };
 
 int64_t nowMs()
@@ -232,9 +254,13 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     options.resultMenuItem = row.item[number - 1];
     // Cabinet 2 marks that it holds its save's window; the host chooses only then.
     const std::string holdingMark = std::filesystem::path(walked).parent_path() / "holding2";
+    // The host marks that its START has waited long enough (or ended); cabinet 2 answers then.
+    const std::string startWaitedMark = std::filesystem::path(walked).parent_path() / "start_waited1";
     if (number == 2) {
         options.saveQuestionHoldFrames = row.questionHold;
         options.saveNoticeHoldFrames = row.noticeHold;
+        if (row.holdPastRoomBound)
+            options.holdSaveQuestionWhile = [startWaitedMark] { return !std::filesystem::exists(startWaitedMark); };
     } else if (row.questionHold || row.noticeHold) {
         options.mayChoose = [holdingMark] { return std::filesystem::exists(holdingMark); };
     }
@@ -256,6 +282,8 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
     bool matched = false;
     bool placePictured = false;
     bool roomAgain = false;  // in a club standby room entered after a match
+    int64_t startWaited = 0;  // frames since START in that room
+    int64_t countdownFrames = 0;
     const auto menuSeconds = []() {
         const Nubi::Main::Base* match = Nubi::Main::inGameScene;
         const auto* menu = match ? dynamic_cast<const Nubi::PauseMenu*>(match->pauseMenuService) : nullptr;
@@ -289,6 +317,23 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
         if (matched && screen == kScreenClubStandby && !report.startPressedMs && mainMenuSeq)
             if (auto* room = dynamic_cast<InternetClubStandByTask*>(mainMenuSeq->currentScreen()))
                 if (room->startMark != 0) report.startPressedMs = nowMs();
+        const auto* room = roomAgain && mainMenuSeq ? dynamic_cast<InternetClubStandByTask*>(mainMenuSeq->currentScreen())
+                                                     : nullptr;
+        if (room) {
+            // The room's countdowns, how long each stands, and its input while START waits.
+            if (room->countdownShown && countdownFrames == 0) ++report.countdownsAgain;
+            countdownFrames = room->countdownShown ? countdownFrames + 1 : 0;
+            if (countdownFrames > report.longestCountdownFrames) report.longestCountdownFrames = countdownFrames;
+            using Room = InternetClubStandByTask;
+            if (room->roomState >= Room::kStartCountdown && room->roomState <= Room::kAwaitAgreement &&
+                !room->countdownShown && !room->inputEnabled)
+                ++report.startWaitShutFrames;
+        }
+        if (number == 1 && row.holdPastRoomBound && report.startPressedMs && !std::filesystem::exists(startWaitedMark) &&
+            (++startWaited >= kPastRoomBoundFrames || screen != kScreenClubStandby)) {
+            report.startWaitedFrames = startWaited;
+            std::ofstream(startWaitedMark).put('1');
+        }
         if (framesThere == 1 && scene == SceneId::Match2P && networkManager && networkManager->matching)
             report.host = networkManager->matching->isHost() ? 1 : 0;
         const int seconds = menuSeconds();
@@ -495,6 +540,16 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
         if (row.startAgain && i == 1) {
             EXPECT_GT(reports[0].startPressedMs, 0) << "the host pressed START";
             EXPECT_LT(reports[0].startPressedMs, r.stops[next].enteredMs) << "START before the other's room";
+        }
+        // Each room counted down once, once both had agreed, and no countdown stood at 00;
+        // while the host's START waited, his input was open.
+        if (row.holdPastRoomBound) {
+            EXPECT_EQ(r.countdownsAgain, 1) << "countdowns in the room after REMATCH";
+            EXPECT_LE(r.longestCountdownFrames, kCountdownFrames) << "frames a countdown stood";
+            if (i == 0) {
+                EXPECT_GE(r.startWaitedFrames, kPastRoomBoundFrames) << "frames START waited in the room";
+                EXPECT_EQ(r.startWaitShutFrames, 0) << "frames START waited with the owner's input shut";
+            }
         }
         const int last = afterMatch(r, 2);
         EXPECT_GE(last, 0) << "the second match scene was played and left";

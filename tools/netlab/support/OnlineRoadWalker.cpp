@@ -305,7 +305,9 @@ void OnlineRoadWalker::playMatchMenus()
                 heldFrames_ = 0;
             }
             const bool question = dialog->kind == Dialog::kKindTwoOnYes || dialog->kind == Dialog::kKindTwoOnNo;
-            if (heldFrames_++ < (question ? options_.saveQuestionHoldFrames : options_.saveNoticeHoldFrames)) {
+            const bool holdOn = heldFrames_++ < (question ? options_.saveQuestionHoldFrames : options_.saveNoticeHoldFrames) ||
+                                (question && options_.holdSaveQuestionWhile && options_.holdSaveQuestionWhile());
+            if (holdOn) {
                 holdingSave_ = true;
                 if (pulsed_) VynTest::release(pulsed_);
                 pulsed_ = 0;

@@ -71,6 +71,9 @@ public:
         // was saved, waiting for an answer before it gives one.
         int saveQuestionHoldFrames = 0;
         int saveNoticeHoldFrames = 0;
+        // Asked on each frame the save's question has been held its frames: true holds it one
+        // frame more (a hold as long as another cabinet needs). Unset: the frames alone.
+        std::function<bool()> holdSaveQuestionWhile;
         // In the club standby room after the first match the room's owner presses START as
         // soon as the room takes it, rather than READY.
         bool startInRoomAgain = false;
