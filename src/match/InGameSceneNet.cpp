@@ -483,10 +483,22 @@ bool Base::networkChoiceReady(int& item)
         if (item == 1) {
             if (!rematchWaiting && !opponentWaiting) {
                 if (!networkMatchReported(m)) closeRematchNotice();
-                if (m->connectedPeerCount() != m->expectedPeerCount()) {
+                const bool linked = m->connectedPeerCount() == m->expectedPeerCount();
+                // The leader goes on once the other cabinet has taken the play again too (its
+                // request stands beside the leader's own). A follower still in his own replay
+                // save takes it only when his menu comes back; gone on to the new match
+                // meanwhile, the leader would wait in its set-up for a peer still in this one
+                // until the set-up's bound gave the link up as lost.
+                const bool peerFollows = !exchange_ || !exchange_->isLeader() || !m->isPauseWaiting();
+                if (!linked || !peerFollows) {
                     rematchNoticeShown(kNoticeWaitingForPeer);
-                    // An opponent that never comes back ends the match.
-                    if (++rematchRetryFrames == kRematchGiveUpFrames) net->abortMatch();
+                    if (++rematchRetryFrames == kRematchGiveUpFrames) {
+                        // An opponent that never comes back ends the match. One still linked
+                        // but in his save past the bound: the link is given up, as the menu's
+                        // countdown gives it up, and both leave as after an opponent that left.
+                        if (linked) net->cancelMatching();
+                        else net->abortMatch();
+                    }
                     return false;
                 }
                 closeRematchNotice();

@@ -1385,6 +1385,87 @@ TEST_F(NetMenuFixture, ThePlayAgainWaitShowsItsNoticeForItsFramesAndClosesIt)
     network_.matching = &matching_;
 }
 
+// The other cabinet's play-again request, as the matching object holds it: still missing
+// while that player is in his own replay save (his menu takes the leader's play again only
+// when it comes back), there once it has taken it.
+struct SavingPeerMatching : ScriptedMatching {
+    bool peerRequested = false;
+    bool isPauseWaiting() const override { return !peerRequested; }
+};
+
+TEST_F(NetMenuFixture, TheLeadersPlayAgainWaitsUntilTheOtherCabinetHasTakenItThenBothRestart)
+{
+    SavingPeerMatching saving;
+    struct Row {
+        const char* what;
+        bool leader;
+        int requestAfter;  // frames until the other's request stands
+        std::vector<int> notices;
+    };
+    // The wait runs well past the lock-step's 600 frames and the menu's 30-second countdown.
+    const Row rows[] = {
+        {"the leader waits for the other's save", true, 2000, {20, 23}},
+        {"the request is there at once", true, 0, {23}},
+        {"a follower waits for nobody", false, -1, {23}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetTasks();
+        saving.host = row.leader;
+        saving.peerRequested = row.requestAfter == 0;
+        network_.matching = &saving;
+        network_.abortCalls = 0;
+        network_.cancelMatchingCalls = 0;
+        NoticeWindow window;
+        ReplayDlg::matchDialog = &window;
+        auto* scene = sceneAtItsResultMenu();
+        scene->menu.chosen = 1;
+        if (row.requestAfter > 0) {
+            step(scene, row.requestAfter);
+            EXPECT_EQ(scene->state, SceneState::Menu) << "still on the result menu";
+            EXPECT_EQ(window.opened, std::vector<int>{20}) << "waiting for the other cabinet";
+            saving.peerRequested = true;
+        }
+        const int frames = framesUntilLeft(scene, 400);
+        EXPECT_GT(frames, 120) << "the notice that the match is finishing, 120 frames";
+        EXPECT_LT(frames, 120 + 5 + 5);
+        EXPECT_EQ(window.opened, row.notices);
+        EXPECT_EQ(scene->exitReason, 8) << "the new match in the same scene";
+        EXPECT_EQ(scene->keepLink, 1);
+        EXPECT_EQ(network_.abortCalls, 0u);
+        EXPECT_EQ(network_.cancelMatchingCalls, 0u);
+        ReplayDlg::matchDialog = nullptr;
+        resetTasks();
+    }
+    network_.matching = &matching_;
+}
+
+TEST_F(NetMenuFixture, AnOtherCabinetStillSavingPastThePlayAgainWaitIsLetGoAndTheLeaderLeavesAsAfterOneThatLeft)
+{
+    SavingPeerMatching saving;
+    network_.matching = &saving;
+    NoticeWindow window;
+    ReplayDlg::matchDialog = &window;
+    auto* scene = sceneAtItsResultMenu();
+    scene->menu.chosen = 1;
+    step(scene, 3599);
+    EXPECT_EQ(scene->state, SceneState::Menu);
+    EXPECT_EQ(network_.cancelMatchingCalls, 0u);
+    step(scene);
+    // Still linked: not a lost link (no network error), the link is given up.
+    EXPECT_EQ(network_.cancelMatchingCalls, 1u);
+    EXPECT_EQ(network_.abortCalls, 0u);
+    const int frames = framesUntilLeft(scene, 400);
+    EXPECT_GT(frames, 120) << "the notice that the other player left, 120 frames";
+    EXPECT_EQ(window.opened, (std::vector<int>{20, 21}));
+    EXPECT_EQ(scene->exitReason, 9) << "back to the club room's wait";
+    EXPECT_EQ(scene->keepLink, 0);
+    EXPECT_EQ(network_.cancelMatchingCalls, 1u) << "given up once";
+    ReplayDlg::matchDialog = nullptr;
+    resetTasks();
+    network_.matching = &matching_;
+}
+
 // ---- two scenes of one process over a socket pair -----------------------------------------------
 
 // One cabinet of the pair: its network manager, its matching object and its scene. Its

@@ -1,4 +1,4 @@
-// ctest shards: 9
+// ctest shards: 12
 // The club match's result menu between two whole games at a distance: the lab's servers run
 // in the test process, each cabinet is the whole game in a forked process of its own, and
 // every datagram either cabinet sends is held on a delayed line before it leaves. One cabinet
@@ -24,7 +24,11 @@
 // - the same START, with the question held until the host's room has waited well past the
 //   bound of a wait that nothing answers (in the host's own frames): the host's room counts
 //   nothing down alone and keeps its input, the pair is not given up, and once the other
-//   comes both count down once, together, and play.
+//   comes both count down once, together, and play;
+// - the held question or notice with RETRY in place of REMATCH: the host waits for him,
+//   his replay is saved, and both play the new match in the same scene; a question held
+//   past the host's wait: the host gives the link up, the other's replay is saved, and both
+//   end in the club room's wait.
 // Wherever the host chooses, the other cabinet leaves the match no sooner than the host.
 // Most of each walk is the game's own time: the club room's and character select's
 // countdowns, the match (the losing cabinet drops its pieces) and the menu's countdown; the
@@ -35,6 +39,7 @@
 
 #include "lobby/InternetClubStandByTask.h"
 #include "match/InGameScene.h"
+#include "match/NubiManager.h"
 #include "menu/MainMenuSeq.h"
 #include "online/KestoManager.h"
 #include "online/MatchingInet_Win.h"
@@ -93,6 +98,8 @@ constexpr int64_t kRoomPictureFrames = 150;
 // The frames a save's window is held: longer than the lock-step waits for a silent peer (600)
 // and than the menu's 30-second countdown, which runs on under the save.
 constexpr int kSaveHoldFrames = 1900;
+// A question held past the 3600 frames the host's RETRY waits for the other cabinet.
+constexpr int kOutlastRetryWaitFrames = 4200;
 // A bound on the frames from answering the save's held window to the club room's wait: the
 // rest of the save (the writing, its notice), the menu coming back and taking the host's
 // choice, and the way out. Well under the menu's own 30-second countdown.
@@ -140,6 +147,7 @@ struct Report {
     int64_t longestCountdownFrames;
     int64_t startWaitShutFrames;
     int64_t startWaitedFrames;  // frames the host's START had waited when the other answered
+    int64_t playAgainAt;          // the frame a game first ran after the first result menu (0: never)
     char failure[160];
 };
 
@@ -185,6 +193,12 @@ const Row kRows[] = {
      Again::InTheRoom, 0, kSaveHoldFrames},
     {"guest_holds_save_question_past_room_bound_host_start", {false, true}, {false, false}, 0, {kItemRematch, 0},
      {0, 0}, Again::InTheRoom, kSaveHoldFrames, 0, true, true},
+    {"guest_holds_save_question_host_retry", {false, true}, {false, false}, 0, {kItemRetry, 0}, {0, 0},
+     Again::InTheScene, kSaveHoldFrames},
+    {"guest_holds_saved_notice_host_retry", {false, true}, {false, false}, 0, {kItemRetry, 0}, {0, 0},
+     Again::InTheScene, 0, kSaveHoldFrames},
+    {"guest_outholds_host_retry_wait", {false, true}, {false, false}, 0, {kItemRetry, 0}, {0, 0}, Again::No,
+     kOutlastRetryWaitFrames},
 };
 
 int64_t nowMs()
@@ -365,6 +379,9 @@ bool walkCabinet(int fd, const std::string& folder, const Row& row, int number, 
             if (w.holdingSave()) report.holdEndedAt = 0;
             else if (held && !report.holdEndedAt) report.holdEndedAt = w.frames();
             held = held || w.holdingSave();
+            const Nubi::Manager* manager = Nubi::managerReadyInstance;
+            if (!report.playAgainAt && report.resultMenus >= 1 && manager && !manager->isStopped())
+                report.playAgainAt = w.frames();
             if (!through && w.matchesPlayed() >= scenes && afterMatch(report, scenes) >= 0 && placePictured) {
                 through = true;
                 std::ofstream(walked).put('1');
@@ -490,7 +507,14 @@ TEST_P(ClubResultMenuTest, OverADelayedLineBothCabinetsLeaveTheResultMenuForOneP
     const StopRecord& b = reports[1].stops[after[1]];
     EXPECT_EQ(a.scene, b.scene);
     EXPECT_EQ(a.screen, b.screen);
-    if (row.questionHold || row.noticeHold) {
+    if ((row.questionHold || row.noticeHold) && row.again == Again::InTheScene) {
+        // RETRY: the host waits for the other's save; once it is answered, the save ends and
+        // the new match begins on the other cabinet promptly, in frames of its own.
+        EXPECT_GT(reports[1].holdEndedAt, 0) << "the save's window was held and answered";
+        EXPECT_GT(reports[1].playAgainAt, reports[1].holdEndedAt) << "the new match was played after the save";
+        EXPECT_LT(reports[1].playAgainAt - reports[1].holdEndedAt, kFollowFrames)
+            << "frames from the answer to the new match's first game";
+    } else if (row.questionHold || row.noticeHold) {
         // The other cabinet stays in the match while its save's window stands; once answered,
         // the save ends and it follows the host promptly, in frames of its own (a loaded
         // machine plays them late).
