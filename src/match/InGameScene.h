@@ -537,6 +537,9 @@ private:
     NetPlay::ManagerHooks netHooks_;
     // The leader has left the match for the club room; its lock-step ended here too.
     uint8_t leaderLeftLockstep_ = 0;
+    // This leader gave the link up because the other cabinet, still linked, did not take the
+    // play again in time (he stayed in his own replay save).
+    uint8_t peerNotBack_ = 0;
     // The seed exchange of a game: 0 not begun, 1 begun, 2 past the exchange's meeting point.
     uint8_t seedExchangeBegun_ = 0;
     uint8_t ruleTurnWritten_ = 0;

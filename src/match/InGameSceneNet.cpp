@@ -44,6 +44,7 @@ constexpr int kNoticeWaitingForPeer = 20;   // shown with the busy icon
 constexpr int kNoticeOpponentLeft = 21;
 constexpr int kNoticeRematchRefused = 22;
 constexpr int kNoticeOpponentComing = 23;
+constexpr int kNoticeOpponentNotBack = 25;
 
 bool isHumanSlot(int slot)
 {
@@ -495,9 +496,14 @@ bool Base::networkChoiceReady(int& item)
                     if (++rematchRetryFrames == kRematchGiveUpFrames) {
                         // An opponent that never comes back ends the match. One still linked
                         // but in his save past the bound: the link is given up, as the menu's
-                        // countdown gives it up, and both leave as after an opponent that left.
-                        if (linked) net->cancelMatching();
-                        else net->abortMatch();
+                        // countdown gives it up, and both leave as after an opponent that left,
+                        // this side saying that he did not come back in time.
+                        if (linked) {
+                            net->cancelMatching();
+                            peerNotBack_ = 1;
+                        } else {
+                            net->abortMatch();
+                        }
                     }
                     return false;
                 }
@@ -516,7 +522,8 @@ bool Base::networkChoiceReady(int& item)
             }
             // Each notice counts its frames while it shows, and closes at the end of them.
             if (rematchWaiting) {
-                if (!rematchNoticeShown(allowed ? kNoticeOpponentLeft : kNoticeRematchRefused)) return false;
+                const int notice = !allowed ? kNoticeRematchRefused : peerNotBack_ ? kNoticeOpponentNotBack : kNoticeOpponentLeft;
+                if (!rematchNoticeShown(notice)) return false;
                 if (--rematchWaitFrames > 0) return false;
                 closeRematchNotice();
                 rematchWaiting = 0;

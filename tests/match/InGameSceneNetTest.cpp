@@ -1440,7 +1440,7 @@ TEST_F(NetMenuFixture, TheLeadersPlayAgainWaitsUntilTheOtherCabinetHasTakenItThe
     network_.matching = &matching_;
 }
 
-TEST_F(NetMenuFixture, AnOtherCabinetStillSavingPastThePlayAgainWaitIsLetGoAndTheLeaderLeavesAsAfterOneThatLeft)
+TEST_F(NetMenuFixture, AnOtherCabinetStillSavingPastThePlayAgainWaitIsLetGoAndTheLeaderSaysHeDidNotComeBack)
 {
     SavingPeerMatching saving;
     network_.matching = &saving;
@@ -1456,8 +1456,8 @@ TEST_F(NetMenuFixture, AnOtherCabinetStillSavingPastThePlayAgainWaitIsLetGoAndTh
     EXPECT_EQ(network_.cancelMatchingCalls, 1u);
     EXPECT_EQ(network_.abortCalls, 0u);
     const int frames = framesUntilLeft(scene, 400);
-    EXPECT_GT(frames, 120) << "the notice that the other player left, 120 frames";
-    EXPECT_EQ(window.opened, (std::vector<int>{20, 21}));
+    EXPECT_GT(frames, 120) << "the notice that the other player did not come back in time, 120 frames";
+    EXPECT_EQ(window.opened, (std::vector<int>{20, 25}));
     EXPECT_EQ(scene->exitReason, 9) << "back to the club room's wait";
     EXPECT_EQ(scene->keepLink, 0);
     EXPECT_EQ(network_.cancelMatchingCalls, 1u) << "given up once";
