@@ -146,7 +146,7 @@ struct Report {
     int32_t countdownsAgain;
     int64_t longestCountdownFrames;
     int64_t startWaitShutFrames;
-    int64_t startWaitedFrames;  // frames the host's START had waited when the other answered
+    int64_t startWaitedFrames;    // frames the host's START had waited when the other answered
     int64_t playAgainAt;          // the frame a game first ran after the first result menu (0: never)
     char failure[160];
 };
